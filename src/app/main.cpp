@@ -1,0 +1,37 @@
+// grades: the terminal program. Everything but the terminal lives in RunGrades.
+#include <cstdio>
+#include <cstring>
+
+#include "app/grades_app.h"
+#include "core/fatal_exit.h"
+#include "core/program_end.h"
+#include "platform/terminal.h"
+
+int main(int argc, char** argv) {
+  (void)argv;
+  if (argc > 1) {
+    std::fprintf(stderr, "grades: takes no arguments\n");
+    return 2;
+  }
+  // Checked before the data file is touched: without a terminal there is nothing to show.
+  if (!StdinStdoutAreTty()) {
+    std::fprintf(stderr, "grades: needs a terminal (standard input and output must be a tty)\n");
+    return 1;
+  }
+  InstallTerminationSignals();
+  int code;
+  try {
+    ConsoleBackend* terminal = OpenTerminal(TerminalOptions{});
+    if (terminal == nullptr) {
+      std::fprintf(stderr, "grades: cannot start the terminal (is TERM set?)\n");
+      return 1;
+    }
+    code = RunGrades(*terminal);
+  } catch (const ProgramEnd& end) {
+    code = end.Code;
+  }
+  CloseTerminal();
+  // The alternate screen is gone by now, so the message is repeated where it stays.
+  if (CodeHasMessage(code)) std::fprintf(stderr, "%s\n", FatalMessage(code).c_str());
+  return code & 0xFF;
+}

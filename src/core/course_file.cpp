@@ -1,0 +1,247 @@
+#include "core/course_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/course_list.h"
+#include "core/file_ops.h"
+#include "core/program_end.h"
+
+namespace {
+
+constexpr size_t RecordSize = sizeof(CourseRecord);
+// Records move between memory and the file in blocks of this many.
+constexpr size_t BlockRecords = 2048;
+
+// The descriptor that loading leaves open after it had to create the file.
+int g_OpenFd = -1;
+
+const FileOps& Ops() { return CurrentFileOps(); }
+
+[[noreturn]] void FailWithErrno() { EndProgram(errno != 0 ? errno : EIO); }
+
+bool MarkerSet(const uint8_t* image) {
+  static const uint8_t zero[4] = {};
+  return std::memcmp(image + offsetof(CourseRecord, Next), zero, 4) != 0;
+}
+
+// Reads up to BlockRecords whole records at the file's current offset into buf; returns
+// the bytes read (a multiple of the record size unless the file ends inside one).
+size_t ReadBlock(int fd, uint8_t* buf, size_t want) {
+  size_t got = 0;
+  while (got < want) {
+    ssize_t n = Ops().Read(fd, buf + got, want - got);
+    if (n < 0) FailWithErrno();
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+void CloseOrFail(int fd) {
+  if (Ops().Close(fd) != 0) FailWithErrno();
+}
+
+// The creating path: only for an absent file, or one too short to hold a record.
+void CreateEmpty(int existingFd) {
+  ClearScreen();
+  GotoXY(25, 12);
+  WriteLine("THE FILE IS NOT PRESENT.....CREATING");
+  CheckOutput();
+  int fd = existingFd;
+  if (fd < 0) {
+    fd = Ops().Open(CourseFileName, O_RDWR | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) FailWithErrno();
+  } else if (Ops().Ftruncate(fd, 0) != 0) {
+    int err = errno;
+    Ops().Close(fd);
+    EndProgram(err != 0 ? err : EIO);
+  }
+  g_OpenFd = fd;
+  CourseRecord* head = Head();
+  head->CourseNumber = Float48Zero;
+  std::memset(head->Next, 0, 4);
+  Delay(500);
+}
+
+}  // namespace
+
+void LoadCourseFile() {
+  int fd = Ops().Open(CourseFileName, O_RDWR, 0);
+  if (fd < 0) {
+    // Only an absent file is created; any other failure leaves the file alone.
+    if (errno != ENOENT) FailWithErrno();
+    CreateEmpty(-1);
+    return;
+  }
+  struct stat st {};
+  if (Ops().Fstat(fd, &st) != 0) {
+    int err = errno;
+    Ops().Close(fd);
+    EndProgram(err != 0 ? err : EIO);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    // A device or a pipe is no data file; it is neither read nor emptied.
+    Ops().Close(fd);
+    EndProgram(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  }
+  size_t count = static_cast<size_t>(st.st_size) / RecordSize;
+  if (count < 1) {
+    CreateEmpty(fd);
+    return;
+  }
+
+  std::vector<uint8_t> buf(BlockRecords * RecordSize);
+  size_t inBuf = 0, pos = 0, readSoFar = 0;
+  CourseRecord* current = Head();
+  bool first = true;
+  for (;;) {
+    if (pos == inBuf) {
+      // Never read past the whole records the file held when it was counted.
+      size_t left = count - readSoFar;
+      size_t want = (left < BlockRecords ? left : BlockRecords) * RecordSize;
+      inBuf = want == 0 ? 0 : ReadBlock(fd, buf.data(), want);
+      pos = 0;
+      if (inBuf < RecordSize) {
+        Ops().Close(fd);
+        EndProgram(CodeFileShortRead);  // the file ends inside the list
+      }
+      inBuf -= inBuf % RecordSize;
+      readSoFar += inBuf / RecordSize;
+    }
+    const uint8_t* image = buf.data() + pos;
+    pos += RecordSize;
+    bool more = MarkerSet(image);
+    CourseRecord* rec = first ? current : NewCourseRecord();
+    std::memcpy(rec, image, RecordSize);
+    std::memset(rec->Next, 0, 4);
+    if (!first) AppendCourse(rec);
+    first = false;
+    current = rec;
+    if (!more) break;
+  }
+  CloseOrFail(fd);
+}
+
+namespace {
+
+// Where a save must put its result: the file itself, or the file a symbolic link names.
+std::string SaveTarget() {
+  std::string target = CourseFileName;
+  for (int depth = 0; depth < 40; ++depth) {
+    char buf[PATH_MAX];
+    ssize_t n = Ops().Readlink(target.c_str(), buf, sizeof buf - 1);
+    if (n < 0) break;
+    buf[n] = 0;
+    std::string link(buf);
+    if (link.empty()) break;
+    if (link[0] == '/') {
+      target = link;
+    } else {
+      size_t slash = target.rfind('/');
+      target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
+    }
+  }
+  return target;
+}
+
+std::string DirOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+struct TempFile {
+  std::string Path;
+  int Fd = -1;
+};
+
+// Any failure: the temporary file goes, the data file stays as it was.
+[[noreturn]] void AbandonSave(TempFile& tmp, int code) {
+  if (tmp.Fd >= 0) Ops().Close(tmp.Fd);
+  if (!tmp.Path.empty()) Ops().Unlink(tmp.Path.c_str());
+  EndProgram(code);
+}
+
+[[noreturn]] void AbandonWithErrno(TempFile& tmp) { AbandonSave(tmp, errno != 0 ? errno : EIO); }
+
+void WriteAll(TempFile& tmp, const uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = Ops().Write(tmp.Fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == ENOSPC) AbandonSave(tmp, CodeFileShortWrite);
+      AbandonWithErrno(tmp);
+    }
+    if (n == 0) AbandonSave(tmp, CodeFileShortWrite);
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+void SaveCourseFile() {
+  std::string target = SaveTarget();
+  TempFile tmp;
+  // One fixed name beside the file: what a save killed half-way leaves is replaced by the
+  // next save, and the data file itself is only ever replaced whole.
+  tmp.Path = target + ".tmp";
+  Ops().Unlink(tmp.Path.c_str());
+  tmp.Fd = Ops().Open(tmp.Path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (tmp.Fd < 0) {
+    int err = errno;
+    tmp.Path.clear();  // not ours: nothing to remove
+    AbandonSave(tmp, err != 0 ? err : EIO);
+  }
+
+  // Records are saved as they stand: their Next bytes are already zero only in the last.
+  std::vector<uint8_t> buf;
+  buf.reserve(BlockRecords * RecordSize);
+  for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
+    const uint8_t* image = reinterpret_cast<const uint8_t*>(rec);
+    buf.insert(buf.end(), image, image + RecordSize);
+    if (buf.size() >= BlockRecords * RecordSize) {
+      WriteAll(tmp, buf.data(), buf.size());
+      buf.clear();
+    }
+  }
+  if (!buf.empty()) WriteAll(tmp, buf.data(), buf.size());
+
+  struct stat st {};
+  mode_t mode = 0644;
+  if (Ops().Stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (Ops().Fchmod(tmp.Fd, mode) != 0) AbandonWithErrno(tmp);
+  if (Ops().Fsync(tmp.Fd) != 0) AbandonWithErrno(tmp);
+  if (Ops().Close(tmp.Fd) != 0) {
+    tmp.Fd = -1;
+    AbandonWithErrno(tmp);
+  }
+  tmp.Fd = -1;
+  if (Ops().Rename(tmp.Path.c_str(), target.c_str()) != 0) AbandonWithErrno(tmp);
+  tmp.Path.clear();
+
+  CloseCourseFile();
+  // The rename is durable once the directory is on disk too. The new file is in place by
+  // now, so a failure here is not reported as a lost save.
+  int dir = Ops().Open(DirOf(target).c_str(), O_RDONLY | O_DIRECTORY, 0);
+  if (dir >= 0) {
+    Ops().Fsync(dir);
+    Ops().Close(dir);
+  }
+}
+
+void CloseCourseFile() {
+  if (g_OpenFd >= 0) {
+    Ops().Close(g_OpenFd);
+    g_OpenFd = -1;
+  }
+}

@@ -1,0 +1,3 @@
+// Placeholder until deletion is built.
+#include "maintenance/course_deletion.h"
+void DeleteCourse() {}

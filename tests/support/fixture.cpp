@@ -1,0 +1,95 @@
+#include "support/fixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/grades_app.h"
+#include "core/float48.h"
+
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/grades-test-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp");
+  path_ = tmpl;
+  old_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::current_path(old_, ec);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+Float48 Number(std::string_view decimal) {
+  std::string_view ip = decimal, fp;
+  size_t dot = decimal.find('.');
+  if (dot != std::string_view::npos) {
+    ip = decimal.substr(0, dot);
+    fp = decimal.substr(dot + 1);
+  }
+  Float48 out = Float48Zero;
+  if (DecimalToFloat48(false, ip, fp, 0, out) != DecimalStatus::Ok)
+    throw std::runtime_error("bad number in a fixture");
+  return out;
+}
+
+CourseRecord MakeCourse(std::string_view semester, std::string_view section,
+                        std::string_view number, std::string_view name, std::string_view grade,
+                        std::string_view credits, std::string_view teacher) {
+  CourseRecord r;
+  std::memset(&r, 0, sizeof r);
+  r.Semester.Assign(semester);
+  r.Section.Assign(section);
+  r.CourseNumber = Number(number);
+  r.CourseName.Assign(name);
+  r.Grade.Assign(grade);
+  r.Credits.Assign(credits);
+  r.Teacher.Assign(teacher);
+  return r;
+}
+
+std::string FileImage(const std::vector<CourseRecord>& records) {
+  std::string out;
+  for (size_t i = 0; i < records.size(); ++i) {
+    CourseRecord r = records[i];
+    uint32_t marker = i + 1 < records.size() ? 1 : 0;
+    std::memcpy(r.Next, &marker, 4);
+    out.append(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+  return out;
+}
+
+void WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream f(name, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+bool FileExists(const std::string& name) { return std::filesystem::exists(name); }
+
+void WriteCourses(const std::vector<CourseRecord>& records) {
+  WriteFile("GRDBK2", FileImage(records));
+}
+
+std::vector<CourseRecord> ReadCourses() {
+  std::string bytes = ReadFile("GRDBK2");
+  std::vector<CourseRecord> out(bytes.size() / sizeof(CourseRecord));
+  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(CourseRecord));
+  return out;
+}
+
+int Run(ScriptedConsole& console) { return RunGrades(console); }

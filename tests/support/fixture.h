@@ -1,0 +1,44 @@
+#pragma once
+// Scenario helpers: a fresh temporary directory as the current directory, records and
+// data-file fixtures, and one call that runs the whole program over a scripted console.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/course_record.h"
+#include "support/scripted_console.h"
+
+// Makes a fresh directory and enters it; leaves and removes it when destroyed.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string old_;
+};
+
+// A record with the given fields (course number through the program's own decimal
+// conversion, so "101" and "230.5" meet typed values exactly).
+CourseRecord MakeCourse(std::string_view semester, std::string_view section,
+                        std::string_view number, std::string_view name,
+                        std::string_view grade, std::string_view credits,
+                        std::string_view teacher = "");
+Float48 Number(std::string_view decimal);  // "101", "230.5", "0"
+
+// The file image of a list: markers 1 in all records but the last.
+std::string FileImage(const std::vector<CourseRecord>& records);
+void WriteFile(const std::string& name, const std::string& bytes);
+std::string ReadFile(const std::string& name);
+bool FileExists(const std::string& name);
+void WriteCourses(const std::vector<CourseRecord>& records);  // as GRDBK2
+
+// The records of GRDBK2 as saved.
+std::vector<CourseRecord> ReadCourses();
+
+// Runs the program over the console in the current directory; returns the code.
+int Run(ScriptedConsole& console);
