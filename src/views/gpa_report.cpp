@@ -1,0 +1,127 @@
+// The grade scale and the report of total credits and grade point average. All the
+// arithmetic is Float48, each step truncated at 40 bits, so the figures match the
+// format's own results to the last bit.
+#include "views/gpa_report.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/console.h"
+#include "core/course_list.h"
+
+namespace {
+
+struct ScaleEntry {
+  std::string_view Grade;
+  Float48 Points;
+};
+
+// The fractional points are the Float48 values just below the decimal fractions.
+constexpr ScaleEntry GradeScale[] = {
+    {"A", MakeFloat48(0x83, 0x00, 0x00, 0x00, 0x00, 0x00)},
+    {"A-", MakeFloat48(0x82, 0x33, 0x33, 0x33, 0x33, 0x73)},
+    {"B+", MakeFloat48(0x82, 0x33, 0x33, 0x33, 0x33, 0x53)},
+    {"B", MakeFloat48(0x82, 0x00, 0x00, 0x00, 0x00, 0x40)},
+    {"B-", MakeFloat48(0x82, 0xCC, 0xCC, 0xCC, 0xCC, 0x2C)},
+    {"C+", MakeFloat48(0x82, 0x33, 0x33, 0x33, 0x33, 0x13)},
+    {"C", MakeFloat48(0x82, 0x00, 0x00, 0x00, 0x00, 0x00)},
+    {"C-", MakeFloat48(0x81, 0x99, 0x99, 0x99, 0x99, 0x59)},
+    {"D+", MakeFloat48(0x81, 0x66, 0x66, 0x66, 0x66, 0x26)},
+    {"D", MakeFloat48(0x81, 0x00, 0x00, 0x00, 0x00, 0x00)},
+    {"F", MakeFloat48(0x00, 0x00, 0x00, 0x00, 0x00, 0x00)},
+};
+
+constexpr Float48 NotAGrade = MakeFloat48(0x81, 0x00, 0x00, 0x00, 0x00, 0x80);  // -1.0
+
+// A single decimal digit counts as that many credits; anything else as none.
+int CreditsOf(const CountedString<1>& credits) {
+  std::string_view text = credits.View();
+  if (text.size() != 1 || text[0] < '0' || text[0] > '9') return 0;
+  return text[0] - '0';
+}
+
+void Write(std::string_view text) {
+  WriteText(text);
+  CheckOutput();
+}
+
+void NewLine() {
+  LineBreak();
+  CheckOutput();
+}
+
+std::string Rule(char joint) {
+  constexpr char Line = static_cast<char>(0xC4);  // code page 437 single horizontal
+  return std::string(39, Line) + joint + std::string(37, Line);
+}
+
+constexpr char VerticalBar = static_cast<char>(0xB3);
+constexpr char Cross = static_cast<char>(0xC5);
+constexpr char UpTee = static_cast<char>(0xC1);
+
+std::string RightAligned(std::string_view text, size_t width) {
+  std::string out;
+  if (text.size() < width) out.assign(width - text.size(), ' ');
+  out += text;
+  return out;
+}
+
+}  // namespace
+
+Float48 GradePoints(const CountedString<2>& Grade) {
+  // View() never yields more than the field's 2 characters.
+  std::string_view grade = Grade.View();
+  for (const ScaleEntry& entry : GradeScale)
+    if (entry.Grade == grade) return entry.Points;
+  return NotAGrade;
+}
+
+void ShowGpaReport() {
+  // 64 bits: the true sum for any list that fits in memory.
+  int64_t totalCredits = 0;
+  Float48 qualityPoints = Float48Zero;
+
+  if (!CourseListEmpty()) {
+    for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
+      int credits = CreditsOf(rec->Credits);
+      Float48 points = GradePoints(rec->Grade);
+      if (Float48Equal(points, NotAGrade)) continue;
+      totalCredits += credits;
+      qualityPoints = Float48Add(qualityPoints, Float48Mul(Float48FromInt(credits), points));
+    }
+  }
+
+  if (totalCredits == 0) {
+    // Below whatever is on the screen: the caller's menu stays in view.
+    Write("AN ATTEMPT AT CALCULATING THE G.P.A HAS FAILED!!");
+    NewLine();
+    Write("PRESS ANY KEY");
+    WaitForKey();
+    return;
+  }
+
+  Float48 average = Float48Div(qualityPoints, Float48FromInt(totalCredits));
+
+  ClearScreen();
+  CheckOutput();
+  Write("TOTAL NUMBER OF CREDITS SO FAR:");
+  Write(std::string("        ") + VerticalBar);
+  Write(RightAligned(" GRADE POINT AVERAGE (G.P.A.)", 35));
+  NewLine();
+  Write(Rule(Cross));
+  NewLine();
+  WriteInt(totalCredits, 14);
+  CheckOutput();
+  Write(RightAligned(std::string(" ") + VerticalBar, 26));
+  WriteReal(average, 24, 2);
+  CheckOutput();
+  NewLine();
+  Write(Rule(UpTee));
+  NewLine();
+  NewLine();
+  Write("PRESS ANY KEY");
+  NewLine();
+  // The key only ends the report; the menu's flush discards it.
+  WaitForKey();
+}

@@ -1,0 +1,142 @@
+// The course listings: every class of the list, ten to a page, in the regular or the
+// extended layout. The browse modes hand the key that ended them to deletion and change.
+#include "views/listing.h"
+
+#include <string>
+#include <string_view>
+
+#include "core/console.h"
+#include "core/course_list.h"
+#include "core/course_record.h"
+
+namespace {
+
+uint8_t g_ListingKey = 'Z';
+
+constexpr uint8_t EscKey = 27;
+constexpr uint8_t NoChoice = 'Z';
+constexpr uint8_t RuleChar = 0xC4;  // code page 437 single horizontal line
+constexpr int FirstRow = 3;
+constexpr int PageFull = 11;  // the page count starts at 1: ten classes
+constexpr int PromptRow = 24;
+
+bool ExtendedLayout(uint8_t mode) {
+  return mode == 2 || mode == 4;
+}
+bool BrowseMode(uint8_t mode) {
+  return mode >= 3 && mode <= 5;
+}
+
+std::string_view PromptOf(uint8_t mode) {
+  switch (mode) {
+    case 3:
+      return "PRESS ANY KEY TO CONTINUE VIEWING OR <D> TO DELETE OR <ESC>";
+    case 4:
+    case 5:
+      return "PRESS ANY KEY TO CONTINUE VIEWING OR <C> TO CHANGE OR <ESC>";
+    default:
+      return "PRESS ANY KEY TO CONTINUE....ESC TO QUIT";
+  }
+}
+
+// Only the ASCII letters change case, as the keyboard's letters do.
+uint8_t UpperKey(uint8_t key) {
+  return (key >= 'a' && key <= 'z') ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+}
+
+bool EndsListing(uint8_t mode, uint8_t key) {
+  if (key == EscKey) return true;
+  uint8_t upper = UpperKey(key);
+  if (mode == 3) return upper == 'D';
+  if (mode == 4 || mode == 5) return upper == 'C';
+  return false;
+}
+
+void Put(int col, int row, std::string_view text) {
+  GotoXY(col, row);
+  WriteText(text);
+  CheckOutput();
+}
+
+// Two decimals, right-aligned in at least 4 cells, never cut.
+void PutNumber(int col, int row, const Float48& number) {
+  GotoXY(col, row);
+  WriteReal(number, 4, 2);
+  CheckOutput();
+}
+
+void DrawRule() {
+  Put(1, 2, std::string(80, static_cast<char>(RuleChar)));
+}
+
+void DrawHeader(uint8_t mode) {
+  ClearScreen();
+  CheckOutput();
+  if (ExtendedLayout(mode)) {
+    Put(1, 1, "CLASS NAME");
+    Put(41, 1, "TEACHERS NAME");
+    Put(66, 1, "SECTION");
+    Put(77, 1, "NUM");
+  } else {
+    Put(1, 1, "SEMESTER");
+    Put(11, 1, "SECTION NUMBER");
+    Put(29, 1, " CLASS NAME");
+    Put(70, 1, "GRADE  CR.");
+  }
+  DrawRule();
+}
+
+// Each field is written in the order of the columns, so a long course number in the
+// regular layout is covered by the course name written after it.
+void DrawClass(uint8_t mode, int row, const CourseRecord& rec) {
+  if (ExtendedLayout(mode)) {
+    Put(1, row, rec.CourseName.View());
+    Put(42, row, rec.Teacher.View());
+    Put(69, row, rec.Section.View());
+    PutNumber(75, row, rec.CourseNumber);
+  } else {
+    Put(1, row, rec.Semester.View());
+    Put(13, row, rec.Section.View());
+    PutNumber(19, row, rec.CourseNumber);
+    WriteText("  ");
+    CheckOutput();
+    Put(28, row, rec.CourseName.View());
+    Put(73, row, rec.Grade.View());
+    Put(78, row, rec.Credits.View());
+  }
+}
+
+}  // namespace
+
+void ShowListing(uint8_t ListingMode) {
+  ClearScreen();
+  CheckOutput();
+  if (BrowseMode(ListingMode)) g_ListingKey = NoChoice;
+  if (CourseListEmpty()) return;
+
+  const CourseRecord* current = Head();
+  bool moreClasses = true;
+  for (;;) {
+    DrawHeader(ListingMode);
+    int row = FirstRow;
+    for (int count = 1; moreClasses && count < PageFull; ++count, row += 2) {
+      DrawClass(ListingMode, row, *current);
+      const CourseRecord* next = NextCourse(current);
+      if (next != nullptr)
+        current = next;
+      else
+        moreClasses = false;
+    }
+    Put(1, PromptRow, PromptOf(ListingMode));
+    // An extended key gives 0 here; its scan code stays for the next read.
+    g_ListingKey = static_cast<uint8_t>(ReadKey());
+    if (EndsListing(ListingMode, g_ListingKey) || !moreClasses) return;
+  }
+}
+
+uint8_t ListingKey() {
+  return g_ListingKey;
+}
+void ResetListing() {
+  g_ListingKey = NoChoice;
+}
