@@ -92,4 +92,4 @@ std::vector<CourseRecord> ReadCourses() {
   return out;
 }
 
-int Run(ScriptedConsole& console) { return RunGrades(console); }
+int RunProgram(ScriptedConsole& console) { return RunGrades(console); }

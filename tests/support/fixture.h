@@ -41,4 +41,6 @@ void WriteCourses(const std::vector<CourseRecord>& records);  // as GRDBK2
 std::vector<CourseRecord> ReadCourses();
 
 // Runs the program over the console in the current directory; returns the code.
-int Run(ScriptedConsole& console);
+// (Inside a TEST body gtest's own Test::Run hides a plain Run: use RunProgram there.)
+int RunProgram(ScriptedConsole& console);
+inline int Run(ScriptedConsole& console) { return RunProgram(console); }

@@ -1,0 +1,235 @@
+// Loading and saving the data file, and every way either can fail.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "app/grades_app.h"
+#include "core/fatal_exit.h"
+#include "support/faulty_files.h"
+#include "support/fixture.h"
+
+namespace {
+
+const std::string kMessage = "FATAL ERROR HAS OCCURED....TERMINATION CODE IS.........";
+
+std::vector<CourseRecord> ThreeCourses() {
+  return {MakeCourse("FALL 2025", "A1", "101", "INTRO", "A", "3", "SMITH"),
+          MakeCourse("FALL 2025", "B2", "230.5", "DATA", "B+", "4", "JONES"),
+          MakeCourse("SPRING 2026", "C3", "999", "LAST", "C", "1", "DOE")};
+}
+
+// Two file images hold the same list: equal bytes everywhere but in the marker values,
+// whose zero / non-zero pattern must agree.
+void ExpectSameList(const std::string& a, const std::string& b) {
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_EQ(a.size() % 107, 0u);
+  for (size_t r = 0; r < a.size() / 107; ++r) {
+    std::string ra = a.substr(r * 107, 107), rb = b.substr(r * 107, 107);
+    EXPECT_EQ(ra.substr(0, 103), rb.substr(0, 103)) << "record " << r;
+    bool za = ra.substr(103) == std::string(4, '\0'), zb = rb.substr(103) == std::string(4, '\0');
+    EXPECT_EQ(za, zb) << "marker of record " << r;
+  }
+}
+
+std::string Saved(const std::string& image) {
+  WriteFile("GRDBK2", image);
+  ScriptedConsole sc;
+  sc.Keys("S");
+  EXPECT_EQ(RunProgram(sc), 0);
+  return ReadFile("GRDBK2");
+}
+
+TEST(CourseFile, AbsentFileIsCreatedEmptyWithTheMessageAndAPause) {
+  TempDir dir;
+  ScriptedConsole sc;
+  sc.Keys("Q").Keys("Y");
+  EXPECT_EQ(RunProgram(sc), 0);
+  ASSERT_FALSE(sc.Shots.empty());
+  ASSERT_TRUE(FileExists("GRDBK2"));
+  EXPECT_EQ(ReadFile("GRDBK2").size(), 0u);
+  ASSERT_FALSE(sc.Delays.empty());
+  EXPECT_EQ(sc.Delays[0], 500u);
+  // Shown before the pause; the menu replaces it at once afterwards.
+  ScriptedConsole again;
+  again.Keys("Q").Keys("Y");
+  EXPECT_EQ(RunProgram(again), 0);
+  EXPECT_EQ(again.Delays.size(), 1u) << "a 0-byte file is created again on the next start";
+}
+
+TEST(CourseFile, CreatingMessageStandsAtColumn25Row12) {
+  TempDir dir;
+  struct Peek : ScriptedConsole {
+    std::string row12;
+    void Delay(unsigned ms) override {
+      row12 = RowText(::Screen(), 12);
+      ScriptedConsole::Delay(ms);
+    }
+  } sc;
+  sc.Keys("Q").Keys("Y");
+  EXPECT_EQ(RunProgram(sc), 0);
+  EXPECT_EQ(sc.row12.substr(24, 36), "THE FILE IS NOT PRESENT.....CREATING");
+  EXPECT_EQ(sc.row12.substr(0, 24), std::string(24, ' '));
+}
+
+TEST(CourseFile, LoadThenSaveKeepsTheListByteForByte) {
+  TempDir dir;
+  std::vector<CourseRecord> list = ThreeCourses();
+  // Bytes the program never sets, and a damaged length byte, survive a save.
+  std::memcpy(list[0].Reserved, "\x01\x02\x03\x04\xFE\xFF\x7F\x1B", 8);
+  list[1].Teacher.Length = 200;
+  std::string image = FileImage(list);
+  ExpectSameList(Saved(image), image);
+}
+
+TEST(CourseFile, TheZeroMarkerEndsTheListWhateverFollows) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string expected;  // the saved file
+  };
+  std::vector<CourseRecord> three = ThreeCourses();
+  std::string first = FileImage({three[0]});
+  std::string firstTwo = FileImage({three[0], three[1]});
+  CourseRecord empty = three[0];
+  empty.CourseNumber = Float48Zero;
+  std::string emptyHead = FileImage({empty});
+  std::string zeroFirst = FileImage({empty, three[1]});
+  Case cases[] = {
+      {"one record", first, first},
+      {"second of three has a zero marker", firstTwo + FileImage({three[2]}), firstTwo},
+      {"250 bytes", first + std::string(143, 'x'), first},
+      {"an empty list's head", emptyHead, emptyHead},
+      {"a first class with number 0 followed by another", zeroFirst, zeroFirst},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ExpectSameList(Saved(c.file), c.expected);
+  }
+}
+
+TEST(CourseFile, ShortFilesCountAsAbsentAndAreEmptied) {
+  for (size_t size : {1u, 106u}) {
+    TempDir dir;
+    WriteFile("GRDBK2", std::string(size, 'z'));
+    ScriptedConsole sc;
+    sc.Keys("Q").Keys("Y");
+    EXPECT_EQ(RunProgram(sc), 0);
+    EXPECT_EQ(ReadFile("GRDBK2").size(), 0u) << size;
+    EXPECT_EQ(sc.Delays.size(), 1u) << size;
+  }
+}
+
+TEST(CourseFile, EmptyListSavesOneZeroRecord) {
+  TempDir dir;
+  ScriptedConsole sc;
+  sc.Keys("s");
+  EXPECT_EQ(RunProgram(sc), 0);
+  EXPECT_EQ(ReadFile("GRDBK2"), std::string(107, '\0'));
+}
+
+TEST(CourseFile, ListEndingInsideTheFileEndsWith100AndLeavesItAlone) {
+  TempDir dir;
+  std::vector<CourseRecord> two = ThreeCourses();
+  two.resize(2);
+  std::string image = FileImage(two);
+  image[107 + 103] = 1;  // the last record still promises another
+  WriteFile("GRDBK2", image);
+  ScriptedConsole sc;
+  sc.Keys("S");
+  EXPECT_EQ(RunProgram(sc), 100);
+  EXPECT_EQ(ReadFile("GRDBK2"), image);
+  EXPECT_EQ(sc.KeysRead, 0u) << "the run ends before the menu";
+  EXPECT_EQ(RowText(Screen(), 2).substr(0, kMessage.size() + 3), kMessage + "100");
+  EXPECT_EQ(AttrAt(Screen(), 1, 2), 0x07);
+  EXPECT_EQ(RowText(Screen(), 1), std::string(80, ' '));
+  EXPECT_EQ(WhereX(), 1);
+  EXPECT_EQ(WhereY(), 3);
+}
+
+TEST(CourseFile, DirectoryNamedLikeTheFileIsAnErrorNotCreated) {
+  TempDir dir;
+  std::filesystem::create_directory("GRDBK2");
+  ScriptedConsole sc;
+  sc.Keys("S");
+  EXPECT_EQ(RunProgram(sc), EISDIR);
+  EXPECT_TRUE(std::filesystem::is_directory("GRDBK2"));
+  EXPECT_TRUE(sc.Delays.empty()) << "no creating message";
+}
+
+TEST(CourseFile, SaveThroughASymbolicLinkReplacesItsTarget) {
+  TempDir dir;
+  std::filesystem::create_directory("data");
+  WriteFile("data/real", FileImage(ThreeCourses()));
+  std::filesystem::create_symlink("data/real", "GRDBK2");
+  ScriptedConsole sc;
+  sc.Keys("S");
+  EXPECT_EQ(RunProgram(sc), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink("GRDBK2"));
+  ExpectSameList(ReadFile("data/real"), FileImage(ThreeCourses()));
+}
+
+TEST(CourseFile, SaveKeepsThePermissionBits) {
+  TempDir dir;
+  WriteCourses(ThreeCourses());
+  ::chmod("GRDBK2", 0600);
+  ScriptedConsole sc;
+  sc.Keys("S");
+  EXPECT_EQ(RunProgram(sc), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat("GRDBK2", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// Every file operation failing, at load and at save: the code the run ends with, the file
+// as it was, and no temporary file left behind.
+TEST(CourseFile, FailuresEndWithTheirCodeAndLoseNothing) {
+  struct Case {
+    const char* what;
+    bool present;  // GRDBK2 exists before the run
+    FileFault fault;
+    int code;
+  } cases[] = {
+      {"open refused", true, {FileOp::Open, 1, EACCES}, EACCES},
+      {"open fails with EIO", true, {FileOp::Open, 1, EIO}, EIO},
+      {"creating refused", false, {FileOp::Open, 2, EACCES}, EACCES},
+      {"creating finds no space", false, {FileOp::Open, 2, ENOSPC}, ENOSPC},
+      {"counting fails", true, {FileOp::Fstat, 1, EIO}, EIO},
+      {"read fails", true, {FileOp::Read, 1, EIO}, EIO},
+      {"short read", true, {FileOp::Read, 1, EIO, true}, 100},
+      {"close after load fails", true, {FileOp::Close, 1, EIO}, EIO},
+      {"temporary file refused", true, {FileOp::Open, 2, EACCES}, EACCES},
+      {"disk full", true, {FileOp::Write, 1, ENOSPC}, 101},
+      {"short write, then full", true, {FileOp::Write, 1, ENOSPC, true}, 101},
+      {"write fails with EIO", true, {FileOp::Write, 1, EIO}, EIO},
+      {"permissions refused", true, {FileOp::Fchmod, 1, EPERM}, EPERM},
+      {"fsync fails", true, {FileOp::Fsync, 1, EIO}, EIO},
+      {"close of the new file fails", true, {FileOp::Close, 2, EIO}, EIO},
+      {"rename fails", true, {FileOp::Rename, 1, EXDEV}, EXDEV},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string before = FileImage(ThreeCourses());
+    if (c.present) WriteFile("GRDBK2", before);
+    ScriptedConsole sc;
+    sc.Keys("S");
+    ArmFileFault(c.fault);
+    int code = RunGrades(sc, FaultyFileOps());
+    DisarmFileFault();
+    EXPECT_EQ(code, c.code);
+    if (c.present) {
+      EXPECT_EQ(ReadFile("GRDBK2"), before);
+    }
+    EXPECT_FALSE(FileExists("GRDBK2.tmp"));
+    EXPECT_EQ(RowText(Screen(), 2).substr(0, kMessage.size()), kMessage);
+    EXPECT_EQ(RowText(Screen(), 2).substr(kMessage.size(), std::to_string(c.code).size()),
+              std::to_string(c.code));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The course list: emptiness, adding, appending and every place of a removal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/course_list.h"
+#include "support/fixture.h"
+
+namespace {
+
+CourseRecord* Added(const char* section, const char* number) {
+  CourseRecord* rec = NewCourseRecord();
+  CourseRecord image = MakeCourse("F 2026", section, number, "NAME", "A", "3");
+  std::memcpy(rec, &image, sizeof image);
+  AddCourse(rec);
+  return rec;
+}
+
+std::vector<std::string> Sections() {
+  std::vector<std::string> out;
+  for (CourseRecord* r = Head(); r != nullptr; r = NextCourse(r))
+    out.emplace_back(r->Section.View());
+  return out;
+}
+
+struct CourseListTest : ::testing::Test {
+  void SetUp() override { CreatePlaceholderHead(); }
+  void TearDown() override { ReleaseCourseList(); }
+};
+
+TEST_F(CourseListTest, PlaceholderHeadIsZeroFilledAndEmpty) {
+  ASSERT_NE(Head(), nullptr);
+  static const CourseRecord zero{};
+  EXPECT_EQ(std::memcmp(Head(), &zero, sizeof zero), 0);
+  EXPECT_TRUE(CourseListEmpty());
+  EXPECT_EQ(NextCourse(Head()), nullptr);
+}
+
+TEST_F(CourseListTest, FirstClassReplacesThePlaceholderAndLaterOnesFollowInOrder) {
+  CourseRecord* first = Added("A1", "101");
+  EXPECT_EQ(Head(), first);
+  EXPECT_FALSE(CourseListEmpty());
+  Added("A2", "102");
+  Added("A3", "103");
+  EXPECT_EQ(Sections(), (std::vector<std::string>{"A1", "A2", "A3"}));
+  EXPECT_EQ(CourseCount(), 3u);
+  // In memory the Next bytes keep the file's rule: zero only in the last record.
+  uint32_t lastLink = 1;
+  CourseRecord* last = NextCourse(NextCourse(Head()));
+  std::memcpy(&lastLink, last->Next, 4);
+  EXPECT_EQ(lastLink, 0u);
+}
+
+TEST_F(CourseListTest, RemovalsByPlaceKeepTheOthersInOrder) {
+  struct Case {
+    int removeAt;  // 0 = head
+    std::vector<std::string> left;
+  } cases[] = {{0, {"A2", "A3"}}, {1, {"A1", "A3"}}, {2, {"A1", "A2"}}};
+  for (const Case& c : cases) {
+    CreatePlaceholderHead();
+    Added("A1", "101");
+    Added("A2", "102");
+    Added("A3", "103");
+    if (c.removeAt == 0) {
+      RemoveHeadCourse();
+    } else {
+      CourseRecord* before = Head();
+      for (int i = 1; i < c.removeAt; ++i) before = NextCourse(before);
+      RemoveCourseAfter(before);
+    }
+    EXPECT_EQ(Sections(), c.left) << "removing record " << c.removeAt;
+    // A class added afterwards goes behind the last one left, whichever was removed.
+    Added("A4", "104");
+    std::vector<std::string> expected = c.left;
+    expected.push_back("A4");
+    EXPECT_EQ(Sections(), expected) << "removing record " << c.removeAt;
+  }
+}
+
+TEST_F(CourseListTest, RemovingTheOnlyClassLeavesItsTextsInAnEmptyHead) {
+  CourseRecord* only = Added("B7", "230.5");
+  RemoveHeadCourse();
+  EXPECT_EQ(Head(), only);
+  EXPECT_TRUE(CourseListEmpty());
+  EXPECT_EQ(Head()->Section.View(), "B7");
+  CourseRecord* next = Added("C1", "300");
+  EXPECT_EQ(Head(), next);
+  EXPECT_EQ(Sections(), std::vector<std::string>{"C1"});
+}
+
+TEST_F(CourseListTest, HeadWithNumberZeroAndFollowersIsNotEmpty) {
+  // A first class with course number 0 (an older file) must not hide the others.
+  Added("A1", "101");
+  Added("A2", "102");
+  Head()->CourseNumber = Float48Zero;
+  EXPECT_FALSE(CourseListEmpty());
+  Added("A3", "103");
+  EXPECT_EQ(Sections(), (std::vector<std::string>{"A1", "A2", "A3"}));
+}
+
+TEST_F(CourseListTest, ReleasedSlotsAreReusedZeroFilled) {
+  Added("A1", "101");
+  Added("A2", "102");
+  RemoveCourseAfter(Head());
+  CourseRecord* fresh = NewCourseRecord();
+  static const CourseRecord zero{};
+  EXPECT_EQ(std::memcmp(fresh, &zero, sizeof zero), 0);
+  ReleaseCourseRecord(fresh);
+  EXPECT_EQ(Sections(), std::vector<std::string>{"A1"});
+}
+
+}  // namespace
