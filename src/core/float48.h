@@ -42,7 +42,8 @@ Float48 Float48Div(const Float48& a, const Float48& b);
 // The one decimal-to-Float48 conversion of the program. The value is
 // (negative ? -1 : 1) * 0.<digits> ... precisely: the integer formed by IntDigits followed
 // by FracDigits, times 10^(Exponent10 - FracDigits.size()). Digits are '0'..'9' only.
-// The result is the nearest Float48 (ties to even). Too large for the format: Overflow
+// The result is that value truncated toward zero to 40 bits, as the arithmetic does (the
+// format's stored constants demand it; see float48.cpp). Too large for the format: Overflow
 // and Out untouched. Too small: Out = 0.
 enum class DecimalStatus { Ok, Overflow };
 DecimalStatus DecimalToFloat48(bool Negative, std::string_view IntDigits,
