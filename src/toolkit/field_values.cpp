@@ -1,0 +1,191 @@
+#include "toolkit/field_values.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "toolkit/display.h"
+
+namespace {
+
+constexpr int64_t MagnitudeStop = int64_t{1} << 31;
+constexpr int MaxExponent = 63;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A numeric starting text that does not fit the field refuses the call.
+std::optional<std::string> Fitting(std::string text, uint8_t Width) {
+  if (text.size() > Width || text.size() > MaxFieldText) return std::nullopt;
+  return text;
+}
+
+template <typename T>
+T* NumericTarget(const FieldTarget& Target) {
+  T* const* p = std::get_if<T*>(&Target);
+  return p != nullptr ? *p : nullptr;
+}
+
+}  // namespace
+
+bool IsNumericType(char FieldType) {
+  return FieldType == 'B' || FieldType == 'I' || FieldType == 'O' || FieldType == 'R';
+}
+
+bool IsTextType(char FieldType) {
+  return FieldType == 'S' || FieldType == 'A' || FieldType == 'U' || FieldType == 'L' ||
+         FieldType == 'N' || FieldType == 'D';
+}
+
+std::optional<std::string> LoadField(const FieldTarget& Target, char FieldType, uint8_t Width,
+                                     uint8_t Decimals) {
+  switch (FieldType) {
+    case 'B':
+      if (uint8_t* p = NumericTarget<uint8_t>(Target)) return Fitting(std::to_string(*p), Width);
+      return std::nullopt;
+    case 'I':
+      if (int16_t* p = NumericTarget<int16_t>(Target)) return Fitting(std::to_string(*p), Width);
+      return std::nullopt;
+    case 'O':
+      if (int32_t* p = NumericTarget<int32_t>(Target)) return Fitting(std::to_string(*p), Width);
+      return std::nullopt;
+    case 'R':
+      if (Float48* p = NumericTarget<Float48>(Target))
+        return Fitting(Float48ToFixed(*p, Decimals), Width);
+      return std::nullopt;
+    default:
+      break;
+  }
+  if (!IsTextType(FieldType)) return std::nullopt;
+  const TextTarget* t = std::get_if<TextTarget>(&Target);
+  if (t == nullptr || t->Length == nullptr || t->Chars == nullptr) return std::nullopt;
+  // A length byte beyond the capacity (a damaged record) reads as the capacity.
+  size_t n = std::min<size_t>({*t->Length, t->Capacity, MaxFieldText});
+  return std::string(reinterpret_cast<const char*>(t->Chars), n);
+}
+
+std::string TrimSpaces(std::string_view Text) {
+  while (!Text.empty() && Text.front() == ' ') Text.remove_prefix(1);
+  while (!Text.empty() && Text.back() == ' ') Text.remove_suffix(1);
+  if (Text.empty()) return " ";
+  return std::string(Text);
+}
+
+std::string AlignNumber(std::string_view Text, uint8_t Width) {
+  std::string out;
+  if (Text.size() < Width) out.assign(Width - Text.size(), ' ');
+  out.append(Text);
+  return out;
+}
+
+IntegerParse ParseInteger(std::string_view Text) {
+  const size_t n = Text.size();
+  size_t i = 0;
+  while (i < n && Text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (Text[i] == '+' || Text[i] == '-')) negative = Text[i++] == '-';
+  if (i == n || !IsDigit(Text[i])) return {static_cast<int>(i) + 1, 0};
+  int64_t magnitude = 0;
+  for (; i < n && IsDigit(Text[i]); ++i) {
+    magnitude = magnitude * 10 + (Text[i] - '0');
+    if (magnitude >= MagnitudeStop) return {static_cast<int>(i) + 1, 0};
+  }
+  if (i < n) return {static_cast<int>(i) + 1, 0};
+  return {0, static_cast<int32_t>(negative ? -magnitude : magnitude)};
+}
+
+// An overflowing value fails at position 1: the number as a whole is at fault, not one of
+// its characters, and the cursor lands where an out-of-range value puts it too. An
+// exponent fails at the digit that takes it past 63, as a magnitude stops at its digit.
+RealParse ParseReal(std::string_view Text) {
+  const size_t n = Text.size();
+  auto fail = [](size_t at) { return RealParse{static_cast<int>(at) + 1, Float48Zero}; };
+  auto digitsFrom = [&](size_t& i) {
+    size_t start = i;
+    while (i < n && IsDigit(Text[i])) ++i;
+    return Text.substr(start, i - start);
+  };
+
+  size_t i = 0;
+  while (i < n && Text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (Text[i] == '+' || Text[i] == '-')) negative = Text[i++] == '-';
+  std::string_view intDigits = digitsFrom(i);
+  if (intDigits.empty()) return fail(i);
+  std::string_view fracDigits;
+  if (i < n && Text[i] == '.') {
+    ++i;
+    fracDigits = digitsFrom(i);
+    if (fracDigits.empty()) return fail(i);
+  }
+  int exponent = 0;
+  if (i < n && (Text[i] == 'E' || Text[i] == 'e')) {
+    ++i;
+    bool expNegative = false;
+    if (i < n && (Text[i] == '+' || Text[i] == '-')) expNegative = Text[i++] == '-';
+    if (i == n || !IsDigit(Text[i])) return fail(i);
+    for (; i < n && IsDigit(Text[i]); ++i) {
+      exponent = exponent * 10 + (Text[i] - '0');
+      if (exponent > MaxExponent) return fail(i);
+    }
+    if (expNegative) exponent = -exponent;
+  }
+  if (i < n) return fail(i);
+
+  RealParse out{0, Float48Zero};
+  if (DecimalToFloat48(negative, intDigits, fracDigits, exponent, out.Value) ==
+      DecimalStatus::Overflow)
+    return RealParse{1, Float48Zero};
+  return out;
+}
+
+NumericOutcome NumericEnd(std::string_view EditText, const FieldTarget& Target, char FieldType,
+                          uint8_t Width) {
+  const std::string t = TrimSpaces(EditText);
+  const FieldLimits& limits = Limits();
+  auto stored = [&] { return NumericOutcome{NumericStatus::Stored, AlignNumber(t, Width), 0}; };
+  auto error = [](int at) { return NumericOutcome{NumericStatus::ConversionError, "", at}; };
+  const NumericOutcome outOfRange{NumericStatus::OutOfRange, "", 0};
+
+  if (FieldType == 'R') {
+    Float48* p = NumericTarget<Float48>(Target);
+    if (p == nullptr) return error(1);
+    RealParse r = ParseReal(t);
+    if (r.ErrorPos != 0) return error(r.ErrorPos);
+    // Signed comparisons: every negative value lies below RealMin.
+    if (!Float48IsZero(r.Value) && (Float48Compare(r.Value, limits.RealMin) < 0 ||
+                                    Float48Compare(r.Value, limits.RealMax) > 0))
+      return outOfRange;
+    *p = r.Value;
+    return stored();
+  }
+
+  IntegerParse r = ParseInteger(t);
+  switch (FieldType) {
+    case 'B': {
+      uint8_t* p = NumericTarget<uint8_t>(Target);
+      if (p == nullptr) return error(1);
+      if (r.ErrorPos != 0) return error(r.ErrorPos);
+      if (r.Value < limits.ByteMin || r.Value > limits.ByteMax) return outOfRange;
+      *p = static_cast<uint8_t>(r.Value);
+      return stored();
+    }
+    case 'I': {
+      int16_t* p = NumericTarget<int16_t>(Target);
+      if (p == nullptr) return error(1);
+      if (r.ErrorPos != 0) return error(r.ErrorPos);
+      if (r.Value < limits.IntMin || r.Value > limits.IntMax) return outOfRange;
+      *p = static_cast<int16_t>(r.Value);
+      return stored();
+    }
+    case 'O': {
+      int32_t* p = NumericTarget<int32_t>(Target);
+      if (p == nullptr) return error(1);
+      if (r.ErrorPos != 0) return error(r.ErrorPos);
+      *p = r.Value;
+      return stored();
+    }
+    default:
+      return error(1);
+  }
+}
