@@ -22,9 +22,9 @@ std::vector<CourseRecord> ThreeCourses() {
           MakeCourse("SPRING 2026", "C3", "999", "LAST", "C", "1", "DOE")};
 }
 
-// Two file images hold the same list: equal bytes everywhere but in the marker values,
-// whose zero / non-zero pattern must agree.
+// Two file images hold the same list (saved markers are always 1, as FileImage writes them).
 void ExpectSameList(const std::string& a, const std::string& b) {
+  EXPECT_EQ(a, b);
   ASSERT_EQ(a.size(), b.size());
   ASSERT_EQ(a.size() % 107, 0u);
   for (size_t r = 0; r < a.size() / 107; ++r) {

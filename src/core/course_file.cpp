@@ -203,12 +203,15 @@ void SaveCourseFile() {
     AbandonSave(tmp, err != 0 ? err : EIO);
   }
 
-  // Records are saved as they stand: their Next bytes are already zero only in the last.
+  // The in-memory links are already zero only in the last record; every other marker is
+  // written as 1, so the same list always gives the same file.
   std::vector<uint8_t> buf;
   buf.reserve(BlockRecords * RecordSize);
+  static const uint8_t kMore[4] = {1, 0, 0, 0};
   for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
     const uint8_t* image = reinterpret_cast<const uint8_t*>(rec);
     buf.insert(buf.end(), image, image + RecordSize);
+    if (MarkerSet(image)) std::memcpy(buf.data() + buf.size() - 4, kMore, 4);
     if (buf.size() >= BlockRecords * RecordSize) {
       WriteAll(tmp, buf.data(), buf.size());
       buf.clear();
