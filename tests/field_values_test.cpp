@@ -185,13 +185,19 @@ TEST(FieldValuesTest, RealsMeetTheSharedConversion) {
     const char* Text;
     Float48 Same;
   } cases[] = {
-      {"101", Real(false, "101", "")},    {"101.0", Real(false, "101", "")},
-      {"101.00", Real(false, "101", "")}, {"230.5", Real(false, "230", "5")},
-      {"101.1", Real(false, "101", "1")}, {"1011E-1", Real(false, "101", "1")},
+      {"101", Real(false, "101", "")},
+      {"101.0", Real(false, "101", "")},
+      {"101.00", Real(false, "101", "")},
+      {"230.5", Real(false, "230", "5")},
+      {"101.1", Real(false, "101", "1")},
+      {"1011E-1", Real(false, "101", "1")},
+      // Zero is six zero bytes, whatever the sign or an underflow.
+      {"-0", Float48Zero},
+      {"-1E-60", Float48Zero},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
-    Float48 v = Float48Zero;
+    Float48 v = Float48FromInt(7);
     ASSERT_EQ(NumericEnd(c.Text, &v, 'R', 8).Status, NumericStatus::Stored);
     EXPECT_EQ(std::memcmp(v.Bytes, c.Same.Bytes, 6), 0);
   }
