@@ -39,9 +39,9 @@ Float48 Float48Sub(const Float48& a, const Float48& b);
 Float48 Float48Mul(const Float48& a, const Float48& b);
 Float48 Float48Div(const Float48& a, const Float48& b);
 
-// The one decimal-to-Float48 conversion of the program. The value is
-// (negative ? -1 : 1) * 0.<digits> ... precisely: the integer formed by IntDigits followed
-// by FracDigits, times 10^(Exponent10 - FracDigits.size()). Digits are '0'..'9' only.
+// The one decimal-to-Float48 conversion of the program. The value is the integer formed by
+// IntDigits followed by FracDigits, times 10^(Exponent10 - FracDigits.size()), negated when
+// Negative. Digits are '0'..'9' only.
 // The result is that value truncated toward zero to 40 bits, as the arithmetic does (the
 // format's stored constants demand it; see float48.cpp). Too large for the format: Overflow
 // and Out untouched. Too small: Out = 0.
