@@ -1,0 +1,33 @@
+#pragma once
+// The ncurses terminal: the console backend of the program. It shows the screen model
+// at the top-left of the terminal, decodes the terminal's keys into PC key codes,
+// rings the bell for tones, and ends the program on a termination signal or a failed
+// terminal write by throwing ProgramEnd.
+#include <cstdio>
+
+#include "core/console.h"
+
+struct TerminalOptions {
+  FILE* In = nullptr;          // the terminal's input; stdin when null
+  FILE* Out = nullptr;         // its output; stdout when null
+  const char* Term = nullptr;  // the terminal type; $TERM when null
+};
+
+// Starts ncurses on the streams (raw mode, no echo, keypad, 25 ms escape delay) and
+// returns the backend, or null when the terminal type is unknown. Only one terminal is
+// open at a time; opening again closes the previous one. Sets LC_CTYPE from the
+// environment, falling back to C.UTF-8 when that is not a UTF-8 locale.
+ConsoleBackend* OpenTerminal(const TerminalOptions& Options);
+// Gives the terminal back as it was found (endwin) and frees the backend. Safe to call
+// on every end path, any number of times.
+void CloseTerminal();
+
+bool StdinStdoutAreTty();
+
+// SIGHUP, SIGTERM and SIGINT only set a flag, which every blocking wait of the backend
+// notices within about 100 ms and ends with ProgramEnd{CodeSignal}. SIGPIPE is ignored
+// so that a vanished output shows as a failed write.
+void InstallTerminationSignals();
+bool TerminationRequested();
+// Puts the previous handlers back and clears the flag (for tests).
+void ResetTerminationSignals();

@@ -1,0 +1,921 @@
+// The ncurses terminal, always on pipes, files and pseudo-terminals of its own: never
+// on the terminal the tests run in. ncurses holds one screen at a time, so the tests
+// open and close it in turn.
+#include "platform/terminal.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/program_end.h"
+#include "platform/cp437.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------
+// A small terminal emulator: enough of xterm and the VT100 to replay what ncurses
+// sends and tell what the screen then shows. Anything it does not know, and every
+// control byte outside cursor movement, is reported as a fault.
+
+struct EmuCell {
+  char32_t Ch = U' ';
+  int Fg = -1, Bg = -1;  // -1: the terminal's default
+  bool Bold = false, Underline = false, Reverse = false;
+};
+
+class Emulator {
+ public:
+  Emulator(int rows, int cols) : rows_(rows), cols_(cols), grid_(rows * cols), bottom_(rows - 1) {}
+
+  std::vector<std::string> Faults;
+  int Bells = 0;
+
+  const EmuCell& At(int row, int col) const { return grid_[row * cols_ + col]; }
+  std::u32string Text(int row, int col, int len) const {
+    std::u32string s;
+    for (int c = col; c < col + len; ++c) s += At(row, c).Ch;
+    return s;
+  }
+
+  void Feed(const std::string& bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) i = Step(bytes, i);
+  }
+
+ private:
+  EmuCell& Cell(int row, int col) { return grid_[row * cols_ + col]; }
+
+  EmuCell Blank() const {
+    EmuCell b;
+    b.Bg = pen_.Bg;  // background colour erase
+    return b;
+  }
+
+  void Fault(const std::string& what) { Faults.push_back(what); }
+
+  size_t Step(const std::string& s, size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b == 0x1B) return Escape(s, i + 1);
+    if (b < 0x20) {
+      Control(b);
+      return i + 1;
+    }
+    if (b == 0x7F) {
+      Fault("DEL byte");
+      return i + 1;
+    }
+    if (b < 0x80) {
+      Print(b);
+      return i + 1;
+    }
+    // UTF-8
+    int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    if (len == 0 || i + len > s.size()) {
+      Fault("bad UTF-8");
+      return i + 1;
+    }
+    char32_t ch = b & (0x7F >> len);
+    for (int k = 1; k < len; ++k) ch = (ch << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    if (ch >= 0x80 && ch < 0xA0) Fault("C1 control");
+    Print(ch);
+    return i + len;
+  }
+
+  void Control(unsigned char b) {
+    switch (b) {
+      case '\r':
+        col_ = 0;
+        wrap_ = false;
+        break;
+      case '\n':
+        LineFeed();
+        break;
+      case '\b':
+        if (col_ > 0) --col_;
+        wrap_ = false;
+        break;
+      case '\t':
+        col_ = std::min(cols_ - 1, (col_ / 8 + 1) * 8);
+        wrap_ = false;
+        break;
+      case 0x07:
+        ++Bells;
+        break;
+      case 0x0E:
+        shifted_ = true;
+        break;
+      case 0x0F:
+        shifted_ = false;
+        break;
+      default:
+        Fault("control byte " + std::to_string(b));
+    }
+  }
+
+  void LineFeed() {
+    wrap_ = false;
+    if (row_ == bottom_)
+      Scroll(top_, bottom_, 1);
+    else if (row_ < rows_ - 1)
+      ++row_;
+  }
+
+  // Moves rows [from, to] up by n (negative: down), blanking what comes in.
+  void Scroll(int from, int to, int n) {
+    for (int k = 0; k < std::abs(n); ++k) {
+      if (n > 0)
+        for (int r = from; r < to; ++r)
+          for (int c = 0; c < cols_; ++c) Cell(r, c) = Cell(r + 1, c);
+      else
+        for (int r = to; r > from; --r)
+          for (int c = 0; c < cols_; ++c) Cell(r, c) = Cell(r - 1, c);
+      const int blankRow = n > 0 ? to : from;
+      for (int c = 0; c < cols_; ++c) Cell(blankRow, c) = Blank();
+    }
+  }
+
+  void Print(char32_t ch) {
+    if (shifted_ || lineDrawing_) Fault("text in the line-drawing set");
+    if (wrap_) {
+      col_ = 0;
+      LineFeed();
+    }
+    EmuCell& cell = Cell(row_, col_);
+    cell = pen_;
+    cell.Ch = ch;
+    last_ = ch;
+    if (col_ == cols_ - 1)
+      wrap_ = true;
+    else
+      ++col_;
+  }
+
+  size_t Escape(const std::string& s, size_t i) {
+    if (i >= s.size()) {
+      Fault("ESC at the end");
+      return i;
+    }
+    const char c = s[i];
+    switch (c) {
+      case '[':
+        return Csi(s, i + 1);
+      case ']': {  // OSC, up to BEL or ST
+        size_t j = i + 1;
+        while (j < s.size() && s[j] != '\a' &&
+               !(s[j] == 0x1B && j + 1 < s.size() && s[j + 1] == '\\'))
+          ++j;
+        return j < s.size() && s[j] == '\a' ? j + 1 : j + 2;
+      }
+      case '(':
+      case ')':
+        if (i + 1 >= s.size()) return Fault("charset"), i + 1;
+        if (c == '(') lineDrawing_ = s[i + 1] == '0';
+        return i + 2;
+      case '=':
+      case '>':
+        return i + 1;
+      case '7':
+        saved_ = {row_, col_};
+        return i + 1;
+      case '8':
+        row_ = saved_.first;
+        col_ = saved_.second;
+        wrap_ = false;
+        return i + 1;
+      case 'M':
+        if (row_ == top_)
+          Scroll(top_, bottom_, -1);
+        else if (row_ > 0)
+          --row_;
+        return i + 1;
+      case 'E':
+        col_ = 0;
+        LineFeed();
+        return i + 1;
+      default:
+        Fault(std::string("ESC ") + c);
+        return i + 1;
+    }
+  }
+
+  size_t Csi(const std::string& s, size_t i) {
+    std::string params;
+    while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F) params += s[i++];
+    if (i >= s.size() || s[i] < 0x40 || s[i] > 0x7E) {
+      Fault("broken CSI");
+      return i;
+    }
+    const char final = s[i];
+    const bool privateMode = !params.empty() && (params[0] == '?' || params[0] == '>');
+    std::vector<int> p;
+    {
+      std::string body = privateMode ? params.substr(1) : params;
+      size_t a = 0;
+      if (!body.empty()) {
+        for (;;) {
+          size_t b = body.find(';', a);
+          const std::string part =
+              body.substr(a, b == std::string::npos ? std::string::npos : b - a);
+          p.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
+          if (b == std::string::npos) break;
+          a = b + 1;
+        }
+      }
+    }
+    auto arg = [&](size_t k, int dflt) { return k < p.size() && p[k] != 0 ? p[k] : dflt; };
+    auto clampRow = [&](int r) { return std::max(0, std::min(rows_ - 1, r)); };
+    auto clampCol = [&](int c) { return std::max(0, std::min(cols_ - 1, c)); };
+    if (privateMode) {
+      if (final != 'h' && final != 'l' && final != 'c') Fault("CSI ?" + std::string(1, final));
+      if (params == "?25l") cursorVisible_ = false;
+      if (params == "?25h") cursorVisible_ = true;
+      return i + 1;
+    }
+    wrap_ = false;
+    switch (final) {
+      case 'H':
+      case 'f':
+        row_ = clampRow(arg(0, 1) - 1);
+        col_ = clampCol(arg(1, 1) - 1);
+        break;
+      case 'A':
+        row_ = clampRow(row_ - arg(0, 1));
+        break;
+      case 'B':
+        row_ = clampRow(row_ + arg(0, 1));
+        break;
+      case 'C':
+        col_ = clampCol(col_ + arg(0, 1));
+        break;
+      case 'D':
+        col_ = clampCol(col_ - arg(0, 1));
+        break;
+      case 'G':
+        col_ = clampCol(arg(0, 1) - 1);
+        break;
+      case 'd':
+        row_ = clampRow(arg(0, 1) - 1);
+        break;
+      case 'K': {
+        const int mode = arg(0, 0);
+        const int from = mode == 0 ? col_ : 0, to = mode == 1 ? col_ : cols_ - 1;
+        for (int c = from; c <= to; ++c) Cell(row_, c) = Blank();
+        break;
+      }
+      case 'J': {
+        const int mode = arg(0, 0);
+        for (int r = 0; r < rows_; ++r)
+          for (int c = 0; c < cols_; ++c) {
+            const bool after = r > row_ || (r == row_ && c >= col_);
+            if (mode == 2 || mode == 3 || (mode == 0 && after) || (mode == 1 && !after))
+              Cell(r, c) = Blank();
+          }
+        break;
+      }
+      case 'X':
+        for (int c = col_; c < std::min(cols_, col_ + arg(0, 1)); ++c) Cell(row_, c) = Blank();
+        break;
+      case 'b':
+        for (int k = 0; k < arg(0, 1); ++k) Print(last_);
+        break;
+      case '@': {
+        const int n = arg(0, 1);
+        for (int c = cols_ - 1; c >= col_; --c)
+          Cell(row_, c) = c - n >= col_ ? Cell(row_, c - n) : Blank();
+        break;
+      }
+      case 'P': {
+        const int n = arg(0, 1);
+        for (int c = col_; c < cols_; ++c)
+          Cell(row_, c) = c + n < cols_ ? Cell(row_, c + n) : Blank();
+        break;
+      }
+      case 'L':
+        if (row_ >= top_ && row_ <= bottom_) Scroll(row_, bottom_, -arg(0, 1));
+        break;
+      case 'M':
+        if (row_ >= top_ && row_ <= bottom_) Scroll(row_, bottom_, arg(0, 1));
+        break;
+      case 'S':
+        Scroll(top_, bottom_, arg(0, 1));
+        break;
+      case 'T':
+        Scroll(top_, bottom_, -arg(0, 1));
+        break;
+      case 'r':
+        top_ = clampRow(arg(0, 1) - 1);
+        bottom_ = clampRow(arg(1, rows_) - 1);
+        row_ = col_ = 0;
+        break;
+      case 'm':
+        Sgr(p);
+        break;
+      case 't':
+      case 'h':
+      case 'l':
+        break;
+      default:
+        Fault("CSI " + params + final);
+    }
+    return i + 1;
+  }
+
+  void Sgr(const std::vector<int>& p) {
+    if (p.empty()) pen_ = EmuCell{};
+    for (size_t k = 0; k < p.size(); ++k) {
+      const int v = p[k];
+      if (v == 0)
+        pen_ = EmuCell{};
+      else if (v == 1)
+        pen_.Bold = true;
+      else if (v == 4)
+        pen_.Underline = true;
+      else if (v == 7)
+        pen_.Reverse = true;
+      else if (v == 22)
+        pen_.Bold = false;
+      else if (v == 24)
+        pen_.Underline = false;
+      else if (v == 27)
+        pen_.Reverse = false;
+      else if (v >= 30 && v <= 37)
+        pen_.Fg = v - 30;
+      else if (v >= 40 && v <= 47)
+        pen_.Bg = v - 40;
+      else if (v >= 90 && v <= 97)
+        pen_.Fg = v - 90 + 8;
+      else if (v >= 100 && v <= 107)
+        pen_.Bg = v - 100 + 8;
+      else if (v == 39)
+        pen_.Fg = -1;
+      else if (v == 49)
+        pen_.Bg = -1;
+      else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+        (v == 38 ? pen_.Fg : pen_.Bg) = p[k + 2];
+        k += 2;
+      } else
+        Fault("SGR " + std::to_string(v));
+    }
+  }
+
+  int rows_, cols_;
+  std::vector<EmuCell> grid_;
+  int row_ = 0, col_ = 0;
+  bool wrap_ = false;
+  int top_ = 0, bottom_;
+  EmuCell pen_;
+  char32_t last_ = U' ';
+  bool shifted_ = false, lineDrawing_ = false;
+  bool cursorVisible_ = true;
+  std::pair<int, int> saved_{0, 0};
+};
+
+// ---------------------------------------------------------------------------------
+// Fixture: the terminal on a pipe for input and a temporary file for output.
+
+ScreenModel BlankModel() {
+  ScreenModel m = {};
+  for (auto& row : m.Cells)
+    for (auto& cell : row) cell = {' ', 0x07};
+  m.Col = m.Row = 1;
+  return m;
+}
+
+void PutText(ScreenModel& m, int row, int col, const std::string& text, uint8_t attr) {
+  for (size_t k = 0; k < text.size(); ++k)
+    m.Cells[row][col + k] = {static_cast<uint8_t>(text[k]), attr};
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(keys_), 0);
+    in_ = fdopen(keys_[0], "r");
+    out_ = std::tmpfile();
+    ASSERT_TRUE(in_ && out_);
+    SetSize(25, 80);
+  }
+
+  void TearDown() override {
+    CloseTerminal();
+    ResetTerminationSignals();
+    if (keys_[1] >= 0) close(keys_[1]);
+    std::fclose(in_);
+    std::fclose(out_);
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+  }
+
+  // ncurses takes the size of a terminal that is a file from the environment.
+  static void SetSize(int rows, int cols) {
+    setenv("LINES", std::to_string(rows).c_str(), 1);
+    setenv("COLUMNS", std::to_string(cols).c_str(), 1);
+  }
+
+  ConsoleBackend& Open(const char* term, FILE* out = nullptr) {
+    backend_ = OpenTerminal({in_, out ? out : out_, term});
+    if (!backend_) throw std::runtime_error("no terminal");
+    return *backend_;
+  }
+
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(keys_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // What the terminal received since the last call.
+  std::string NewOutput() {
+    std::fflush(out_);
+    std::string all;
+    char buf[4096];
+    ssize_t n;
+    off_t at = 0;
+    while ((n = pread(fileno(out_), buf, sizeof buf, at)) > 0) {
+      all.append(buf, n);
+      at += n;
+    }
+    std::string fresh = all.substr(seen_);
+    seen_ = all.size();
+    return fresh;
+  }
+
+  int keys_[2] = {-1, -1};
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+  size_t seen_ = 0;
+  ConsoleBackend* backend_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------------
+// Showing the model
+
+// Every byte shows as its glyph, at the top-left of a larger terminal, and no byte of
+// the data reaches the terminal raw: a raw ESC [31m would change the colour instead of
+// showing, a raw newline would move the cursor, a raw DEL would show nothing.
+TEST_F(TerminalTest, ShowDrawsEveryByteAsItsGlyph) {
+  SetSize(30, 100);
+  ConsoleBackend& t = Open("xterm-256color");
+  ScreenModel m = BlankModel();
+  for (int b = 0; b < 256; ++b) m.Cells[b / 32][b % 32] = {static_cast<uint8_t>(b), 0x1E};
+  PutText(m, 10, 0, "A\x1b[31mB", 0x07);
+  PutText(m, 24, 70, "LAST ROW..", 0x07);
+  t.Show(m);
+
+  Emulator emu(30, 100);
+  emu.Feed(NewOutput());
+  ASSERT_TRUE(emu.Faults.empty()) << emu.Faults.front();
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c)
+      ASSERT_EQ(emu.At(r, c).Ch, Cp437ToUnicode(m.Cells[r][c].Ch)) << "row " << r << " col " << c;
+  EXPECT_EQ(emu.Text(10, 0, 7), U"A←[31mB");
+  EXPECT_EQ(emu.Text(0, 26, 6), U"→←∟↔▲▼");
+  EXPECT_EQ(emu.Text(24, 70, 10), U"LAST ROW..");
+  EXPECT_EQ(emu.Text(25, 0, 100), std::u32string(100, U' '));
+  EXPECT_EQ(emu.Text(0, 80, 20), std::u32string(20, U' '));
+}
+
+// The PC colours in ANSI order, bright ones as 8-15 on a 256-colour terminal, as bold
+// on an 8-colour one; blink (bit 7) is not shown.
+TEST_F(TerminalTest, ShowMapsAttributesToColours) {
+  struct Case {
+    uint8_t Attr;
+    int Fg, Bg;
+    bool Bold;
+  };
+  struct Term {
+    const char* Name;
+    std::vector<Case> Cases;
+  };
+  const Term terms[] = {
+      {"xterm-256color",
+       {{0x07, 7, 0, false},
+        {0x1C, 9, 4, false},
+        {0x0E, 11, 0, false},
+        {0x1A, 10, 4, false},
+        {0x70, 0, 7, false},
+        {0x4F, 15, 1, false},
+        {0x8F, 15, 0, false},
+        {0x06, 3, 0, false},
+        {0x53, 6, 5, false},
+        {0x21, 4, 2, false},
+        {0x6D, 13, 3, false}}},
+      {"xterm-color",
+       {{0x07, 7, 0, false},
+        {0x1C, 1, 4, true},
+        {0x0E, 3, 0, true},
+        {0x53, 6, 5, false},
+        {0x6D, 5, 3, true}}},
+  };
+  for (const Term& term : terms) {
+    SCOPED_TRACE(term.Name);
+    ConsoleBackend& t = Open(term.Name);
+    EXPECT_EQ(t.VideoMode(), 3);
+    ScreenModel m = BlankModel();
+    for (size_t k = 0; k < term.Cases.size(); ++k) m.Cells[3][k] = {'X', term.Cases[k].Attr};
+    t.Show(m);
+    Emulator emu(25, 80);
+    emu.Feed(NewOutput());
+    ASSERT_TRUE(emu.Faults.empty()) << emu.Faults.front();
+    for (size_t k = 0; k < term.Cases.size(); ++k) {
+      const Case& c = term.Cases[k];
+      const EmuCell& cell = emu.At(3, static_cast<int>(k));
+      EXPECT_EQ(cell.Ch, U'X');
+      EXPECT_EQ(cell.Fg, c.Fg) << "attr " << int(c.Attr);
+      EXPECT_EQ(cell.Bg, c.Bg) << "attr " << int(c.Attr);
+      EXPECT_EQ(cell.Bold, c.Bold) << "attr " << int(c.Attr);
+    }
+    CloseTerminal();
+  }
+}
+
+// Without colours the field cells are underlined and the edit position reversed.
+TEST_F(TerminalTest, MonochromeKeepsEditingVisible) {
+  struct Case {
+    uint8_t Attr;
+    bool Underline, Reverse, Bold;
+  };
+  const Case cases[] = {{26, true, false, false},
+                        {14, false, true, false},
+                        {0x1C, false, false, true},
+                        {0x07, false, false, false},
+                        {0x70, false, false, false}};
+  for (const char* term : {"vt100", "xterm-mono"}) {
+    SCOPED_TRACE(term);
+    ConsoleBackend& t = Open(term);
+    EXPECT_EQ(t.VideoMode(), 7);
+    ScreenModel m = BlankModel();
+    for (size_t k = 0; k < std::size(cases); ++k) m.Cells[5][10 + k] = {0, cases[k].Attr};
+    t.Show(m);
+    Emulator emu(25, 80);
+    emu.Feed(NewOutput());
+    ASSERT_TRUE(emu.Faults.empty()) << emu.Faults.front();
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      const EmuCell& cell = emu.At(5, static_cast<int>(10 + k));
+      EXPECT_EQ(cell.Underline, cases[k].Underline) << "attr " << int(cases[k].Attr);
+      EXPECT_EQ(cell.Reverse, cases[k].Reverse) << "attr " << int(cases[k].Attr);
+      EXPECT_EQ(cell.Bold, cases[k].Bold) << "attr " << int(cases[k].Attr);
+      EXPECT_EQ(cell.Fg, -1);
+    }
+    CloseTerminal();
+  }
+}
+
+// ncurses sends only what changed, and an unchanged model costs nothing.
+TEST_F(TerminalTest, ShowSendsOnlyChanges) {
+  ConsoleBackend& t = Open("xterm-256color");
+  ScreenModel m = BlankModel();
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c) m.Cells[r][c] = {static_cast<uint8_t>('A' + (r + c) % 26), 0x1C};
+  t.Show(m);
+  Emulator emu(25, 80);
+  const std::string first = NewOutput();
+  emu.Feed(first);
+  t.Show(m);
+  EXPECT_EQ(NewOutput(), "");
+  m.Cells[12][40] = {0xC5, 0x1C};
+  t.Show(m);
+  const std::string second = NewOutput();
+  emu.Feed(second);
+  EXPECT_GT(second.size(), 0u);
+  EXPECT_LT(second.size() * 20, first.size());
+  ASSERT_TRUE(emu.Faults.empty()) << emu.Faults.front();
+  EXPECT_EQ(emu.Text(12, 39, 3), U"Z┼B");
+}
+
+// Smaller than 80 x 25: a notice instead of a cut screen; after the resize the model
+// is drawn whole, and the resize is no key.
+TEST_F(TerminalTest, SmallTerminalShowsNoticeUntilResized) {
+  SetSize(24, 80);
+  ConsoleBackend& t = Open("xterm-256color");
+  ScreenModel m = BlankModel();
+  PutText(m, 0, 0, "MAIN MENU", 0x1C);
+  PutText(m, 23, 0, "ROW 24", 0x1C);
+  t.Show(m);
+  Emulator emu(25, 80);
+  emu.Feed(NewOutput());
+  EXPECT_EQ(emu.Text(0, 0, 31), U"ENLARGE THE TERMINAL TO 80 X 25");
+  EXPECT_EQ(emu.Text(23, 0, 6), U"      ");
+
+  resize_term(25, 80);  // what the terminal reports after the user enlarged it
+  raise(SIGWINCH);
+  EXPECT_FALSE(t.KeyWaiting());
+  emu.Feed(NewOutput());
+  ASSERT_TRUE(emu.Faults.empty()) << emu.Faults.front();
+  EXPECT_EQ(emu.Text(0, 0, 31), U"MAIN MENU                      ");
+  EXPECT_EQ(emu.Text(23, 0, 6), U"ROW 24");
+  t.Show(m);
+  EXPECT_EQ(NewOutput(), "");
+}
+
+// ---------------------------------------------------------------------------------
+// Keys
+
+KeyEvent Key(uint8_t code, bool ctrl = false) {
+  return {code, 0, false, ctrl};
+}
+KeyEvent Ext(uint8_t scan, bool ctrl = false) {
+  return {0, scan, true, ctrl};
+}
+
+std::string Describe(const KeyEvent& k) {
+  return (k.Extended ? "ext " + std::to_string(k.Scan) : std::to_string(k.Code)) +
+         (k.Ctrl ? " ctrl" : "");
+}
+
+TEST_F(TerminalTest, DecodesKeys) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    std::vector<KeyEvent> Keys;
+  };
+  const Case cases[] = {
+      {"letter", "a", {Key('a')}},
+      {"tilde", "~", {Key('~')}},
+      {"Enter", "\r", {Key(13)}},
+      {"Ctrl+J", "\n", {Key(10, true)}},
+      {"Tab", "\t", {Key(9)}},
+      {"Backspace 127", "\x7f", {Key(8)}},
+      {"Backspace 8", "\b", {Key(8)}},
+      {"Ctrl+C", "\x03", {Key(3, true)}},
+      {"Ctrl+Z", "\x1a", {Key(26, true)}},
+      {"Ctrl+S, Ctrl+Q", "\x13\x11", {Key(19, true), Key(17, true)}},
+      {"Ctrl+backslash", "\x1c", {Key(28, true)}},
+      {"Ctrl+@", std::string(1, '\0'), {Ext(3, true)}},
+      {"Up", "\x1bOA", {Ext(72)}},
+      {"Up, normal cursor mode", "\x1b[A", {Ext(72)}},
+      {"Down", "\x1bOB", {Ext(80)}},
+      {"Left", "\x1bOD", {Ext(75)}},
+      {"Right", "\x1bOC", {Ext(77)}},
+      {"Home", "\x1bOH", {Ext(71)}},
+      {"End", "\x1bOF", {Ext(79)}},
+      {"Home, VT220", "\x1b[1~", {Ext(71)}},
+      {"PgUp", "\x1b[5~", {Ext(73)}},
+      {"PgDn", "\x1b[6~", {Ext(81)}},
+      {"Insert", "\x1b[2~", {Ext(82)}},
+      {"Delete", "\x1b[3~", {Ext(83)}},
+      {"F1", "\x1bOP", {Ext(59)}},
+      {"F5", "\x1b[15~", {Ext(63)}},
+      {"F10", "\x1b[21~", {Ext(68)}},
+      {"F11", "\x1b[23~", {Ext(133)}},
+      {"F12", "\x1b[24~", {Ext(134)}},
+      {"Shift+Tab", "\x1b[Z", {Ext(15)}},
+      {"Ctrl+Left", "\x1b[1;5D", {Ext(115, true)}},
+      {"Ctrl+Right", "\x1b[1;5C", {Ext(116, true)}},
+      {"Ctrl+Tab", "\x1b[27;5;9~", {Key(9, true)}},
+      {"Ctrl+Tab, CSI u", "\x1b[9;5u", {Key(9, true)}},
+      {"Alt+X", "\x1bx", {Ext(45)}},
+      {"Alt+Shift+Q", "\x1bQ", {Ext(16)}},
+      {"Alt+O", "\x1bO", {Ext(24)}},
+      {"Alt+1",
+       "\x1b"
+       "1",
+       {Ext(120)}},
+      {"Alt+0",
+       "\x1b"
+       "0",
+       {Ext(129)}},
+      {"lone Esc", "\x1b", {Key(27)}},
+      {"Esc twice", "\x1b\x1b", {Key(27), Key(27)}},
+      {"Esc, Enter", "\x1b\r", {Key(27), Key(13)}},
+      {"e acute", "\xc3\xa9", {Key(130)}},
+      {"one half, box line, no-break space", "½─\u00a0", {Key(0xAB), Key(0xC4), Key(0xFF)}},
+      {"keys in one burst", "ab\x1bOAc", {Key('a'), Key('b'), Ext(72), Key('c')}},
+      // Dropped whole, costing no other key.
+      {"unknown CSI", "\x1b[99zq", {Key('q')}},
+      {"Alt+Up", "\x1b[1;3Aq", {Key('q')}},
+      {"Shift+F5", "\x1b[15;2~q", {Key('q')}},
+      {"unknown SS3", "\x1bO2Pq", {Key('q')}},
+      {"no code page 437 character", "€q", {Key('q')}},
+      {"glyph of a control byte", "☺q", {Key('q')}},
+      {"byte that is no UTF-8", "\xffq", {Key('q')}},
+      {"broken UTF-8", "\xc3q", {Key('q')}},
+  };
+  ConsoleBackend& t = Open("xterm-256color");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Type(c.Bytes);
+    for (const KeyEvent& want : c.Keys) {
+      const KeyEvent got = t.ReadKey();
+      EXPECT_EQ(Describe(got), Describe(want));
+      EXPECT_EQ(got.Code, want.Code);
+    }
+    EXPECT_FALSE(t.KeyWaiting()) << "a key too many";
+    while (t.KeyWaiting()) t.ReadKey();
+  }
+}
+
+// The Linux console names its own F1 and Home; its description wins.
+TEST_F(TerminalTest, DecodesKeysOfTheLinuxConsole) {
+  ConsoleBackend& t = Open("linux");
+  Type("\x1b[[A\x1b[1~\x1b[4~");
+  EXPECT_EQ(Describe(t.ReadKey()), Describe(Ext(59)));
+  EXPECT_EQ(Describe(t.ReadKey()), Describe(Ext(71)));
+  EXPECT_EQ(Describe(t.ReadKey()), Describe(Ext(79)));
+}
+
+// Asking whether a key waits decodes it, but it stays until it is read.
+TEST_F(TerminalTest, WaitingKeysAreKept) {
+  ConsoleBackend& t = Open("xterm-256color");
+  EXPECT_FALSE(t.KeyWaiting());
+  Type("x\x1b[3~");
+  t.WaitForKey();
+  EXPECT_TRUE(t.KeyWaiting());
+  EXPECT_TRUE(t.KeyWaiting());
+  t.Delay(30);
+  EXPECT_EQ(t.ReadKey().Code, 'x');
+  EXPECT_TRUE(t.KeyWaiting());
+  EXPECT_EQ(Describe(t.ReadKey()), Describe(Ext(83)));
+  EXPECT_FALSE(t.KeyWaiting());
+}
+
+// ---------------------------------------------------------------------------------
+// Ending
+
+// The handler only sets the flag; a wait notices it, even one that blocks while the
+// signal lands in another thread, and a waiting key does not hide it.
+TEST_F(TerminalTest, TerminationSignalEndsEveryWait) {
+  struct Case {
+    const char* Name;
+    int Signal;
+    bool KeyWaits;  // a key waits and the signal came before the call
+    void (*Wait)(ConsoleBackend&);
+  };
+  const Case cases[] = {
+      {"ReadKey", SIGTERM, false, [](ConsoleBackend& t) { t.ReadKey(); }},
+      {"WaitForKey", SIGHUP, false, [](ConsoleBackend& t) { t.WaitForKey(); }},
+      {"Delay", SIGINT, false, [](ConsoleBackend& t) { t.Delay(60000); }},
+      {"Tone", SIGTERM, false, [](ConsoleBackend& t) { t.Tone(800, 60000); }},
+      {"ReadKey, key waiting", SIGINT, true, [](ConsoleBackend& t) { t.ReadKey(); }},
+      {"KeyWaiting", SIGTERM, true, [](ConsoleBackend& t) { t.KeyWaiting(); }},
+  };
+  ConsoleBackend& t = Open("xterm-256color");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    InstallTerminationSignals();
+    std::thread sender;
+    if (c.KeyWaits) {
+      Type("k");
+      raise(c.Signal);
+    } else {
+      sender = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kill(getpid(), c.Signal);
+      });
+    }
+    std::optional<int> code;
+    try {
+      c.Wait(t);
+    } catch (const ProgramEnd& e) {
+      code = e.Code;
+    }
+    if (sender.joinable()) sender.join();
+    EXPECT_EQ(code, std::optional<int>(CodeSignal));
+    EXPECT_TRUE(TerminationRequested());
+    ResetTerminationSignals();
+    while (t.KeyWaiting()) t.ReadKey();
+  }
+}
+
+TEST_F(TerminalTest, HangupEndsTheRun) {
+  ConsoleBackend& t = Open("xterm-256color");
+  Type("z");
+  close(keys_[1]);
+  keys_[1] = -1;
+  EXPECT_EQ(t.ReadKey().Code, 'z');
+  try {
+    t.ReadKey();
+    ADD_FAILURE() << "no end";
+  } catch (const ProgramEnd& e) {
+    EXPECT_EQ(e.Code, CodeSignal);
+  }
+}
+
+// A terminal write that fails ends the program with the system's error number.
+TEST_F(TerminalTest, FailedWriteEndsWithErrorNumber) {
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &old);
+  int gone[2];
+  ASSERT_EQ(pipe(gone), 0);
+  close(gone[0]);
+  struct Case {
+    const char* Name;
+    FILE* Out;
+    int Code;
+  };
+  const Case cases[] = {{"device full", std::fopen("/dev/full", "w"), ENOSPC},
+                        {"reader gone", fdopen(gone[1], "w"), EPIPE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_NE(c.Out, nullptr);
+    ConsoleBackend& t = Open("xterm-256color", c.Out);
+    try {
+      t.Show(BlankModel());
+      ADD_FAILURE() << "no end";
+    } catch (const ProgramEnd& e) {
+      EXPECT_EQ(e.Code, c.Code);
+    }
+    CloseTerminal();
+    CloseTerminal();  // again, as every end path may
+    std::fclose(c.Out);
+  }
+  sigaction(SIGPIPE, &old, nullptr);
+}
+
+// ---------------------------------------------------------------------------------
+// Tones and the cursor
+
+TEST_F(TerminalTest, ToneRingsTheBell) {
+  {
+    ConsoleBackend& t = Open("linux");
+    t.Tone(800, 50);
+    t.Tone(800, 50);
+    t.Tone(2000, 5);
+    const std::string sent = NewOutput();
+    // The pitch and the length go first, then the bell.
+    const size_t low = sent.find("\x1b[10;800]\x1b[11;50]");
+    const size_t high = sent.find("\x1b[10;2000]\x1b[11;5]");
+    ASSERT_NE(low, std::string::npos);
+    ASSERT_NE(high, std::string::npos);
+    EXPECT_LT(sent.find('\a', low), high);
+    EXPECT_NE(sent.find('\a', high), std::string::npos);
+    EXPECT_EQ(sent.find("\x1b[10;800]"), sent.rfind("\x1b[10;800]")) << "pitch set twice";
+    CloseTerminal();
+    EXPECT_NE(NewOutput().find("\x1b[10]\x1b[11]"), std::string::npos);
+  }
+  {
+    ConsoleBackend& t = Open("xterm-256color");
+    t.Tone(800, 50);
+    const std::string sent = NewOutput();
+    EXPECT_NE(sent.find('\a'), std::string::npos);
+    EXPECT_EQ(sent.find("\x1b[10;"), std::string::npos);
+  }
+}
+
+TEST_F(TerminalTest, CursorVisibility) {
+  ConsoleBackend& t = Open("xterm-256color");
+  t.SetCursorVisible(false);
+  EXPECT_NE(NewOutput().find("\x1b[?25l"), std::string::npos);
+  t.SetCursorVisible(true);
+  EXPECT_NE(NewOutput().find("\x1b[?25h"), std::string::npos);
+}
+
+// On a pseudo-terminal: raw mode, so the keys that would be signals or flow control
+// arrive as keys, and the modes come back on close.
+TEST(TerminalPtyTest, RawModeAndRestore) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  winsize ws = {};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ioctl(slave, TIOCSWINSZ, &ws);
+  // What ncurses sends goes to the master; keep it drained.
+  std::atomic<bool> done{false};
+  std::thread drain([&] {
+    char buf[4096];
+    while (!done) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0 && read(master, buf, sizeof buf) <= 0) break;
+    }
+  });
+  FILE* io = fdopen(slave, "r+");
+  ConsoleBackend* t = OpenTerminal({io, io, "xterm-256color"});
+  ASSERT_NE(t, nullptr);
+  termios mode = {};
+  ASSERT_EQ(tcgetattr(slave, &mode), 0);
+  EXPECT_EQ(mode.c_lflag & (ISIG | ICANON | ECHO | IEXTEN), 0u);
+  EXPECT_EQ(mode.c_iflag & (IXON | ICRNL), 0u);
+  const char keys[] = "\x03\x1a\x13\x11\x1c\r";
+  ASSERT_EQ(write(master, keys, sizeof keys - 1), static_cast<ssize_t>(sizeof keys - 1));
+  for (int want : {3, 26, 19, 17, 28, 13}) EXPECT_EQ(t->ReadKey().Code, want);
+  t->Show(BlankModel());
+  CloseTerminal();
+  ASSERT_EQ(tcgetattr(slave, &mode), 0);
+  EXPECT_NE(mode.c_lflag & ICANON, 0u);
+  EXPECT_NE(mode.c_lflag & ECHO, 0u);
+  done = true;
+  drain.join();
+  std::fclose(io);
+  close(master);
+}
+
+}  // namespace
