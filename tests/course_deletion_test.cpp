@@ -115,9 +115,10 @@ TEST(CourseDeletion, EveryPlaceOfTheClassLeavesTheRestAndAppendingRight) {
 
     EXPECT_EQ(RunProgram(sc), 0) << k.what;
     EXPECT_EQ(sc.KeysLeft(), 0u) << k.what;
-    ASSERT_GT(sc.Shots.size(), noticeAt + 1) << k.what;
+    ASSERT_GT(sc.Shots.size(), noticeAt + 2) << k.what;
     ExpectNotice(sc.Shots[noticeAt], 25, "DELETED..........PRESS ANY KEY", k.what);
-    EXPECT_TRUE(IsMainMenu(sc.Shots[noticeAt + 1].Screen)) << k.what;
+    // The notice's wait and the flush that takes its key each leave a shot.
+    EXPECT_TRUE(IsMainMenu(sc.Shots[noticeAt + 2].Screen)) << k.what;
 
     // The only class's record stays as the empty head, which the new class replaces.
     std::vector<CourseRecord> want;
@@ -140,7 +141,8 @@ TEST(CourseDeletion, TheOnlyClassBecomesTheEmptyHeadKeepingItsTexts) {
   sc.Keys("V");
   sc.Keys("S");
   EXPECT_EQ(RunProgram(sc), 0);
-  EXPECT_TRUE(IsMainMenu(sc.Shots[listedAt + 1].Screen));
+  EXPECT_EQ(sc.KeysLeft(), 0u);
+  EXPECT_TRUE(IsMainMenu(sc.Shots[listedAt + 2].Screen)) << "the notice left two shots";
   CourseRecord want = only;
   want.CourseNumber = Float48Zero;
   ExpectSaved({want}, "the placeholder");

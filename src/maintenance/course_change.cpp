@@ -1,4 +1,212 @@
-// Placeholder until the change menu is built.
+// The change menu and the change of one field of one class, in place.
 #include "maintenance/course_change.h"
-void ChangeMenu() {}
-void ChangeCourse(int16_t) {}
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "core/console.h"
+#include "core/course_list.h"
+#include "core/course_record.h"
+#include "core/float48.h"
+#include "maintenance/course_lookup.h"
+#include "toolkit/display.h"
+#include "toolkit/field_editor.h"
+#include "views/listing.h"
+
+namespace {
+
+constexpr uint8_t FieldAttr = 26;
+constexpr uint8_t CursorAttr = 14;
+constexpr int EscKey = 27;
+constexpr int Refused = -1;
+constexpr int PromptRow = 24;
+
+uint8_t UpperKey(int key) {
+  return static_cast<uint8_t>((key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key);
+}
+
+// One changeable field: its prompt on row 24 (the field follows it directly), and the
+// editor's type, width and decimals.
+struct ChangeField {
+  std::string_view Prompt;
+  char Type;
+  uint8_t Width;
+  uint8_t Decimals;
+  uint8_t Column;  // where the prompt leaves the cursor
+};
+
+constexpr ChangeField ChangeFields[] = {
+    {"PLEASE ENTER NEW TEACHERS NAME:       ", 'S', 25, 0, 39},
+    {"PLEASE ENTER THE NEW COURSE NAME:    ", 'S', 40, 0, 38},
+    {"PLEASE ENTER THE NEW AMOUNT OF CREDITS:   ", 'S', 1, 0, 43},
+    {"PLEASE ENTER THE NEW SECTION NAME:   ", 'S', 4, 0, 38},
+    {"PLEASE ENTER NEW COURSE NUMBER:   ", 'R', 6, 2, 35},
+    {"PLEASE ENTER THE NEW GRADE:        ", 'S', 2, 0, 36},
+    {"PLEASE ENTER NEW SEMESTER AND YEAR:    ", 'S', 11, 0, 40},
+};
+constexpr int CourseNumberField = 5;
+
+constexpr bool PromptsEndAtTheirColumns() {
+  for (const ChangeField& f : ChangeFields)
+    if (f.Prompt.size() + 1 != f.Column) return false;
+  return true;
+}
+static_assert(PromptsEndAtTheirColumns());
+
+// The record's field that a field number edits; the course number is never edited in
+// place (see ChangeCourseNumber).
+FieldTarget TargetOf(CourseRecord& rec, int field) {
+  switch (field) {
+    case 1:
+      return TextOf(rec.Teacher);
+    case 2:
+      return TextOf(rec.CourseName);
+    case 3:
+      return TextOf(rec.Credits);
+    case 4:
+      return TextOf(rec.Section);
+    case 6:
+      return TextOf(rec.Grade);
+    default:
+      return TextOf(rec.Semester);
+  }
+}
+
+int Edit(FieldTarget target, const ChangeField& f) {
+  return EditField(target, f.Type, static_cast<uint8_t>(WhereX()), static_cast<uint8_t>(WhereY()),
+                   f.Width, f.Decimals, FieldAttr, CursorAttr, EscOnly());
+}
+
+// A class never takes the course number 0 (the empty-list marker at the head): the new
+// number is edited in a copy, asked again while it is 0, and stored only when it is not.
+// Esc, or a number too long for the field (1000 and up: refused), leaves the class as it was.
+void ChangeCourseNumber(CourseRecord& rec, const ChangeField& f) {
+  Float48 number = rec.CourseNumber;
+  for (;;) {
+    int result = Edit(&number, f);
+    if (result == EscKey || result == Refused) return;
+    if (!Float48IsZero(number)) break;
+    ErrorBeep();
+  }
+  rec.CourseNumber = number;
+}
+
+void WriteChecked(std::string_view text) {
+  WriteText(text);
+  CheckOutput();
+}
+
+// One menu row: pieces alternate between normal and hot-key colours.
+struct MenuPiece {
+  std::string_view Text;
+  bool Hot;
+};
+
+void WriteMenuRow(std::initializer_list<MenuPiece> pieces) {
+  for (const MenuPiece& p : pieces) {
+    if (p.Hot) {
+      SetHotKeyColours();
+      WriteChecked(p.Text);
+      SetNormalColours();
+    } else {
+      WriteChecked(p.Text);
+    }
+  }
+  LineBreak();
+  LineBreak();
+  CheckOutput();
+}
+
+void DrawChangeMenu() {
+  ClearScreen();
+  LineBreak();
+  CheckOutput();
+  WriteMenuRow({{"WHICH OF THE FOLLOWING DO YOU WISH TO CHANGE?", false}});
+  WriteMenuRow({{"C", false},
+                {"O", true},
+                {"URSE SECTION NAME    CO", false},
+                {"U", true},
+                {"RSE NUMBER ", false}});
+  WriteMenuRow({{"NUMBER OF C", false},
+                {"R", true},
+                {"EDITS      ", false},
+                {"T", true},
+                {"EACHER NAME", false}});
+  WriteMenuRow(
+      {{"G", true}, {"RADE                  COURSE N", false}, {"A", true}, {"ME ", false}});
+  WriteMenuRow({{"S", true},
+                {"EMESTER               VIEW ", false},
+                {"E", true},
+                {"XTENDED LISTING", false}});
+  WriteMenuRow({{"V", true}, {"IEW REGULAR LISTING   ", false}, {"Q", true}, {"UIT", false}});
+}
+
+// The menu key of each field number, with the browse mode that shows that field.
+struct MenuChoice {
+  uint8_t Key;
+  uint8_t ListingMode;
+  int16_t Field;
+};
+constexpr MenuChoice MenuChoices[] = {
+    {'T', 4, 1}, {'A', 4, 2}, {'R', 5, 3}, {'O', 5, 4}, {'U', 5, 5}, {'G', 5, 6}, {'S', 5, 7},
+};
+
+}  // namespace
+
+void ChangeMenu() {
+  // A loop, never nested: any number of passes keeps the same stack.
+  for (;;) {
+    DrawChangeMenu();
+    FlushKeyboard();
+    uint8_t key = UpperKey(ReadKey());
+    if (key == 'Q') return;
+    if (key == 'E') {
+      ShowListing(2);
+    } else if (key == 'V') {
+      ShowListing(1);
+    } else {
+      for (const MenuChoice& c : MenuChoices) {
+        if (c.Key != key) continue;
+        ShowListing(c.ListingMode);
+        ChangeCourse(c.Field);
+        break;
+      }
+    }
+  }
+}
+
+void ChangeCourse(int16_t FieldNumber) {
+  if (FieldNumber < 1 || FieldNumber > 7) return;
+  if (UpperKey(ListingKey()) != 'C') return;
+
+  GotoXY(1, PromptRow);
+  WriteChecked("PLEASE ENTER COURSE NUMBER:                                 ");
+  // The lookup keeps accepting 0: an older file's first class may carry it.
+  Float48 number = Float48Zero;
+  if (EditField(&number, 'R', 30, PromptRow, 6, 2, FieldAttr, CursorAttr, EscOnly()) == EscKey)
+    return;
+  LineBreak();
+  CheckOutput();
+  WriteChecked("PLEASE ENTER SECTION:  ");
+  CountedString<7> section{};
+  if (EditField(TextOf(section), 'S', static_cast<uint8_t>(WhereX()),
+                static_cast<uint8_t>(WhereY()), 4, 0, FieldAttr, CursorAttr, EscOnly()) == EscKey)
+    return;
+
+  CourseRecord* found = nullptr;
+  FindCourse(section, number, found);
+  if (found == nullptr) {
+    ShowNoMatch();
+    return;
+  }
+  CourseRecord* rec = Float48Equal(number, HeadMatchMark) ? Head() : NextCourse(found);
+
+  const ChangeField& f = ChangeFields[FieldNumber - 1];
+  GotoXY(1, PromptRow);
+  WriteChecked(f.Prompt);
+  if (FieldNumber == CourseNumberField)
+    ChangeCourseNumber(*rec, f);
+  else
+    Edit(TargetOf(*rec, FieldNumber), f);
+}
