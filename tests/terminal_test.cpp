@@ -26,6 +26,12 @@
 #include "core/program_end.h"
 #include "platform/cp437.h"
 
+// ncurses loses the block it sets up for a terminal type it cannot find (newterm of an
+// unknown type); nothing the backend could free.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:new_prescr\n";
+}
+
 namespace {
 
 // ---------------------------------------------------------------------------------
@@ -46,6 +52,7 @@ class Emulator {
   std::vector<std::string> Faults;
   int Bells = 0;
 
+  bool CursorVisible() const { return cursorVisible_; }
   const EmuCell& At(int row, int col) const { return grid_[row * cols_ + col]; }
   std::u32string Text(int row, int col, int len) const {
     std::u32string s;
@@ -243,8 +250,7 @@ class Emulator {
     auto clampCol = [&](int c) { return std::max(0, std::min(cols_ - 1, c)); };
     if (privateMode) {
       if (final != 'h' && final != 'l' && final != 'c') Fault("CSI ?" + std::string(1, final));
-      if (params == "?25l") cursorVisible_ = false;
-      if (params == "?25h") cursorVisible_ = true;
+      if (params == "?25") cursorVisible_ = final == 'h';
       return i + 1;
     }
     wrap_ = false;
@@ -805,6 +811,12 @@ TEST_F(TerminalTest, HangupEndsTheRun) {
   }
 }
 
+TEST_F(TerminalTest, UnknownTerminalTypeGivesNoBackend) {
+  EXPECT_EQ(OpenTerminal({in_, out_, "no-such-terminal"}), nullptr);
+  EXPECT_EQ(NewOutput(), "");
+  CloseTerminal();
+}
+
 // A terminal write that fails ends the program with the system's error number.
 TEST_F(TerminalTest, FailedWriteEndsWithErrorNumber) {
   struct sigaction ignore = {}, old = {};
@@ -867,12 +879,20 @@ TEST_F(TerminalTest, ToneRingsTheBell) {
   }
 }
 
+// Every end gives the cursor back, also one that never showed it again.
 TEST_F(TerminalTest, CursorVisibility) {
   ConsoleBackend& t = Open("xterm-256color");
-  t.SetCursorVisible(false);
-  EXPECT_NE(NewOutput().find("\x1b[?25l"), std::string::npos);
-  t.SetCursorVisible(true);
-  EXPECT_NE(NewOutput().find("\x1b[?25h"), std::string::npos);
+  Emulator emu(25, 80);
+  t.Show(BlankModel());
+  for (bool visible : {false, true, false}) {
+    t.SetCursorVisible(visible);
+    emu.Feed(NewOutput());
+    EXPECT_EQ(emu.CursorVisible(), visible);
+  }
+  CloseTerminal();
+  emu.Feed(NewOutput());
+  EXPECT_TRUE(emu.CursorVisible());
+  EXPECT_TRUE(emu.Faults.empty()) << emu.Faults.front();
 }
 
 // On a pseudo-terminal: raw mode, so the keys that would be signals or flow control

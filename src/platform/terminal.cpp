@@ -548,11 +548,14 @@ class Terminal final : public ConsoleBackend {
 };
 
 Terminal* Current = nullptr;
+std::string OldLocale;  // LC_CTYPE before OpenTerminal, given back by CloseTerminal
 
 }  // namespace
 
 ConsoleBackend* OpenTerminal(const TerminalOptions& Options) {
   CloseTerminal();
+  // The glyphs need a UTF-8 locale.
+  OldLocale = std::setlocale(LC_CTYPE, nullptr);
   if (!std::setlocale(LC_CTYPE, "") || !Utf8Locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
   FILE* in = Options.In ? Options.In : stdin;
   FILE* out = Options.Out ? Options.Out : stdout;
@@ -565,6 +568,7 @@ ConsoleBackend* OpenTerminal(const TerminalOptions& Options) {
   SCREEN* screen = newterm(Options.Term, out, in);
   if (!screen) {
     sigaction(SIGWINCH, &OldWinch, nullptr);
+    std::setlocale(LC_CTYPE, OldLocale.c_str());
     return nullptr;
   }
   set_term(screen);
@@ -583,6 +587,7 @@ void CloseTerminal() {
   delete Current;
   Current = nullptr;
   sigaction(SIGWINCH, &OldWinch, nullptr);
+  std::setlocale(LC_CTYPE, OldLocale.c_str());
 }
 
 bool StdinStdoutAreTty() {

@@ -15,18 +15,20 @@ struct TerminalOptions {
 
 // Starts ncurses on the streams (raw mode, no echo, keypad, 25 ms escape delay) and
 // returns the backend, or null when the terminal type is unknown. Only one terminal is
-// open at a time; opening again closes the previous one. Sets LC_CTYPE from the
-// environment, falling back to C.UTF-8 when that is not a UTF-8 locale.
+// open at a time; opening again closes the previous one. While it is open, LC_CTYPE is
+// the environment's, or C.UTF-8 when that is not a UTF-8 locale. Install the signals
+// first, so that ncurses leaves SIGINT and SIGTERM to them.
 ConsoleBackend* OpenTerminal(const TerminalOptions& Options);
-// Gives the terminal back as it was found (endwin) and frees the backend. Safe to call
-// on every end path, any number of times.
+// Gives the terminal back as it was found (endwin; the cursor shown again) and frees
+// the backend. Safe to call on every end path, any number of times.
 void CloseTerminal();
 
 bool StdinStdoutAreTty();
 
 // SIGHUP, SIGTERM and SIGINT only set a flag, which every blocking wait of the backend
-// notices within about 100 ms and ends with ProgramEnd{CodeSignal}. SIGPIPE is ignored
-// so that a vanished output shows as a failed write.
+// notices within about 100 ms and ends with ProgramEnd{CodeSignal}; so does the end of
+// the terminal's input (it hung up). SIGPIPE is ignored so that a vanished output shows
+// as a failed write.
 void InstallTerminationSignals();
 bool TerminationRequested();
 // Puts the previous handlers back and clears the flag (for tests).
