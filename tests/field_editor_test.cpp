@@ -649,6 +649,25 @@ TEST(FieldEditorTest, CommitNeverPassesTheCapacity) {
   for (uint8_t g : v.Guard) EXPECT_EQ(g, 0xAA);
 }
 
+// A field of width 0 holds only the empty text: End finds it already at its end, so the edit
+// position never leaves the text's first cell and typing has nowhere to go.
+TEST(FieldEditorTest, WidthZeroFieldRefusesEveryChange) {
+  struct {
+    CountedString<4> Field;
+    uint8_t Guard[8];
+  } v{};
+  std::memset(v.Guard, 0xAA, sizeof v.Guard);
+  ScriptedConsole sc;
+  sc.Ext(End).Keys("x").Ext(Del).Enter();
+  Start(sc);
+  EXPECT_EQ(
+      EditField(TextOf(v.Field), 'S', FieldCol, FieldRow, 0, 0, FieldAttr, CursorAttr, EscOnly()),
+      13);
+  EXPECT_EQ(v.Field.Length, 0);
+  EXPECT_EQ(sc.BeepCount(), 3u);  // End at the end, no room for 'x', Del on the empty text
+  for (uint8_t g : v.Guard) EXPECT_EQ(g, 0xAA);
+}
+
 // Any key sequence: no crash, no write outside the field's row or past the variable, and
 // a cancel leaves the variable as it was.
 TEST(FieldEditorTest, ArbitraryKeysAreSafe) {

@@ -114,9 +114,11 @@ void CursorHome(FieldEdit& e) {
     e.EditPos = 1;
 }
 
-// A text longer than the field (possible for a text type) goes to one past its end.
+// A text longer than the field (possible for a text type) goes to one past its end; so
+// does the empty text of a width-0 field, whose position must not fall to 0.
 void CursorEnd(FieldEdit& e) {
-  const uint8_t target = Len(e) == e.Width ? e.Width : static_cast<uint8_t>(Len(e) + 1);
+  const uint8_t target =
+      Len(e) == e.Width && e.Width > 0 ? e.Width : static_cast<uint8_t>(Len(e) + 1);
   if (e.EditPos == target)
     ErrorBeep();
   else
