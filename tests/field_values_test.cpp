@@ -210,6 +210,7 @@ TEST(FieldValuesTest, LoadFieldGivesTheStartingText) {
   int32_t oMin = INT32_MIN;
   Float48 r0 = Float48Zero, r125 = Real(false, "12", "5"), r1000 = Float48FromInt(1000);
   Float48 rNeg = Real(true, "1", "25"), r99999 = Real(false, "99999", "5");
+  Float48 rNegTiny = Real(true, "0", "001");
   struct Case {
     const char* Name;
     char Type;
@@ -227,6 +228,8 @@ TEST(FieldValuesTest, LoadFieldGivesTheStartingText) {
       {"real 12.5", 'R', &r125, 6, 2, "12.50"},
       {"real half up", 'R', &r125, 6, 0, "13"},
       {"real negative", 'R', &rNeg, 6, 1, "-1.3"},
+      {"real negative rounding to zero keeps its sign", 'R', &rNegTiny, 6, 2, "-0.00"},
+      {"real negative rounding to zero is wider", 'R', &rNegTiny, 4, 2, nullptr},
       {"real 1000 too wide", 'R', &r1000, 6, 2, nullptr},
       {"real 1000 fits 7", 'R', &r1000, 7, 2, "1000.00"},
       {"real rounds past the width", 'R', &r99999, 5, 0, nullptr},

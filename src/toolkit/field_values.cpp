@@ -50,8 +50,12 @@ std::optional<std::string> LoadField(const FieldTarget& Target, char FieldType, 
       if (int32_t* p = NumericTarget<int32_t>(Target)) return Fitting(std::to_string(*p), Width);
       return std::nullopt;
     case 'R':
-      if (Float48* p = NumericTarget<Float48>(Target))
-        return Fitting(Float48ToFixed(*p, Decimals), Width);
+      if (Float48* p = NumericTarget<Float48>(Target)) {
+        std::string text = Float48ToFixed(*p, Decimals);
+        // A negative value keeps its sign even when it rounds to zero.
+        if (Float48IsNegative(*p) && text.front() != '-') text.insert(0, 1, '-');
+        return Fitting(std::move(text), Width);
+      }
       return std::nullopt;
     default:
       break;
