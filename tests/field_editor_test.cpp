@@ -458,6 +458,61 @@ TEST(FieldEditorTest, IntFieldHoldingMinus32768) {
   EXPECT_EQ(v, -32768);
 }
 
+// A refused number is repainted with its new edit position before the beep sounds.
+struct ToneScreens : ScriptedConsole {
+  std::vector<ScreenModel> AtTone;
+  void Tone(unsigned Hz, unsigned Ms) override {
+    AtTone.push_back(::Screen());
+    ScriptedConsole::Tone(Hz, Ms);
+  }
+};
+
+TEST(FieldEditorTest, RefusedNumberIsRepaintedBeforeTheBeep) {
+  const struct {
+    const char* Text;
+    int WantPos;
+  } cases[] = {{"  7-", 2}, {"256", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    ToneScreens sc;
+    sc.Key(24).Keys(c.Text).Enter().Esc().Esc();  // typing leaves the position on 4
+    uint8_t v = 0;
+    Start(sc);
+    ASSERT_EQ(EditField(&v, 'B', FieldCol, FieldRow, 4, 0, FieldAttr, CursorAttr, EscOnly()), 27);
+    ASSERT_EQ(sc.AtTone.size(), 1u);
+    Painted atBeep = ReadField(sc.AtTone[0]);
+    EXPECT_EQ(atBeep.Text, c.Text);
+    EXPECT_EQ(atBeep.Pos, c.WantPos);
+  }
+}
+
+// The type sets: bit k of byte n is the character 8n + k, in the order B/I/O, R, S, A, U, L,
+// N, D.
+TEST(FieldEditorTest, FieldCharSetsLayout) {
+  auto has = [](int set, int ch) { return (FieldCharSets[set][ch / 8] >> (ch % 8) & 1) != 0; };
+  const struct {
+    char Type;
+    const char* In;
+    const char* Out;
+  } cases[] = {
+      {'B', " +-09", ".Ea"}, {'I', " +-09", ".E"}, {'O', "5", "e"},     {'R', " +-.09E", "e/"},
+      {'S', " }!a", "~"},    {'A', " AZaz", "1~"}, {'U', " AZ", "az1"}, {'L', " az", "AZ1"},
+      {'N', "09", " /a"},    {'D', "/09", " .a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.Type));
+    const int set = FieldCharSetIndex(c.Type);
+    ASSERT_GE(set, 0);
+    for (const char* p = c.In; *p != '\0'; ++p) EXPECT_TRUE(has(set, *p)) << *p;
+    for (const char* p = c.Out; *p != '\0'; ++p) EXPECT_FALSE(has(set, *p)) << *p;
+    for (int ch : {0, 13, 127, 128, 255}) EXPECT_FALSE(has(set, ch)) << ch;
+  }
+  EXPECT_EQ(FieldCharSetIndex('B'), 0);
+  EXPECT_EQ(FieldCharSetIndex('O'), 0);
+  EXPECT_EQ(FieldCharSetIndex('D'), 7);
+  EXPECT_EQ(FieldCharSetIndex('s'), -1);
+}
+
 // ---------------------------------------------------------------------------------------
 // Refused calls: nothing painted, no key read, the variable untouched.
 
