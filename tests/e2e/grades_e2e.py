@@ -1,0 +1,1087 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the grades program in a real terminal: tmux.
+
+Each test starts a tmux server of its own (its own socket, no configuration file, no
+status line), one 80x25 pane running the program in a fresh directory, types keys with
+send-keys and reads the screen with capture-pane; the server is always killed at the end.
+
+    grades_e2e.py --binary build/grades CASE...     run the named cases
+    grades_e2e.py --binary build/grades --list      name every case
+
+Exit status 0 when every case passed, 1 otherwise.
+"""
+
+import argparse
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+from fractions import Fraction
+
+COLS, ROWS = 80, 25
+TIMEOUT = 15.0  # seconds a screen may take to appear (sanitizer builds are slow)
+
+# PC colours: low three bits blue, green, red. ANSI: red, green, blue.
+ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
+
+NORMAL = 0x1C  # light red on blue
+HOTKEY = 0x0E  # yellow on black
+FIELD = 0x1A  # light green on blue
+EDITPOS = 0x0E  # the edit position: yellow on black
+PLAIN = 0x07  # light grey on black
+
+FATAL = "FATAL ERROR HAS OCCURED....TERMINATION CODE IS........."
+CREATING = "THE FILE IS NOT PRESENT.....CREATING"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+# ------------------------------------------------------------------------------------
+# Code page 437, as the program draws it.
+
+def _cp437_table():
+    low = ("\u0020\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642"
+           "\u2640\u266A\u266B\u263C\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8"
+           "\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC")
+    table = list(low) + [chr(c) for c in range(32, 127)] + ["\u2302"]
+    table += list(bytes(range(128, 256)).decode("cp437"))
+    table[0] = " "
+    table[255] = " "
+    return table
+
+
+CP437 = _cp437_table()
+
+
+def glyphs(data: bytes) -> str:
+    return "".join(CP437[b] for b in data)
+
+
+# ------------------------------------------------------------------------------------
+# Float48: the record's number format, exact, with the truncating arithmetic of the
+# grade point average.
+
+def f48_decode(b: bytes) -> Fraction:
+    if b[0] == 0:
+        return Fraction(0)
+    v = int.from_bytes(b[1:6], "little")
+    sign = -1 if v >> 39 else 1
+    frac = v & ((1 << 39) - 1)
+    return sign * (1 + Fraction(frac, 1 << 39)) * Fraction(2) ** (b[0] - 129)
+
+
+def f48_trunc(x: Fraction) -> Fraction:
+    """x cut to 40 significant bits, toward zero."""
+    if x == 0:
+        return x
+    sign = -1 if x < 0 else 1
+    x = abs(x)
+    e = x.numerator.bit_length() - x.denominator.bit_length()
+    if x < Fraction(2) ** e:
+        e -= 1
+    scaled = x / Fraction(2) ** (e - 39)  # in [2^39, 2^40)
+    return sign * Fraction(scaled.numerator // scaled.denominator) * Fraction(2) ** (e - 39)
+
+
+def f48_encode(x: Fraction) -> bytes:
+    check(f48_trunc(x) == x, f"{x} is not a Float48")
+    if x == 0:
+        return bytes(6)
+    sign = 1 if x < 0 else 0
+    x = abs(x)
+    e = x.numerator.bit_length() - x.denominator.bit_length()
+    if x < Fraction(2) ** e:
+        e -= 1
+    frac = (x / Fraction(2) ** e - 1) * (1 << 39)
+    return bytes([e + 129]) + ((sign << 39) | int(frac)).to_bytes(5, "little")
+
+
+def fixed2(x: Fraction) -> str:
+    """Two decimals, half up (x is never negative here)."""
+    hundredths = int(x * 100 + Fraction(1, 2))
+    return f"{hundredths // 100}.{hundredths % 100:02d}"
+
+
+GRADE_POINTS = {
+    "A": "830000000000", "A-": "823333333373", "B+": "823333333353", "B": "820000000040",
+    "B-": "82CCCCCCCC2C", "C+": "823333333313", "C": "820000000000", "C-": "819999999959",
+    "D+": "816666666626", "D": "810000000000", "F": "000000000000",
+}
+
+
+def gpa(courses):
+    """(total credits, average text) as the report computes them; None when none counts."""
+    total, quality = 0, Fraction(0)
+    for c in courses:
+        credits = int(c.credits) if len(c.credits) == 1 and c.credits.isdigit() else 0
+        if c.grade not in GRADE_POINTS:
+            continue
+        points = f48_decode(bytes.fromhex(GRADE_POINTS[c.grade]))
+        total += credits
+        quality = f48_trunc(quality + f48_trunc(credits * points))
+    if total == 0:
+        return None
+    return total, fixed2(f48_trunc(quality / total))
+
+
+# ------------------------------------------------------------------------------------
+# Records and the data file.
+
+class Course:
+    def __init__(self, semester, section, number, teacher, credits, grade, name):
+        self.semester, self.section, self.number = semester[:11], section, Fraction(number)
+        self.teacher, self.credits, self.grade, self.name = teacher, credits, grade, name
+
+    def image(self, more: bool) -> bytes:
+        def counted(text, cap):
+            raw = text.encode("latin-1")
+            check(len(raw) <= cap, f"{text!r} longer than {cap}")
+            return bytes([len(raw)]) + raw + bytes(cap - len(raw))
+
+        out = bytes(8) + counted(self.section, 4) + f48_encode(self.number)
+        out += counted(self.teacher, 25) + counted(self.credits, 1) + counted(self.grade, 2)
+        out += counted(self.name, 40) + counted(self.semester, 11)
+        out += (1 if more else 0).to_bytes(4, "little")
+        assert len(out) == 107
+        return out
+
+    def number_text(self):
+        return fixed2(self.number).rjust(4)
+
+
+def file_image(courses) -> bytes:
+    return b"".join(c.image(i + 1 < len(courses)) for i, c in enumerate(courses))
+
+
+# ------------------------------------------------------------------------------------
+# The screen as tmux shows it: 25 rows of 80 cells, each a glyph and a PC attribute
+# (plus the reverse and underline of a terminal without colours).
+
+class Screen:
+    def __init__(self, text_rows, attrs, marks):
+        self.rows = text_rows  # 25 strings of 80 characters
+        self.attrs = attrs  # 25 lists of 80 attribute bytes
+        self.marks = marks  # 25 lists of 80 sets of {"reverse", "underline", "bold"}
+
+    def row(self, r):
+        return self.rows[r - 1]
+
+    def text(self, col, row, length):
+        return self.rows[row - 1][col - 1:col - 1 + length]
+
+    def attr(self, col, row):
+        return self.attrs[row - 1][col - 1]
+
+    def mark(self, col, row):
+        return self.marks[row - 1][col - 1]
+
+    def contains(self, text):
+        return any(text in r for r in self.rows)
+
+    def __eq__(self, other):
+        return (self.rows, self.attrs, self.marks) == (other.rows, other.attrs, other.marks)
+
+    def __str__(self):
+        return "\n".join(f"{i + 1:2}|{r}|" for i, r in enumerate(self.rows))
+
+
+SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+
+
+def parse_capture(raw: str) -> Screen:
+    """capture-pane -p -e -N output: SGR state carries over from line to line."""
+    fg, bg, bold, rev, und = None, None, False, False, False
+    rows, attrs, marks = [], [], []
+    for line in raw.split("\n")[:ROWS]:
+        text, at, mk = [], [], []
+        pos = 0
+        while pos < len(line):
+            m = SGR.match(line, pos)
+            if m:
+                codes = [int(x) if x else 0 for x in re.split("[;:]", m.group(1))] or [0]
+                k = 0
+                while k < len(codes):
+                    c = codes[k]
+                    if c == 0:
+                        fg, bg, bold, rev, und = None, None, False, False, False
+                    elif c == 1:
+                        bold = True
+                    elif c == 4:
+                        und = True
+                    elif c == 7:
+                        rev = True
+                    elif c == 22:
+                        bold = False
+                    elif c == 24:
+                        und = False
+                    elif c == 27:
+                        rev = False
+                    elif 30 <= c <= 37:
+                        fg = c - 30
+                    elif c == 39:
+                        fg = None
+                    elif 40 <= c <= 47:
+                        bg = c - 40
+                    elif c == 49:
+                        bg = None
+                    elif 90 <= c <= 97:
+                        fg = c - 90 + 8
+                    elif 100 <= c <= 107:
+                        bg = c - 100 + 8
+                    elif c in (38, 48) and k + 2 < len(codes) and codes[k + 1] == 5:
+                        if c == 38:
+                            fg = codes[k + 2]
+                        else:
+                            bg = codes[k + 2]
+                        k += 2
+                    k += 1
+                pos = m.end()
+                continue
+            ch = line[pos]
+            pos += 1
+            f = 7 if fg is None else ANSI_TO_PC[fg & 7] | (8 if fg >= 8 else 0)
+            if bold:
+                f |= 8
+            b = 0 if bg is None else ANSI_TO_PC[bg & 7]
+            text.append(ch)
+            at.append(b * 16 + f)
+            mk.append(frozenset(n for n, on in (("reverse", rev), ("underline", und),
+                                                ("bold", bold)) if on))
+        while len(text) < COLS:  # trailing cells tmux left out are blank, default colours
+            text.append(" ")
+            at.append(PLAIN)
+            mk.append(frozenset())
+        rows.append("".join(text[:COLS]))
+        attrs.append(at[:COLS])
+        marks.append(mk[:COLS])
+    while len(rows) < ROWS:
+        rows.append(" " * COLS)
+        attrs.append([PLAIN] * COLS)
+        marks.append([frozenset()] * COLS)
+    return Screen(rows, attrs, marks)
+
+
+# ------------------------------------------------------------------------------------
+# One program in one pane of one tmux server.
+
+class Session:
+    counter = 0
+
+    def __init__(self, binary, workdir, name, term=None, keep=False):
+        Session.counter += 1
+        self.binary = binary
+        self.dir = workdir
+        self.term = term
+        # Unix socket paths are short: keep it in /tmp, unique per process and session.
+        self.sock = f"/tmp/grades-e2e-{os.getpid()}-{Session.counter}.sock"
+        self.name = name
+        self.bellfile = os.path.join(workdir, "bells")
+        self.last = None
+        self.runs = 0
+
+    # tmux itself
+    def tmux(self, *args, check_rc=True):
+        env = dict(os.environ, LC_ALL="C.UTF-8")
+        env.pop("TMUX", None)
+        p = subprocess.run(["tmux", "-u", "-f", "/dev/null", "-S", self.sock, *args],
+                           capture_output=True, text=True, env=env, timeout=30)
+        if check_rc and p.returncode != 0:
+            raise Failure(f"tmux {' '.join(args)}: {p.stderr.strip()}")
+        return p.stdout
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.tmux("kill-server", check_rc=False)
+        try:
+            os.unlink(self.sock)
+        except OSError:
+            pass
+        return False
+
+    def start(self, extra_env=None):
+        """Starts the program in the pane (a new server on the first start)."""
+        self.runs += 1
+        for f in ("status", "stderr", "stty.before", "stty.after", "pid"):
+            try:
+                os.unlink(os.path.join(self.dir, f))
+            except OSError:
+                pass
+        env = {"TERM": self.term} if self.term else {}
+        env.update(extra_env or {})
+        assigns = " ".join(f"{k}={shlex.quote(v)}" for k, v in env.items())
+        # The shell notes the terminal's settings around the program, its pid and status.
+        script = (f"cd {shlex.quote(self.dir)}; stty -g > stty.before; "
+                  f"{assigns} sh -c 'echo $$ > pid; exec \"$0\"' {shlex.quote(self.binary)} "
+                  f"2> stderr; echo $? > status; stty -g > stty.after")
+        cmd = ["sh", "-c", script]
+        hook = f"run-shell 'echo b >> {shlex.quote(self.bellfile)}'"
+        if self.runs == 1:
+            self.tmux("start-server", ";", "set", "-g", "status", "off", ";",
+                      "set", "-g", "remain-on-exit", "on", ";",
+                      "set", "-g", "monitor-bell", "on", ";",
+                      "set", "-g", "bell-action", "any", ";",
+                      "set-hook", "-g", "alert-bell", hook, ";",
+                      "new-session", "-d", "-s", "e2e", "-x", str(COLS), "-y", str(ROWS),
+                      shlex.join(cmd))
+        else:
+            self.tmux("respawn-pane", "-k", "-t", "e2e", shlex.join(cmd))
+        self.wait(lambda s: True, "the pane", timeout=5)
+
+    def pid(self):
+        deadline = time.time() + TIMEOUT
+        while time.time() < deadline:
+            try:
+                with open(os.path.join(self.dir, "pid")) as f:
+                    return int(f.read())
+            except (OSError, ValueError):
+                time.sleep(0.02)
+        raise Failure("the program never started")
+
+    # the screen
+    def screen(self) -> Screen:
+        raw = self.tmux("capture-pane", "-p", "-e", "-N", "-t", "e2e")
+        self.last = parse_capture(raw)
+        return self.last
+
+    def wait(self, pred, what, timeout=TIMEOUT):
+        deadline = time.time() + timeout
+        while True:
+            s = self.screen()
+            if pred(s):
+                return s
+            if time.time() > deadline:
+                raise Failure(f"timed out waiting for {what}; the screen:\n{s}")
+            time.sleep(0.02)
+
+    def wait_text(self, text, timeout=TIMEOUT):
+        return self.wait(lambda s: s.contains(text), repr(text), timeout)
+
+    def wait_row(self, row, text, col=1, timeout=TIMEOUT):
+        return self.wait(lambda s: s.text(col, row, len(text)) == text,
+                         f"{text!r} at column {col} of row {row}", timeout)
+
+    def settle(self, pause=0.3):
+        """The screen once it has stopped changing for a moment."""
+        s = self.screen()
+        while True:
+            time.sleep(pause)
+            t = self.screen()
+            if t == s:
+                return t
+            s = t
+
+    # keys
+    def keys(self, *names):
+        """Key names as tmux knows them: Enter, Escape, C-c, F1, Home, BTab, ..."""
+        for n in names:
+            self.tmux("send-keys", "-t", "e2e", n)
+
+    def type(self, text):
+        if text:
+            self.tmux("send-keys", "-t", "e2e", "-l", "--", text)
+
+    def bells(self):
+        try:
+            with open(self.bellfile) as f:
+                return len(f.read().split())
+        except OSError:
+            return 0
+
+    # the end
+    def status(self, timeout=TIMEOUT):
+        path = os.path.join(self.dir, "status")
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            try:
+                with open(path) as f:
+                    text = f.read().strip()
+                if text:
+                    time.sleep(0.1)  # the shell's last stty
+                    return int(text)
+            except OSError:
+                pass
+            time.sleep(0.02)
+        raise Failure(f"the program did not end; the screen:\n{self.screen()}")
+
+    def stderr(self):
+        with open(os.path.join(self.dir, "stderr"), "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def expect_terminal_sane(self):
+        """The terminal settings after the program are those from before it."""
+        path = os.path.join(self.dir, "stty.after")
+        deadline = time.time() + 5
+        while not os.path.exists(path) and time.time() < deadline:
+            time.sleep(0.02)
+        with open(os.path.join(self.dir, "stty.before")) as a, open(path) as b:
+            check(a.read() == b.read(), "the terminal settings were not restored")
+        # And the shell's screen is back: the program's alternate screen is gone.
+        check(not self.screen().contains("PLEASE SELECT A FUNCTION"),
+              "the menu is still on the terminal after the end")
+
+
+# ------------------------------------------------------------------------------------
+# What the program's screens look like.
+
+MENU = [
+    (1, [("PLEASE SELECT A FUNCTION FROM THE FOLLOWING", NORMAL)]),
+    (3, [("U", HOTKEY), ("PDATE STORAGE BASE", NORMAL)]),
+    (5, [("V", HOTKEY), ("IEW A LISTING OF ALL ENTERED CLASSES", NORMAL)]),
+    (7, [("VIEW ", NORMAL), ("E", HOTKEY), ("XTENDED LISTING", NORMAL)]),
+    (9, [("D", HOTKEY), ("ELETE A CERTAIN SELECTION", NORMAL)]),
+    (11, [("C", HOTKEY), ("HANGE A CERTAIN ASPECT OF A RECORDED CLASS", NORMAL)]),
+    (13, [("COMPUTE ", NORMAL), ("G", HOTKEY),
+          ("RADE POINT AVERAGE AND TOTAL NUMBER OF CREDITS", NORMAL)]),
+    (15, [("S", HOTKEY), ("AVE AND QUIT ", NORMAL)]),
+    (17, [("Q", HOTKEY), ("UIT (WITHOUT SAVING RECENT CHANGES)", NORMAL)]),
+]
+
+
+def is_menu(s: Screen):
+    return s.row(1).startswith(MENU[0][1][0][0]) and s.row(17).startswith("QUIT (WITHOUT")
+
+
+def expect_menu(s: Screen):
+    """The whole menu, cell by cell: its texts, its colours, blue everywhere else."""
+    want_text = [[" "] * COLS for _ in range(ROWS)]
+    want_attr = [[NORMAL] * COLS for _ in range(ROWS)]
+    for row, pieces in MENU:
+        col = 0
+        for text, attr in pieces:
+            for ch in text:
+                want_text[row - 1][col] = ch
+                want_attr[row - 1][col] = attr
+                col += 1
+    for r in range(ROWS):
+        check(s.rows[r] == "".join(want_text[r]), f"menu row {r + 1}: {s.rows[r]!r}")
+        for c in range(COLS):
+            check(s.attrs[r][c] == want_attr[r][c],
+                  f"menu colour at column {c + 1}, row {r + 1}: "
+                  f"{s.attrs[r][c]:#04x}, not {want_attr[r][c]:#04x}")
+
+
+def at_menu(g: Session, key, until, what):
+    """Presses a main-menu key once the menu waits for it. The menu discards keys typed
+    before it reads, so a key that came too early is pressed again."""
+    g.wait(is_menu, "the main menu")
+    time.sleep(0.05)
+    for _ in range(3):
+        if len(key) == 1:
+            g.type(key)
+        else:
+            g.keys(key)
+        try:
+            return g.wait(until, what, timeout=3)
+        except Failure:
+            if not is_menu(g.screen()):
+                raise
+    return g.wait(until, what)
+
+
+def field_text(s: Screen, col, row, width):
+    return s.text(col, row, width)
+
+
+def edit_pos(s: Screen, col, row, width, mono=False):
+    """Column (from 1 within the field) of the cell drawn as the edit position."""
+    hits = [i + 1 for i in range(width)
+            if (("reverse" in s.mark(col + i, row)) if mono
+                else s.attr(col + i, row) == EDITPOS)]
+    return hits[0] if len(hits) == 1 else None
+
+
+def listing_pages(courses, extended):
+    """The expected text of each page of a listing: rows 1 to 24."""
+    rule = "─" * 80
+    pages = []
+    for start in range(0, max(len(courses), 1), 10):
+        rows = [[" "] * COLS for _ in range(ROWS)]
+
+        def put(col, row, text):  # wraps after column 80, as the console does
+            for ch in text:
+                if col > COLS:
+                    col, row = 1, row + 1
+                rows[row - 1][col - 1] = ch
+                col += 1
+
+        if extended:
+            put(1, 1, "CLASS NAME")
+            put(41, 1, "TEACHERS NAME")
+            put(66, 1, "SECTION")
+            put(77, 1, "NUM")
+        else:
+            put(1, 1, "SEMESTER")
+            put(11, 1, "SECTION NUMBER")
+            put(29, 1, " CLASS NAME")
+            put(70, 1, "GRADE  CR.")
+        put(1, 2, rule)
+        for k, c in enumerate(courses[start:start + 10]):
+            row = 3 + 2 * k
+            if extended:
+                put(1, row, c.name)
+                put(42, row, c.teacher)
+                put(69, row, c.section)
+                put(75, row, c.number_text())
+            else:
+                put(1, row, c.semester)
+                put(13, row, c.section)
+                put(19, row, c.number_text() + "  ")
+                put(28, row, c.name)
+                put(73, row, c.grade)
+                put(78, row, c.credits)
+        pages.append(["".join(r) for r in rows])
+    return pages
+
+
+def expect_page(s: Screen, page, prompt):
+    for r in range(1, 24):
+        check(s.row(r) == page[r - 1], f"listing row {r}:\n got {s.row(r)!r}\nwant {page[r - 1]!r}")
+    check(s.row(24).startswith(prompt), f"listing prompt: {s.row(24)!r}")
+
+
+ANY_KEY = "PRESS ANY KEY TO CONTINUE....ESC TO QUIT"
+DELETE_PROMPT = "PRESS ANY KEY TO CONTINUE VIEWING OR <D> TO DELETE OR <ESC>"
+CHANGE_PROMPT = "PRESS ANY KEY TO CONTINUE VIEWING OR <C> TO CHANGE OR <ESC>"
+
+
+def gpa_rows(courses):
+    total, average = gpa(courses)
+    return [
+        "TOTAL NUMBER OF CREDITS SO FAR:" + " " * 8 + "│" + " " * 6 + " GRADE POINT AVERAGE (G.P.A.)",
+        "─" * 39 + "┼" + "─" * 37,
+        str(total).rjust(14) + " │".rjust(26) + average.rjust(24),
+        "─" * 39 + "┴" + "─" * 37,
+        "",
+        "PRESS ANY KEY",
+    ]
+
+
+# ------------------------------------------------------------------------------------
+# Dialogues, typed as a user would.
+
+def enter_semester(g: Session, semester, courses):
+    at_menu(g, "U", lambda s: s.row(1).startswith("HOW MANY CLASSES FOR THIS SEMESTER?"),
+            "the class count question")
+    g.type(str(len(courses)))
+    g.keys("Enter")
+    g.wait_row(3, "WHAT SEMESTER (ALSO INCLUDE THE YEAR)?")
+    g.type(semester)
+    g.keys("Enter")
+    for c in courses:
+        g.wait_row(1, "PLEASE ANSWER THE FOLLOWING QUESTIONS:")
+        # A text typed to the field's full width ends the field by itself.
+        for text, width in ((c.section, 4),):
+            g.type(text)
+            if len(text) < width:
+                g.keys("Enter")
+        g.keys("C-x")  # the number field shows 0.00
+        g.type(str(c.number_input))
+        g.keys("Enter")
+        for text, width in ((c.teacher, 25), (c.credits, 1), (c.grade, 2), (c.name, 40)):
+            g.type(text)
+            if len(text) < width:
+                g.keys("Enter")
+        g.wait(lambda s: is_menu(s) or s.row(3).startswith("CLASS SECTION NAME?") and
+               s.row(4).startswith("____"), "the next class or the menu")
+    g.wait(is_menu, "the main menu after the semester")
+
+
+def name_class(g: Session, number_row, number, section):
+    """Types the course number and the section of a browse dialogue."""
+    g.wait(lambda s: "0.00" in s.row(number_row), "the course number field")
+    g.keys("C-x")
+    g.type(number)
+    g.keys("Enter")
+    g.wait(lambda s: s.row(25).strip().endswith("____"), "the section field")
+    g.type(section)
+    if len(section) < 4:
+        g.keys("Enter")
+
+
+# ------------------------------------------------------------------------------------
+# The cases.
+
+CASES = {}
+
+
+def case(fn):
+    CASES[fn.__name__] = fn
+    return fn
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+@case
+def fresh_start_shows_message_then_menu(g: Session):
+    g.start()
+    # The creating message stands for half a second before the menu replaces it.
+    s = g.wait(lambda s: s.contains(CREATING) or is_menu(s), "the creating message", timeout=5)
+    check(not is_menu(s), "the creating message was never on the screen")
+    check(s.text(25, 12, len(CREATING)) == CREATING, f"the message is not at 25,12:\n{s}")
+    check(all(s.attr(25 + k, 12) == NORMAL for k in range(len(CREATING))),
+          "the message is not in the normal colours")
+    check(all(s.row(r).strip() == "" for r in range(1, 26) if r != 12), "other rows are not blank")
+    expect_menu(g.wait(is_menu, "the main menu"))
+    check(os.path.getsize(os.path.join(g.dir, "GRDBK2")) == 0, "GRDBK2 was not created empty")
+    g.type("Q")
+    g.wait_row(19, "CONFIRM NO SAVE (Y/N)")
+    g.type("Y")
+    check(g.status() == 0, "exit status")
+
+
+@case
+def quit_confirmed_only_by_capital_y(g: Session):
+    g.start()
+    g.wait(is_menu, "the main menu")
+    # Lower-case q asks too; anything but a capital Y goes back to the menu.
+    for answer in ("y", "N"):
+        at_menu(g, "q", lambda s: s.row(19).startswith("CONFIRM NO SAVE (Y/N)"), "the question")
+        s = g.screen()
+        check(all(s.attr(1 + k, 19) == 0x1A for k in range(21)), "the question is not light green on blue")
+        g.type(answer)
+        time.sleep(0.2)
+        s = g.wait(lambda s: is_menu(s) and not s.row(19).strip(), f"the menu after {answer}")
+        expect_menu(s)
+    at_menu(g, "Q", lambda s: s.row(19).startswith("CONFIRM NO SAVE (Y/N)"), "the question")
+    g.type("Y")
+    check(g.status() == 0, "exit status")
+    check(read(os.path.join(g.dir, "GRDBK2")) == b"", "GRDBK2 is not 0 bytes")
+    check(g.stderr() == "", f"stderr: {g.stderr()!r}")
+    g.expect_terminal_sane()
+
+
+@case
+def save_writes_one_empty_record(g: Session):
+    g.start()
+    g.wait(is_menu, "the main menu")
+    time.sleep(0.05)
+    g.type("S")
+    check(g.status() == 0, "exit status")
+    check(read(os.path.join(g.dir, "GRDBK2")) == bytes(107), "GRDBK2 is not 107 zero bytes")
+    check(not os.path.exists(os.path.join(g.dir, "GRDBK2.tmp")), "a temporary file is left")
+    g.expect_terminal_sane()
+
+
+@case
+def file_ending_inside_the_list_exits_100(g: Session):
+    two = [Course("FALL 2024", "A1", 101, "SMITH", "3", "A", "INTRO"),
+           Course("FALL 2024", "B2", 102, "JONES", "4", "B", "MORE")]
+    image = bytearray(file_image(two))
+    image[107 + 103] = 7  # the last whole record still says another follows
+    path = os.path.join(g.dir, "GRDBK2")
+    with open(path, "wb") as f:
+        f.write(image)
+    g.start()
+    check(g.status() == 100, "exit status")
+    check(read(path) == bytes(image), "the file was changed")
+    err = g.stderr()
+    check(FATAL + "100" in err, f"the message is not on stderr: {err!r}")
+    g.expect_terminal_sane()
+
+
+@case
+def control_keys_at_the_menu_do_nothing(g: Session):
+    g.start()
+    before = g.wait(is_menu, "the main menu")
+    for key in ("C-c", "C-z", "C-\\", "C-s", "C-q"):
+        time.sleep(0.1)
+        g.keys(key)
+    time.sleep(0.5)
+    s = g.screen()
+    check(s == before, f"the menu changed:\n{s}")
+    at_menu(g, "Q", lambda s: s.row(19).startswith("CONFIRM NO SAVE (Y/N)"), "the question")
+    g.type("Y")
+    check(g.status() == 0, "the program did not go on after the control keys")
+
+
+def open_semester_field(g: Session, text):
+    """Semester entry's 18-wide text field, holding text, edit position after it."""
+    g.start()
+    at_menu(g, "U", lambda s: s.row(1).startswith("HOW MANY CLASSES"), "the count question")
+    g.type("1")
+    g.keys("Enter")
+    g.wait_row(3, "WHAT SEMESTER (ALSO INCLUDE THE YEAR)?")
+    g.type(text)
+    return g.wait(lambda s: field_text(s, 1, 5, 18) == (text + "_" * 18)[:18], "the typed text")
+
+
+def expect_field(g: Session, text, pos, bells, what):
+    want = (text + "_" * 18)[:18]
+
+    def ok(s):
+        return field_text(s, 1, 5, 18) == want and edit_pos(s, 1, 5, 18) == pos
+
+    s = g.wait(ok, f"{what}: field {want!r} with the edit position on {pos}", timeout=5)
+    # Bells arrive through a hook of tmux: give them a moment.
+    deadline = time.time() + 3
+    while g.bells() < bells and time.time() < deadline:
+        time.sleep(0.05)
+    time.sleep(0.1)
+    check(g.bells() == bells, f"{what}: {g.bells()} bells, not {bells}")
+    return s
+
+
+@case
+def control_keys_reach_the_field_editor(g: Session):
+    open_semester_field(g, "ABC")
+    expect_field(g, "ABC", 4, 0, "typed")
+    # Ctrl+S is the editor's Left, not flow control: the screen keeps changing.
+    g.keys("C-s")
+    expect_field(g, "ABC", 3, 0, "Ctrl+S")
+    # Ctrl+Q, Ctrl+Z, Ctrl+C and Ctrl+\ are keys no field here ends on: each beeps.
+    for n, key in enumerate(("C-q", "C-z", "C-c", "C-\\"), start=1):
+        g.keys(key)
+        expect_field(g, "ABC", 3, n, key)
+    g.type("X")
+    expect_field(g, "ABX", 4, 4, "a letter after them")
+    g.keys("Enter")
+    g.wait_row(1, "PLEASE ANSWER THE FOLLOWING QUESTIONS:")
+    os.kill(g.pid(), signal.SIGTERM)
+    check(g.status() == 255, "exit status")
+
+
+@case
+def editing_keys_work_in_a_field(g: Session):
+    open_semester_field(g, "ABCD")
+    steps = [
+        (["Home"], "ABCD", 1, 0),
+        (["Right"], "ABCD", 2, 0),
+        (["Left"], "ABCD", 1, 0),
+        (["End"], "ABCD", 5, 0),
+        (["Left", "Left"], "ABCD", 3, 0),
+        (["DC"], "ABD", 3, 0),  # Delete
+        (["IC"], "ABD", 3, 0),  # Insert: insert mode on
+        (["x"], "ABxD", 4, 0),
+        (["BSpace"], "ABD", 3, 0),
+        (["Tab"], " " * 15 + "ABD", 16, 0),  # right-justified
+        (["BTab"], "ABD", 1, 0),  # Shift+Tab: left-justified
+        (["C-Left"], "ABD", 1, 1),
+        (["C-Right"], "ABD", 1, 1),
+    ]
+    bells = 0
+    for keys, text, pos, extra in steps:
+        for k in keys:
+            if len(k) == 1:
+                g.type(k)
+            else:
+                g.keys(k)
+        bells += extra
+        expect_field(g, text, pos, bells, "+".join(keys))
+    # Keys that no field of the program ends on or acts on: each beeps and changes nothing.
+    for key in ["F%d" % n for n in range(1, 13)] + ["Up", "Down", "PPage", "NPage"]:
+        g.keys(key)
+        bells += 1
+        expect_field(g, "ABD", 1, bells, key)
+    # Esc clears a field that holds text, within the escape delay, not as Alt.
+    g.keys("Escape")
+    expect_field(g, "", 1, bells, "Escape")
+    g.keys("Escape")
+    g.wait(is_menu, "the menu after Esc on the empty field")
+    at_menu(g, "Q", lambda s: s.row(19).startswith("CONFIRM NO SAVE"), "the question")
+    g.type("Y")
+    check(g.status() == 0, "exit status")
+
+
+@case
+def monochrome_terminal_shows_the_edit_position(g: Session):
+    g.term = "vt100"
+    open_semester_field(g, "AB")
+    s = g.screen()
+    check(s.row(1).startswith("HOW MANY CLASSES FOR THIS SEMESTER?"), "the question")
+    # The edit position is reversed, the other field cells underlined.
+    check(edit_pos(s, 1, 5, 18, mono=True) == 3, f"no reverse cell on the edit position:\n{s}")
+    check(all("underline" in s.mark(c, 5) for c in range(1, 19) if c != 3),
+          "the field cells are not underlined")
+    check(all(not s.mark(c, 3) & {"reverse", "underline"} for c in range(1, 40)),
+          "plain text is drawn like a field")
+    g.keys("Home")
+    g.wait(lambda s: edit_pos(s, 1, 5, 18, mono=True) == 1, "the edit position on 1")
+    g.keys("Enter")
+    g.wait_row(1, "PLEASE ANSWER THE FOLLOWING QUESTIONS:")
+    os.kill(g.pid(), signal.SIGTERM)
+    check(g.status() == 255, "exit status")
+    g.expect_terminal_sane()
+
+
+@case
+def small_terminal_shows_a_notice_then_the_screen_again(g: Session):
+    courses = sample_courses()[:3]
+    with open(os.path.join(g.dir, "GRDBK2"), "wb") as f:
+        f.write(file_image(courses))
+    g.start()
+    at_menu(g, "V", lambda s: s.row(24).startswith(ANY_KEY), "the listing")
+    before = g.settle()
+    for cols, rows in ((79, 25), (80, 24), (40, 10)):
+        g.tmux("resize-window", "-t", "e2e", "-x", str(cols), "-y", str(rows))
+        s = g.wait(lambda s: s.contains("ENLARGE") and not s.contains("SEMESTER"),
+                   f"the notice at {cols}x{rows}", timeout=5)
+        notice = [r.strip() for r in s.rows if r.strip()]
+        check(len(notice) == 1 and notice[0] == notice[0].upper(), f"the notice: {notice}")
+        g.tmux("resize-window", "-t", "e2e", "-x", str(COLS), "-y", str(ROWS))
+        s = g.wait(lambda s: s == before, f"the listing again after {cols}x{rows}", timeout=5)
+    # A resize is no key: the listing still waits on its first page.
+    g.keys("Escape")
+    g.wait(is_menu, "the menu")
+    at_menu(g, "Q", lambda s: s.row(19).startswith("CONFIRM NO SAVE"), "the question")
+    g.type("Y")
+    check(g.status() == 0, "exit status")
+
+
+def signal_case(sig, where):
+    def run(g: Session):
+        courses = sample_courses()[:4]
+        path = os.path.join(g.dir, "GRDBK2")
+        image = file_image(courses)
+        with open(path, "wb") as f:
+            f.write(image)
+        if where == "menu":
+            g.start()
+            g.wait(is_menu, "the main menu")
+        else:  # half-way through a class of a semester entry
+            open_semester_field(g, "SPRING")
+            g.keys("Enter")
+            g.wait_row(1, "PLEASE ANSWER THE FOLLOWING QUESTIONS:")
+            g.type("Z9")
+            g.keys("Enter")
+            g.wait_row(6, "COURSE NUMBER?")
+        os.kill(g.pid(), sig)
+        check(g.status() == 255, "exit status")
+        check(read(path) == image, "the file changed")
+        check(not os.path.exists(path + ".tmp"), "a temporary file is left")
+        check(g.stderr() == "", f"stderr: {g.stderr()!r}")
+        g.expect_terminal_sane()
+
+    run.__name__ = f"{signal.Signals(sig).name.lower()}_at_{where}_ends_255"
+    return run
+
+
+for _sig, _where in ((signal.SIGHUP, "menu"), (signal.SIGTERM, "menu"),
+                     (signal.SIGTERM, "field"), (signal.SIGHUP, "field"),
+                     (signal.SIGINT, "menu")):
+    case(signal_case(_sig, _where))
+
+
+def sample_courses():
+    """Twelve classes in two semesters; the second semester's text is cut to 11."""
+    raw = [
+        ("FALL 2024", "A1", "101", "SMITH", "3", "A", "INTRO TO PROGRAMMING"),
+        ("FALL 2024", "B2", "230.5", "JONES", "4", "B+", "DATA STRUCTURES"),
+        ("FALL 2024", "C3", "999", "DOE", "1", "C", "LAB SAFETY"),
+        ("FALL 2024", "D4", "150", "KIM", "3", "A-", "CALCULUS I"),
+        ("FALL 2024", "LAB1", "210", "LEE", "3", "B", "LINEAR ALGEBRA"),
+        ("FALL 2024", "F6", "305", "PARK", "2", "F", "ETHICS"),
+        ("SPRING 2025 TERM", "G7", "102", "SMITH", "3", "A", "INTRO TO PROGRAMMING II"),
+        ("SPRING 2025 TERM", "H8", "231", "JONES", "4", "B-", "ALGORITHMS"),
+        ("SPRING 2025 TERM", "J9", "415.25", "NOVAK", "3", "C+", "COMPILERS AND INTERPRETERS"),
+        ("SPRING 2025 TERM", "K10", "7", "O'BRIEN", "X", "B", "SEMINAR: READING & WRITING"),
+        ("SPRING 2025 TERM", "M1", "320", "WU", "4", "D+", "OPERATING SYSTEMS"),
+        ("SPRING 2025 TERM", "N2", "1000", "GARCIA", "2", "E", "PHYSICAL EDUCATION"),
+    ]
+    out = []
+    for sem, sec, num, teacher, cr, grade, name in raw:
+        c = Course(sem, sec, Fraction(num), teacher, cr, grade, name)
+        c.number_input = num
+        c.semester_input = sem
+        out.append(c)
+    return out
+
+
+def capture_views(g: Session, courses):
+    """Every page of both listings and the report, each checked against the list."""
+    shots = {}
+    for key, extended in (("V", False), ("E", True)):
+        pages = listing_pages(courses, extended)
+        at_menu(g, key, lambda s: s.row(24).startswith(ANY_KEY), "the listing")
+        for n, page in enumerate(pages):
+            s = g.wait(lambda s: s.row(3) == page[2] and s.row(24).startswith(ANY_KEY),
+                       f"page {n + 1}")
+            s = g.settle(0.1)
+            expect_page(s, page, ANY_KEY)
+            check(all(s.attr(c, r) == NORMAL for r in range(1, 25) for c in range(1, 81)),
+                  "the listing is not in the normal colours")
+            shots[f"{key}{n + 1}"] = s
+            g.type(" ")
+        g.wait(is_menu, "the menu after the listing")
+    rows = gpa_rows(courses)
+    at_menu(g, "G", lambda s: s.row(6).startswith("PRESS ANY KEY"), "the report")
+    s = g.settle(0.1)
+    for r, want in enumerate(rows, start=1):
+        check(s.row(r).rstrip() == want, f"report row {r}:\n got {s.row(r)!r}\nwant {want!r}")
+    shots["G"] = s
+    g.type(" ")
+    g.wait(is_menu, "the menu after the report")
+    return shots
+
+
+@case
+def whole_session_survives_a_restart(g: Session):
+    courses = sample_courses()
+    path = os.path.join(g.dir, "GRDBK2")
+    g.start()
+    enter_semester(g, "FALL 2024", courses[:6])
+    enter_semester(g, "SPRING 2025 TERM", courses[6:])
+
+    capture_views(g, courses)
+
+    # Change a grade: browse the regular listing, to page 2 and back is not possible, so
+    # choose on page 2; the lookup searches the whole list.
+    at_menu(g, "C", lambda s: s.row(2).startswith("WHICH OF THE FOLLOWING"), "the change menu")
+    time.sleep(0.05)
+    g.type("G")
+    g.wait(lambda s: s.row(24).startswith(CHANGE_PROMPT), "the browse listing")
+    g.type(" ")
+    g.wait(lambda s: s.row(3).startswith(courses[10].semester) and
+           s.row(24).startswith(CHANGE_PROMPT), "page 2 of the browse")
+    g.type("c")
+    g.wait_row(24, "PLEASE ENTER COURSE NUMBER:")
+    name_class(g, 24, "999", "C3")
+    g.wait_row(24, "PLEASE ENTER THE NEW GRADE:")
+    # The field shows the old grade C; B overwrites it and + fills the field.
+    g.type("B+")
+    courses[2].grade = "B+"
+    g.wait(lambda s: s.row(2).startswith("WHICH OF THE FOLLOWING"), "the change menu again")
+
+    # Change a teacher: the extended browse, chosen on page 1.
+    time.sleep(0.05)
+    g.type("t")
+    g.wait(lambda s: s.row(24).startswith(CHANGE_PROMPT) and s.row(1).startswith("CLASS NAME"),
+           "the extended browse")
+    g.type("C")
+    g.wait_row(24, "PLEASE ENTER COURSE NUMBER:")
+    name_class(g, 24, "230.50", "B2")
+    g.wait_row(24, "PLEASE ENTER NEW TEACHERS NAME:")
+    g.wait(lambda s: s.text(39, 24, 6) == "JONES_", "the old teacher")
+    g.keys("End")
+    g.type("-MILLER")
+    g.keys("Enter")
+    courses[1].teacher = "JONES-MILLER"
+    g.wait(lambda s: s.row(2).startswith("WHICH OF THE FOLLOWING"), "the change menu again")
+    time.sleep(0.05)
+    g.type("Q")
+    g.wait(is_menu, "the main menu")
+
+    # Delete a class, browsing to page 2 first.
+    at_menu(g, "D", lambda s: s.row(24).startswith(DELETE_PROMPT), "the delete browse")
+    g.type(" ")
+    g.wait(lambda s: s.row(3).startswith(courses[10].semester), "page 2")
+    g.type("d")
+    g.wait_row(24, "ENTER THE COURSE NUMBER THAT YOU WISH TO DELETE:")
+    name_class(g, 24, "150", "D4")
+    g.wait_row(12, "DELETED..........PRESS ANY KEY", col=25)
+    g.type(" ")
+    del courses[3]
+
+    before = capture_views(g, courses)
+    g.wait(is_menu, "the main menu")
+    time.sleep(0.05)
+    g.type("S")
+    check(g.status() == 0, "exit status after saving")
+    image = read(path)
+    check(len(image) == 107 * len(courses), f"GRDBK2 has {len(image)} bytes")
+    want = file_image(courses)
+    for k in range(len(courses)):
+        check(image[107 * k:107 * k + 107] == want[107 * k:107 * k + 107],
+              f"record {k}:\n got {image[107 * k:107 * k + 107].hex()}\n"
+              f"want {want[107 * k:107 * k + 107].hex()}")
+    g.expect_terminal_sane()
+
+    # The next run shows exactly the same screens, and quitting keeps the file.
+    g.start()
+    after = capture_views(g, courses)
+    for name in before:
+        check(before[name] == after[name], f"screen {name} differs after the restart:\n"
+                                           f"{before[name]}\n---\n{after[name]}")
+    at_menu(g, "Q", lambda s: s.row(19).startswith("CONFIRM NO SAVE"), "the question")
+    g.type("Y")
+    check(g.status() == 0, "exit status after quitting")
+    check(read(path) == image, "quitting changed the file")
+
+
+@case
+def quit_without_saving_keeps_the_file(g: Session):
+    courses = sample_courses()[:5]
+    path = os.path.join(g.dir, "GRDBK2")
+    image = bytearray(file_image(courses))
+    image[103:107] = b"\xff\xee\xdd\xcc"  # any non-zero marker; only a save rewrites it
+    image[0:8] = b"RESERVED"
+    image += b"trailing bytes are no part of the list"
+    image = bytes(image)
+    with open(path, "wb") as f:
+        f.write(image)
+    g.start()
+    enter_semester(g, "WINTER", [sample_courses()[6]])
+    at_menu(g, "D", lambda s: s.row(24).startswith(DELETE_PROMPT), "the delete browse")
+    g.type("D")
+    g.wait_row(24, "ENTER THE COURSE NUMBER THAT YOU WISH TO DELETE:")
+    name_class(g, 24, "101", "A1")
+    g.wait_row(12, "DELETED..........PRESS ANY KEY", col=25)
+    g.type(" ")
+    at_menu(g, "Q", lambda s: s.row(19).startswith("CONFIRM NO SAVE"), "the question")
+    g.type("Y")
+    check(g.status() == 0, "exit status")
+    check(read(path) == image, "the file changed")
+    g.expect_terminal_sane()
+
+
+# ------------------------------------------------------------------------------------
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--binary", required=False, help="the grades program")
+    ap.add_argument("--list", action="store_true", help="name every case")
+    ap.add_argument("--keep", action="store_true", help="keep the working directories")
+    ap.add_argument("cases", nargs="*")
+    args = ap.parse_args()
+    if args.list:
+        print("\n".join(CASES))
+        return 0
+    if not args.binary:
+        ap.error("--binary is needed")
+    if shutil.which("tmux") is None:
+        print("tmux is not installed; the end-to-end tests need it", file=sys.stderr)
+        return 1
+    binary = os.path.abspath(args.binary)
+    names = args.cases or list(CASES)
+    failed = 0
+    for name in names:
+        if name not in CASES:
+            print(f"no case {name}", file=sys.stderr)
+            return 1
+        workdir = tempfile.mkdtemp(prefix=f"grades-e2e-{name[:20]}-")
+        began = time.time()
+        try:
+            with Session(binary, workdir, name) as g:
+                CASES[name](g)
+            print(f"PASS {name} ({time.time() - began:.1f} s)")
+        except Exception as e:  # noqa: BLE001 - every failure is reported the same way
+            failed += 1
+            print(f"FAIL {name}: {e}")
+            if not isinstance(e, Failure):
+                traceback.print_exc()
+            print(f"  (working directory kept: {workdir})")
+            continue
+        if not args.keep:
+            shutil.rmtree(workdir, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
