@@ -138,6 +138,9 @@ class GpaReportTest : public ::testing::Test {
     EXPECT_EQ(RowText(Screen(), 19), Padded(FailureText)) << what;
     EXPECT_EQ(RowText(Screen(), 20), Padded("PRESS ANY KEY")) << what;
     EXPECT_EQ(AttrAt(Screen(), 1, 19), NormalAttr) << what;
+    // No line break after "PRESS ANY KEY": the output position stays behind it.
+    EXPECT_EQ(WhereX(), 14) << what;
+    EXPECT_EQ(WhereY(), 20) << what;
     for (int r : {2, 3, 18, 21})
       EXPECT_EQ(RowText(Screen(), r), std::string(80, ' ')) << what << ", row " << r;
   }
