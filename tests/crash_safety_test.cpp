@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -115,48 +116,54 @@ TEST(CrashSafety, KilledSavesLeaveTheOldListOrTheNewOne) {
   const std::string newImage = FileImage(list);
 
   // A whole save, a few times over, gives the window the kills are spread over.
-  double saveMs = 0;
+  std::vector<double> wholeMs;
   for (int i = 0; i < 3; ++i) {
     WriteFile("GRDBK2", oldImage);
     Outcome whole = RunChild(-1);
     ASSERT_TRUE(whole.Finished && WEXITSTATUS(whole.Status) == 0) << whole.Status;
     ASSERT_TRUE(ReadFile("GRDBK2") == newImage) << "an undisturbed save";
-    saveMs = std::max(saveMs, whole.SaveMs);
+    wholeMs.push_back(whole.SaveMs);
   }
-  const long windowUs = static_cast<long>(saveMs * 1250);
+  std::sort(wholeMs.begin(), wholeMs.end());
+  const long windowUs = static_cast<long>(wholeMs[1] * 1100);
 
   std::random_device seedSource;
   const unsigned seed = seedSource();
   std::mt19937 random(seed);
   std::uniform_int_distribution<long> moment(0, windowUs);
-  int asOld = 0, asNew = 0, finished = 0, pieceLeft = 0, wholeLeft = 0;
-  for (int k = 0; k < kKills; ++k) {
+  // Kills that come after the save has ended do not count; runs go on until kKills
+  // processes have really been killed.
+  int runs = 0, kills = 0, asOld = 0, asNew = 0, pieceLeft = 0, wholeLeft = 0;
+  while (kills < kKills && runs < 3 * kKills) {
+    ++runs;
     WriteFile("GRDBK2", oldImage);
     Outcome o = RunChild(moment(random));
     if (o.Finished) {
-      ++finished;
       EXPECT_EQ(WEXITSTATUS(o.Status), 0);
-    } else {
-      EXPECT_EQ(WTERMSIG(o.Status), SIGKILL);
+      EXPECT_TRUE(ReadFile("GRDBK2") == newImage) << "a save that ended on its own";
+      continue;
     }
+    ASSERT_EQ(WTERMSIG(o.Status), SIGKILL);
+    ++kills;
     const std::string now = ReadFile("GRDBK2");
     if (now == oldImage) {
       ++asOld;
     } else if (now == newImage) {
       ++asNew;
     } else {
-      ADD_FAILURE() << "kill " << k << " (seed " << seed << ") left " << now.size()
+      ADD_FAILURE() << "kill " << kills << " (seed " << seed << ") left " << now.size()
                     << " bytes that are neither list";
     }
     if (FileExists("GRDBK2.tmp"))
       ++(ReadFile("GRDBK2.tmp").size() < newImage.size() ? pieceLeft : wholeLeft);
   }
   std::printf(
-      "[ kills ] %d runs, window %.1f ms, seed %u: %d left the old list, %d the new "
-      "one (%d had finished); GRDBK2.tmp left partial %d times, whole %d times\n",
-      kKills, static_cast<double>(windowUs) / 1000.0, seed, asOld, asNew, finished, pieceLeft,
+      "[ kills ] %d killed in %d runs, window %.1f ms, seed %u: %d left the old list, %d the "
+      "new one; GRDBK2.tmp left partial %d times, whole %d times\n",
+      kills, runs, static_cast<double>(windowUs) / 1000.0, seed, asOld, asNew, pieceLeft,
       wholeLeft);
-  EXPECT_EQ(asOld + asNew, kKills);
+  EXPECT_EQ(kills, kKills);
+  EXPECT_EQ(asOld + asNew, kills);
   // Kills fell inside the save, not only before or after it.
   EXPECT_GT(pieceLeft, 0);
 
