@@ -1,5 +1,5 @@
 # Short commands over the CMake presets.
-.PHONY: all build run test test-normal test-sanitize bench fuzz install clean
+.PHONY: all build run test test-normal test-sanitize test-fuzz bench fuzz install clean
 
 all: build
 
@@ -18,7 +18,13 @@ test-sanitize:
 	@cmake --build --preset sanitize
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j$$(nproc)
 
-test: test-normal test-sanitize
+# The fuzz targets, briefly (about 30 s each), from the seed corpus.
+test-fuzz:
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz --target fuzzers
+	./fuzz/run-fuzzers short
+
+test: test-normal test-sanitize test-fuzz
 
 bench:
 	@cmake --preset bench >/dev/null
@@ -27,7 +33,7 @@ bench:
 
 fuzz:
 	@cmake --preset fuzz >/dev/null
-	@cmake --build --preset fuzz
+	@cmake --build --preset fuzz --target fuzzers
 	./fuzz/run-fuzzers long
 
 install: build
