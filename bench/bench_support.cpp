@@ -1,0 +1,170 @@
+#include "bench_support.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+#include "core/course_record.h"
+#include "core/float48.h"
+
+namespace {
+
+struct SupportState {
+  std::string Dir;
+  std::map<size_t, std::string> DataDirs;
+  std::map<std::string, std::vector<double>> Samples;
+  std::vector<FigureSpec> Figures;
+};
+
+SupportState g;
+
+void WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + path);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) throw std::runtime_error("cannot write " + path);
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+}
+
+// Brings the file into the page cache.
+void ReadWhole(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  std::vector<uint8_t> buf(1 << 20);
+  while (read(fd, buf.data(), buf.size()) > 0) {
+  }
+  close(fd);
+}
+
+std::string Format(double v) {
+  char buf[32];
+  if (v >= 100)
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+  else if (v >= 10)
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+  else
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+}  // namespace
+
+void SetBenchDir(const std::string& path) {
+  g.Dir = path;
+}
+const std::string& BenchDir() {
+  return g.Dir;
+}
+
+std::vector<uint8_t> MakeFileImage(size_t Count) {
+  static const char* const Grades[] = {"A",  "A-", "B+", "B", "B-", "C+", "C",
+                                       "C-", "D+", "D",  "F", "E",  "b+"};
+  static const char* const Sections[] = {"A1", "B02", "C", "D104"};
+  std::vector<uint8_t> image(Count * sizeof(CourseRecord));
+  for (size_t i = 0; i < Count; ++i) {
+    CourseRecord rec{};
+    rec.Section.Assign(Sections[i % 4]);
+    rec.CourseNumber = Float48FromInt(static_cast<int64_t>(100 + i % 900));
+    rec.Teacher.Assign("PROFESSOR HILDEGARD MEIER");
+    char credit = i % 17 == 16 ? 'X' : static_cast<char>('0' + i % 10);
+    rec.Credits.Assign(std::string_view(&credit, 1));
+    rec.Grade.Assign(Grades[i % 13]);
+    rec.CourseName.Assign("INTRODUCTION TO THE THEORY OF COMPUTATION");
+    rec.Semester.Assign(i % 2 ? "FALL 1989" : "SPRING 1990");
+    rec.Next[0] = i + 1 < Count ? 1 : 0;
+    std::memcpy(image.data() + i * sizeof rec, &rec, sizeof rec);
+  }
+  return image;
+}
+
+const std::string& DataDirFor(size_t Count) {
+  auto found = g.DataDirs.find(Count);
+  if (found != g.DataDirs.end()) return found->second;
+  std::string dir = g.Dir + "/list-" + std::to_string(Count);
+  if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+    throw std::runtime_error("cannot make " + dir);
+  WriteWhole(dir + "/GRDBK2", MakeFileImage(Count));
+  ReadWhole(dir + "/GRDBK2");
+  return g.DataDirs[Count] = dir;
+}
+
+void AddSample(const std::string& Key, double Value) {
+  g.Samples[Key].push_back(Value);
+}
+
+bool HasSamples(const std::string& Key) {
+  auto found = g.Samples.find(Key);
+  return found != g.Samples.end() && !found->second.empty();
+}
+
+double MedianOf(const std::string& Key) {
+  std::vector<double> v = g.Samples.at(Key);
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void AddFigure(const FigureSpec& Spec) {
+  g.Figures.push_back(Spec);
+}
+
+int PrintFigures(std::FILE* Out) {
+  int missed = 0;
+  std::fprintf(Out, "\n| Figure | Value | Floor | Ratio | Target | Met |\n");
+  std::fprintf(Out, "|---|---|---|---|---|---|\n");
+  for (const FigureSpec& f : g.Figures) {
+    if (!HasSamples(f.Subject)) continue;
+    if (!f.Floor.empty() && !HasSamples(f.Floor)) continue;
+    double value = MedianOf(f.Subject) * f.Scale;
+    bool hasFloor = !f.Floor.empty() || f.FloorValue > 0;
+    double floor = !f.Floor.empty() ? MedianOf(f.Floor) * f.Scale : f.FloorValue;
+    double ratio = hasFloor && floor > 0 ? value / floor : 0;
+    std::string target = "reported";
+    std::string met = "";
+    if (f.Target > 0) {
+      bool ok;
+      if (!f.Floor.empty()) {
+        target = "at most " + Format(f.Target) + "x";
+        ok = ratio <= f.Target;
+      } else {
+        target = "at most " + Format(f.Target) + " " + f.Unit;
+        ok = value <= f.Target;
+      }
+      met = ok ? "yes" : "NO";
+      if (!ok) ++missed;
+    }
+    std::string floorText = hasFloor ? Format(floor) + " " + f.Unit : "-";
+    if (!f.FloorText.empty()) floorText += " (" + f.FloorText + ")";
+    std::fprintf(Out, "| %s | %s %s | %s | %s | %s | %s |\n", f.Figure.c_str(),
+                 Format(value).c_str(), f.Unit.c_str(), floorText.c_str(),
+                 hasFloor ? (Format(ratio) + "x").c_str() : "-", target.c_str(), met.c_str());
+  }
+  std::fflush(Out);
+  return missed;
+}
+
+size_t ResidentBytes() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  size_t kb = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, "VmRSS:", 6) == 0) {
+      kb = std::strtoull(line + 6, nullptr, 10);
+      break;
+    }
+  }
+  std::fclose(f);
+  return kb * 1024;
+}

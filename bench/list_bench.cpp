@@ -1,0 +1,426 @@
+// Big lists: loading, saving, memory, appending and the GPA report at up to a million
+// classes, each timed beside the plain work a minimal program would have to do anyway.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "bench_support.h"
+#include "core/console.h"
+#include "core/course_file.h"
+#include "core/course_list.h"
+#include "core/file_ops.h"
+#include "platform/file_io.h"
+#include "support/scripted_console.h"
+#include "views/gpa_report.h"
+
+namespace {
+
+constexpr size_t Million = 1000000;
+
+// Every list benchmark works in the directory of its data file, over a scripted
+// console (loading writes to the console only when it has to create the file).
+struct ListBench {
+  ScriptedConsole Console;
+  explicit ListBench(size_t Count) {
+    if (chdir(DataDirFor(Count).c_str()) != 0) throw std::runtime_error("chdir");
+    InitConsole(Console);
+    SetFileOps(PosixFileOps());
+  }
+  ~ListBench() {
+    ReleaseCourseList();
+    SetFileOps(PosixFileOps());
+    if (chdir(BenchDir().c_str()) != 0) std::perror("chdir");
+  }
+  ListBench(const ListBench&) = delete;
+  ListBench& operator=(const ListBench&) = delete;
+};
+
+void LoadFresh() {
+  CreatePlaceholderHead();
+  LoadCourseFile();
+}
+
+void CheckCount(benchmark::State& state, size_t want) {
+  if (CourseCount() != want)
+    state.SkipWithError(("the list holds " + std::to_string(CourseCount())).c_str());
+}
+
+std::string Key(const char* what, size_t n) {
+  return std::string(what) + "/" + std::to_string(n);
+}
+
+// ---- load
+
+// The floor of a load: the same bytes with read() into one fresh buffer (mapped anew, as
+// the program's one load at start-up gets fresh memory; so are the list's slabs), every
+// record's marker looked at to find the end of the list.
+struct MappedBuffer {
+  void* Data = MAP_FAILED;
+  size_t Size = 0;
+  MappedBuffer() = default;
+  MappedBuffer(const MappedBuffer&) = delete;
+  MappedBuffer& operator=(const MappedBuffer&) = delete;
+  ~MappedBuffer() { Reset(); }
+  void Reset() {
+    if (Data != MAP_FAILED) munmap(Data, Size);
+    Data = MAP_FAILED;
+  }
+};
+
+size_t PlainRead(MappedBuffer& buffer) {
+  int fd = open("GRDBK2", O_RDONLY);
+  struct stat st {};
+  fstat(fd, &st);
+  size_t size = static_cast<size_t>(st.st_size);
+  buffer.Size = size;
+  buffer.Data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  auto* buf = static_cast<uint8_t*>(buffer.Data);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, buf + got, size - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  size_t records = 0;
+  for (size_t off = 0; off + sizeof(CourseRecord) <= got; off += sizeof(CourseRecord)) {
+    ++records;
+    uint32_t marker;
+    std::memcpy(&marker, buf + off + offsetof(CourseRecord, Next), 4);
+    if (marker == 0) break;
+  }
+  return records;
+}
+
+void BM_Load(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  ListBench bench(n);
+  bool floorFirst = false;
+  for (auto _ : state) {
+    CreatePlaceholderHead();  // releases the list of the last pass, outside the timing
+    MappedBuffer buf;
+    size_t records = 0;
+    double floor = 0, t = 0;
+    auto timeFloor = [&] { floor = TimeOnce([&] { records = PlainRead(buf); }); };
+    floorFirst = !floorFirst;
+    if (floorFirst) timeFloor();
+    t = TimeOnce(LoadCourseFile);
+    if (!floorFirst) timeFloor();
+    benchmark::DoNotOptimize(records);
+    buf.Reset();
+    state.SetIterationTime(t);
+    AddSample(Key("load", n), t);
+    AddSample(Key("load-floor", n), floor);
+  }
+  CheckCount(state, n);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n * sizeof(CourseRecord)));
+}
+BENCHMARK(BM_Load)->Arg(1000)->Arg(100000)->Arg(Million)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+
+// ---- save
+
+int NoFsync(int) {
+  return 0;
+}
+int NoRename(const char*, const char*) {
+  return 0;
+}
+
+const FileOps& SaveWithoutSync() {
+  static FileOps ops = [] {
+    FileOps o = PosixFileOps();
+    o.Fsync = NoFsync;
+    o.Rename = NoRename;
+    return o;
+  }();
+  return ops;
+}
+
+// The floor of a save: the same bytes, already in one buffer, with write().
+void PlainWrite(const std::vector<uint8_t>& image) {
+  int fd = open("floor.out", O_WRONLY | O_CREAT | O_EXCL, 0644);
+  size_t done = 0;
+  while (done < image.size()) {
+    ssize_t w = write(fd, image.data() + done, image.size() - done);
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+  close(fd);
+}
+
+void BM_Save(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  ListBench bench(n);
+  LoadFresh();
+  const std::vector<uint8_t> image = MakeFileImage(n);
+  SetFileOps(SaveWithoutSync());
+  bool floorFirst = false;
+  for (auto _ : state) {
+    // Removing last pass's files is no part of either.
+    unlink("GRDBK2.tmp");
+    unlink("floor.out");
+    double floor = 0, t = 0;
+    floorFirst = !floorFirst;
+    if (floorFirst) floor = TimeOnce([&] { PlainWrite(image); });
+    t = TimeOnce(SaveCourseFile);
+    if (!floorFirst) floor = TimeOnce([&] { PlainWrite(image); });
+    state.SetIterationTime(t);
+    AddSample(Key("save", n), t);
+    AddSample(Key("save-floor", n), floor);
+  }
+  struct stat st {};
+  if (stat("GRDBK2.tmp", &st) != 0 || static_cast<size_t>(st.st_size) != image.size())
+    state.SkipWithError("the save wrote the wrong size");
+  unlink("GRDBK2.tmp");
+  unlink("floor.out");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.size()));
+}
+BENCHMARK(BM_Save)->Arg(1000)->Arg(100000)->Arg(Million)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+
+// The whole save as the program does it, with the time of its fsync and rename calls
+// taken apart.
+double g_FsyncSeconds = 0;
+double g_RenameSeconds = 0;
+
+int TimedFsync(int fd) {
+  int r = 0;
+  g_FsyncSeconds += TimeOnce([&] { r = PosixFileOps().Fsync(fd); });
+  return r;
+}
+int TimedRename(const char* from, const char* to) {
+  int r = 0;
+  g_RenameSeconds += TimeOnce([&] { r = PosixFileOps().Rename(from, to); });
+  return r;
+}
+
+const FileOps& SaveTimingSync() {
+  static FileOps ops = [] {
+    FileOps o = PosixFileOps();
+    o.Fsync = TimedFsync;
+    o.Rename = TimedRename;
+    return o;
+  }();
+  return ops;
+}
+
+void BM_SaveDurable(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  ListBench bench(n);
+  LoadFresh();
+  SetFileOps(SaveTimingSync());
+  for (auto _ : state) {
+    g_FsyncSeconds = g_RenameSeconds = 0;
+    double t = TimeOnce(SaveCourseFile);
+    state.SetIterationTime(t);
+    AddSample(Key("save-durable", n), t);
+    AddSample(Key("save-fsync", n), g_FsyncSeconds);
+    AddSample(Key("save-rename", n), g_RenameSeconds);
+  }
+  state.counters["fsync_ms"] = MedianOf(Key("save-fsync", n)) * 1e3;
+  state.counters["rename_ms"] = MedianOf(Key("save-rename", n)) * 1e3;
+}
+BENCHMARK(BM_SaveDurable)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(Million)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- appending
+
+constexpr int AppendCount = 127;
+
+void BM_Append(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  ListBench bench(n);
+  LoadFresh();
+  CourseRecord* last = Head();
+  while (NextCourse(last) != nullptr) last = NextCourse(last);
+  CourseRecord model = *Head();
+  for (auto _ : state) {
+    double t = TimeOnce([&] {
+      for (int i = 0; i < AppendCount; ++i) {
+        CourseRecord* rec = NewCourseRecord();
+        std::memcpy(rec, &model, offsetof(CourseRecord, Next));
+        AddCourse(rec);
+      }
+    });
+    // Back to n classes for the next pass, outside the timing.
+    for (int i = 0; i < AppendCount; ++i) RemoveCourseAfter(last);
+    state.SetIterationTime(t);
+    AddSample(Key("append", n), t);
+  }
+  CheckCount(state, n);
+}
+BENCHMARK(BM_Append)->Arg(1)->Arg(Million)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// ---- memory
+
+// Runs this program afresh as the memory probe of the data directory, so that no other
+// benchmark's memory is counted; returns resident bytes per class.
+double ProbeMemory(size_t n) {
+  char self[4096];
+  ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (len <= 0) return 0;
+  self[len] = 0;
+  int fds[2];
+  if (pipe(fds) != 0) return 0;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    execl(self, self, "--memory-probe", DataDirFor(n).c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char out[256] = {};
+  size_t got = 0;
+  ssize_t r;
+  while (got < sizeof out - 1 && (r = read(fds[0], out + got, sizeof out - 1 - got)) > 0)
+    got += static_cast<size_t>(r);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  unsigned long long bytes = 0, count = 0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      std::sscanf(out, "%llu %llu", &bytes, &count) != 2 || count != n)
+    return 0;
+  return static_cast<double>(bytes) / static_cast<double>(count);
+}
+
+void BM_Memory(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  double perClass = 0;
+  for (auto _ : state) {
+    perClass = ProbeMemory(n);
+    if (perClass == 0) {
+      state.SkipWithError("the memory probe failed");
+      return;
+    }
+    AddSample(Key("memory", n), perClass);
+  }
+  state.counters["bytes_per_class"] = perClass;
+}
+BENCHMARK(BM_Memory)->Arg(Million)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// ---- GPA report
+
+// The floor of the report: the same walk, summing credits times points in double.
+double PlainPoints(const CountedString<2>& g) {
+  std::string_view s = g.View();
+  if (s.size() == 1) {
+    switch (s[0]) {
+      case 'A':
+        return 4.0;
+      case 'B':
+        return 3.0;
+      case 'C':
+        return 2.0;
+      case 'D':
+        return 1.0;
+      case 'F':
+        return 0.0;
+      default:
+        return -1.0;
+    }
+  }
+  if (s == "A-") return 3.8;
+  if (s == "B+") return 3.3;
+  if (s == "B-") return 2.7;
+  if (s == "C+") return 2.3;
+  if (s == "C-") return 1.7;
+  if (s == "D+") return 1.3;
+  return -1.0;
+}
+
+double PlainAverage() {
+  double quality = 0;
+  long long credits = 0;
+  for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
+    double points = PlainPoints(rec->Grade);
+    if (points < 0) continue;
+    std::string_view c = rec->Credits.View();
+    int k = c.size() == 1 && c[0] >= '0' && c[0] <= '9' ? c[0] - '0' : 0;
+    credits += k;
+    quality += k * points;
+  }
+  return credits ? quality / static_cast<double>(credits) : 0;
+}
+
+void BM_GpaReport(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  ListBench bench(n);
+  bench.Console.Key(' ');  // a waiting key ends every report; a wait does not take it
+  LoadFresh();
+  bool floorFirst = false;
+  for (auto _ : state) {
+    double floor = 0, t = 0, average = 0;
+    floorFirst = !floorFirst;
+    if (floorFirst) floor = TimeOnce([&] { average = PlainAverage(); });
+    t = TimeOnce(ShowGpaReport);
+    if (!floorFirst) floor = TimeOnce([&] { average = PlainAverage(); });
+    benchmark::DoNotOptimize(average);
+    bench.Console.Shots.clear();
+    state.SetIterationTime(t);
+    AddSample(Key("gpa", n), t);
+    AddSample(Key("gpa-floor", n), floor);
+  }
+  if (RowText(Screen(), 1).rfind("TOTAL NUMBER OF CREDITS SO FAR:", 0) != 0)
+    state.SkipWithError("the report did not show its figures");
+  CheckCount(state, n);
+}
+BENCHMARK(BM_GpaReport)->Arg(Million)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int RunMemoryProbe(const char* dir) {
+  ScriptedConsole console;
+  InitConsole(console);
+  SetFileOps(PosixFileOps());
+  if (chdir(dir) != 0) return 1;
+  size_t before = ResidentBytes();
+  CreatePlaceholderHead();
+  LoadCourseFile();
+  size_t after = ResidentBytes();
+  std::printf("%zu %zu\n", after - before, CourseCount());
+  return 0;
+}
+
+void AddListFigures() {
+  for (size_t n : {size_t{1000}, size_t{100000}, Million}) {
+    std::string count = std::to_string(n);
+    AddFigure({"Load " + count + " classes", Key("load", n), Key("load-floor", n), 0,
+               "read() into one buffer", 1.5, "ms", 1e3});
+  }
+  for (size_t n : {size_t{1000}, size_t{100000}, Million}) {
+    std::string count = std::to_string(n);
+    AddFigure({"Save " + count + " classes, without fsync and rename", Key("save", n),
+               Key("save-floor", n), 0, "write() of one buffer", 1.5, "ms", 1e3});
+  }
+  for (size_t n : {size_t{1000}, size_t{100000}, Million}) {
+    std::string count = std::to_string(n);
+    AddFigure({"Save " + count + " classes: its fsync calls", Key("save-fsync", n), "", 0, "", 0,
+               "ms", 1e3});
+    AddFigure(
+        {"Save " + count + " classes: its rename", Key("save-rename", n), "", 0, "", 0, "ms", 1e3});
+    AddFigure(
+        {"Save " + count + " classes, whole", Key("save-durable", n), "", 0, "", 0, "ms", 1e3});
+  }
+  AddFigure({"Resident memory per class at 1000000 classes", Key("memory", Million), "",
+             sizeof(CourseRecord), "the record itself", 120, "bytes", 1});
+  AddFigure({"Append 127 classes behind 1000000", Key("append", Million), Key("append", 1), 0,
+             "behind 1", 2.0, "us", 1e6});
+  AddFigure({"GPA report over 1000000 classes", Key("gpa", Million), Key("gpa-floor", Million), 0,
+             "double sum over the same records", 4.0, "ms", 1e3});
+}
