@@ -17,6 +17,7 @@
 #include "core/program_end.h"
 #include "support/fixture.h"
 #include "support/scripted_console.h"
+#include "support/view_fixture.h"
 #include "toolkit/display.h"
 
 namespace {
@@ -62,29 +63,8 @@ struct Class {
   const char* credits;
 };
 
-class GpaReportTest : public ::testing::Test {
+class GpaReportTest : public ViewTest {
  protected:
-  ScriptedConsole sc;
-
-  void SetUp() override {
-    InitConsole(sc);
-    ResetToolkit();
-    InitDisplay();
-    CreatePlaceholderHead();
-    SetNormalColours();
-  }
-  void TearDown() override { ReleaseCourseList(); }
-  void Fresh() {
-    TearDown();
-    sc = ScriptedConsole{};
-    SetUp();
-  }
-
-  void Add(const CourseRecord& c) {
-    CourseRecord* rec = NewCourseRecord();
-    *rec = c;
-    AddCourse(rec);
-  }
   void AddClasses(const std::vector<Class>& classes) {
     int i = 0;
     for (const Class& c : classes) {

@@ -17,6 +17,7 @@
 #include "core/program_end.h"
 #include "support/fixture.h"
 #include "support/scripted_console.h"
+#include "support/view_fixture.h"
 #include "toolkit/display.h"
 
 namespace {
@@ -107,31 +108,8 @@ std::vector<std::string> ListBytes() {
   return out;
 }
 
-class ListingTest : public ::testing::Test {
+class ListingTest : public ViewTest {
  protected:
-  ScriptedConsole sc;
-
-  void SetUp() override {
-    InitConsole(sc);
-    ResetToolkit();
-    InitDisplay();
-    CreatePlaceholderHead();
-    ResetListing();
-    SetNormalColours();
-  }
-  void TearDown() override { ReleaseCourseList(); }
-  // A new list and console for the next case of a table.
-  void Fresh() {
-    TearDown();
-    sc = ScriptedConsole{};
-    SetUp();
-  }
-
-  void Add(const CourseRecord& c) {
-    CourseRecord* rec = NewCourseRecord();
-    *rec = c;
-    AddCourse(rec);
-  }
   std::vector<CourseRecord> AddClasses(int n) {
     std::vector<CourseRecord> v;
     for (int i = 1; i <= n; ++i) {
