@@ -7,8 +7,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
-#include <vector>
 
 #include "core/console.h"
 #include "core/course_list.h"
@@ -18,8 +19,13 @@
 namespace {
 
 constexpr size_t RecordSize = sizeof(CourseRecord);
-// Records move between memory and the file in blocks of this many.
+// Records move between memory and the file in blocks of this many: loading reads
+// straight into the list; saving gathers short runs of the list into a block.
 constexpr size_t BlockRecords = 2048;
+// A run of the list at least this long is written without a copy; runs are cut at
+// WriteRecords, which keeps each in the cache between finding it and writing it.
+constexpr size_t DirectRecords = 64;
+constexpr size_t WriteRecords = 16384;
 
 // The descriptor that loading leaves open after it had to create the file.
 int g_OpenFd = -1;
@@ -99,34 +105,32 @@ void LoadCourseFile() {
     return;
   }
 
-  std::vector<uint8_t> buf(BlockRecords * RecordSize);
-  size_t inBuf = 0, pos = 0, readSoFar = 0;
-  CourseRecord* current = Head();
-  bool first = true;
-  for (;;) {
-    if (pos == inBuf) {
-      // Never read past the whole records the file held when it was counted.
-      size_t left = count - readSoFar;
-      size_t want = (left < BlockRecords ? left : BlockRecords) * RecordSize;
-      inBuf = want == 0 ? 0 : ReadBlock(fd, buf.data(), want);
-      pos = 0;
-      if (inBuf < RecordSize) {
-        Ops().Close(fd);
-        EndProgram(CodeFileShortRead);  // the file ends inside the list
-      }
-      inBuf -= inBuf % RecordSize;
-      readSoFar += inBuf / RecordSize;
+  // Record 0 fills the head; the rest is read in blocks straight into the list's arena,
+  // never past the whole records the file held when it was counted.
+  CourseRecord* head = Head();
+  if (ReadBlock(fd, reinterpret_cast<uint8_t*>(head), RecordSize) < RecordSize) {
+    Ops().Close(fd);
+    EndProgram(CodeFileShortRead);  // the file ends inside the list
+  }
+  bool more = MarkerSet(reinterpret_cast<const uint8_t*>(head));
+  std::memset(head->Next, 0, 4);
+  size_t readSoFar = 1;
+  while (more) {
+    size_t left = count - readSoFar;
+    size_t got = 0;
+    CourseRecord* run = ReserveCourseRun(left < BlockRecords ? left : BlockRecords, got);
+    size_t whole =
+        left == 0 ? 0
+                  : ReadBlock(fd, reinterpret_cast<uint8_t*>(run), got * RecordSize) / RecordSize;
+    if (whole == 0) {
+      AppendCourseRun(run, 0);
+      Ops().Close(fd);
+      EndProgram(CodeFileShortRead);
     }
-    const uint8_t* image = buf.data() + pos;
-    pos += RecordSize;
-    bool more = MarkerSet(image);
-    CourseRecord* rec = first ? current : NewCourseRecord();
-    std::memcpy(rec, image, RecordSize);
-    std::memset(rec->Next, 0, 4);
-    if (!first) AppendCourse(rec);
-    first = false;
-    current = rec;
-    if (!more) break;
+    size_t used = 0;
+    while (used < whole && more) more = MarkerSet(reinterpret_cast<const uint8_t*>(&run[used++]));
+    AppendCourseRun(run, used);
+    readSoFar += whole;
   }
   CloseOrFail(fd);
 }
@@ -187,6 +191,42 @@ void WriteAll(TempFile& tmp, const uint8_t* data, size_t size) {
   }
 }
 
+// A block starts on a cache line: the kernel copies out of it at full speed.
+constexpr std::align_val_t BlockAlign{64};
+struct BlockFree {
+  void operator()(uint8_t* p) const { ::operator delete[](p, BlockAlign); }
+};
+
+struct SaveBlock {
+  TempFile* Tmp = nullptr;
+  std::unique_ptr<uint8_t[], BlockFree> Data;  // made when a short run first comes
+  size_t Capacity = 0;
+  size_t Used = 0;
+};
+
+void FlushBlock(SaveBlock& block) {
+  if (block.Used > 0) WriteAll(*block.Tmp, block.Data.get(), block.Used);
+  block.Used = 0;
+}
+
+// A run of the list, its markers already those of the file.
+void PutRun(const uint8_t* bytes, size_t size, void* context) {
+  SaveBlock& block = *static_cast<SaveBlock*>(context);
+  if (size >= DirectRecords * RecordSize) {
+    FlushBlock(block);
+    WriteAll(*block.Tmp, bytes, size);
+    return;
+  }
+  if (!block.Data) {
+    size_t records = CourseCount() < BlockRecords ? CourseCount() : BlockRecords;
+    block.Capacity = (records < DirectRecords ? DirectRecords : records) * RecordSize;
+    block.Data.reset(static_cast<uint8_t*>(::operator new[](block.Capacity, BlockAlign)));
+  }
+  if (block.Used + size > block.Capacity) FlushBlock(block);
+  std::memcpy(block.Data.get() + block.Used, bytes, size);
+  block.Used += size;
+}
+
 }  // namespace
 
 void SaveCourseFile() {
@@ -203,21 +243,13 @@ void SaveCourseFile() {
     AbandonSave(tmp, err != 0 ? err : EIO);
   }
 
-  // The in-memory links are already zero only in the last record; every other marker is
-  // written as 1, so the same list always gives the same file.
-  std::vector<uint8_t> buf;
-  buf.reserve(BlockRecords * RecordSize);
-  static const uint8_t kMore[4] = {1, 0, 0, 0};
-  for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
-    const uint8_t* image = reinterpret_cast<const uint8_t*>(rec);
-    buf.insert(buf.end(), image, image + RecordSize);
-    if (MarkerSet(image)) std::memcpy(buf.data() + buf.size() - 4, kMore, 4);
-    if (buf.size() >= BlockRecords * RecordSize) {
-      WriteAll(tmp, buf.data(), buf.size());
-      buf.clear();
-    }
-  }
-  if (!buf.empty()) WriteAll(tmp, buf.data(), buf.size());
+  // Every marker but the last is written as 1, so the same list always gives the same
+  // file. Long runs of records go to the file straight from the list; short ones (a list
+  // changed here and there) are gathered in a block first, so no record costs a call.
+  SaveBlock block;
+  block.Tmp = &tmp;
+  WriteCourseRuns(WriteRecords, PutRun, &block);
+  FlushBlock(block);
 
   struct stat st {};
   mode_t mode = 0644;

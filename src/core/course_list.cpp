@@ -1,24 +1,42 @@
 #include "core/course_list.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
-#include <vector>
 
 #include "core/program_end.h"
 
 namespace {
 
-// Records live in slabs of SlabSize; a record's arena index is 1-based so that 0 can
-// mean "none" in the Next bytes. Released slots form a free list through Next.
-constexpr uint32_t SlabBits = 12;
-constexpr uint32_t SlabSize = 1u << SlabBits;
+// Records live in one arena: a range of address space reserved at start-up and made
+// usable step by step as the list grows, so a record's slot is its offset from the base
+// and the records of a list read from the file lie in one piece. A record's Next bytes
+// hold the distance in slots to the following record (a 32-bit two's complement number),
+// 0 for none: records that follow each other in memory are linked by 1, the very marker
+// the file keeps, so such a run is saved straight from memory. Released slots form a free
+// list through Next, by 1-based slot number.
+
+// The address space tried first: 2^31 slots (their distances fit 32 bits), halved where
+// the address space is limited. None of it is memory until made usable, and only that is
+// counted against the system's memory, so running out shows as a failed mprotect.
+constexpr size_t MaxSlots = size_t{1} << 31;
+constexpr size_t MinSlots = size_t{1} << 16;
+// Growth steps of 4096 records (107 pages of 4 KiB).
+constexpr size_t StepBytes = 4096 * sizeof(CourseRecord);
+// The placeholder head takes the slot before the 64th (64 records are 107 cache lines):
+// a file loaded behind it then lies on cache-line boundaries, where the kernel copies it
+// at full speed.
+constexpr size_t HeadSlot = 63;
 
 struct Arena {
-  std::vector<std::unique_ptr<CourseRecord[]>> Slabs;
-  uint32_t Used = 0;      // slots handed out from the slabs, released or not
-  uint32_t FreeHead = 0;  // 1-based index of a released slot, 0 when none
+  CourseRecord* Base = nullptr;
+  size_t ReservedBytes = 0;
+  size_t UsableBytes = 0;  // readable and writable from Base on
+  size_t Slots = 0;        // slots the reservation holds
+  size_t Used = 0;         // slots handed out from the base, released or not
+  size_t FreeHead = 0;     // 1-based slot of a released record, 0 when none
 };
 
 struct ListState {
@@ -26,6 +44,9 @@ struct ListState {
   CourseRecord* Head = nullptr;
   CourseRecord* Tail = nullptr;
   size_t Count = 0;
+  // The run reserved last for loading: its first slot and its length.
+  size_t RunFirst = 0;
+  size_t RunLength = 0;
 };
 
 ListState g;
@@ -38,22 +59,66 @@ uint32_t GetLink(const CourseRecord* rec) {
 
 void SetLink(CourseRecord* rec, uint32_t v) { std::memcpy(rec->Next, &v, 4); }
 
-CourseRecord* AtIndex(uint32_t index) {
-  uint32_t i = index - 1;
-  return &g.Records.Slabs[i >> SlabBits][i & (SlabSize - 1)];
+// Links from to to (or to nothing); both lie in the arena.
+void Link(CourseRecord* from, const CourseRecord* to) {
+  SetLink(from, to == nullptr ? 0 : static_cast<uint32_t>(to - from));
 }
 
-// The arena index of a record: found through the slab that holds it.
-uint32_t IndexOf(const CourseRecord* rec) {
-  auto& slabs = g.Records.Slabs;
-  // Slabs are searched from the newest, where records being linked almost always are.
-  for (size_t s = slabs.size(); s-- > 0;) {
-    const CourseRecord* base = slabs[s].get();
-    if (rec >= base && rec < base + SlabSize)
-      return static_cast<uint32_t>(s * SlabSize + static_cast<size_t>(rec - base) + 1);
-  }
-  return 0;
+CourseRecord* Follow(const CourseRecord* rec, uint32_t link) {
+  return const_cast<CourseRecord*>(rec) + static_cast<int32_t>(link);
 }
+
+void Reserve(Arena& a) {
+  long page = sysconf(_SC_PAGESIZE);
+  size_t pageSize = page > 0 ? static_cast<size_t>(page) : 4096;
+  for (size_t slots = MaxSlots; slots >= MinSlots; slots /= 2) {
+    size_t bytes = (slots * sizeof(CourseRecord) + pageSize - 1) / pageSize * pageSize;
+    void* base = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) continue;
+    a.Base = static_cast<CourseRecord*>(base);
+    a.ReservedBytes = bytes;
+    a.Slots = slots;
+    return;
+  }
+  EndProgram(CodeOutOfMemory);
+}
+
+// Slots up to Slots (exclusive) can be used; beyond the reservation, or with no memory
+// left, the program ends with CodeOutOfMemory.
+void MakeUsable(Arena& a, size_t slots) {
+  if (a.Base == nullptr) Reserve(a);
+  if (slots > a.Slots) EndProgram(CodeOutOfMemory);
+  size_t need = slots * sizeof(CourseRecord);
+  if (need <= a.UsableBytes) return;
+  long page = sysconf(_SC_PAGESIZE);
+  size_t pageSize = page > 0 ? static_cast<size_t>(page) : 4096;
+  size_t end = a.UsableBytes + StepBytes > need ? a.UsableBytes + StepBytes : need;
+  end = (end + pageSize - 1) / pageSize * pageSize;
+  if (end > a.ReservedBytes) end = a.ReservedBytes;
+  auto* from = reinterpret_cast<uint8_t*>(a.Base) + a.UsableBytes;
+  if (mprotect(from, end - a.UsableBytes, PROT_READ | PROT_WRITE) != 0) EndProgram(CodeOutOfMemory);
+  a.UsableBytes = end;
+}
+
+bool InArena(const CourseRecord* rec) {
+  const Arena& a = g.Records;
+  auto at = reinterpret_cast<uintptr_t>(rec), base = reinterpret_cast<uintptr_t>(a.Base);
+  return a.Base != nullptr && at >= base && at < base + a.Used * sizeof(CourseRecord) &&
+         (at - base) % sizeof(CourseRecord) == 0;
+}
+
+// While it lives, the last record of a run links on by the file's marker (1) instead of
+// its own distance; every record before it already does.
+struct MarkedLast {
+  CourseRecord* Last;
+  uint32_t Link;
+  MarkedLast(CourseRecord* last, uint32_t link) : Last(last), Link(link) {
+    if (Link != 0) SetLink(Last, 1);
+  }
+  ~MarkedLast() { SetLink(Last, Link); }
+  MarkedLast(const MarkedLast&) = delete;
+  MarkedLast& operator=(const MarkedLast&) = delete;
+};
 
 }  // namespace
 
@@ -61,38 +126,72 @@ CourseRecord* NewCourseRecord() {
   Arena& a = g.Records;
   CourseRecord* rec;
   if (a.FreeHead != 0) {
-    rec = AtIndex(a.FreeHead);
+    rec = a.Base + (a.FreeHead - 1);
     a.FreeHead = GetLink(rec);
   } else {
-    if (a.Used == a.Slabs.size() * SlabSize) {
-      if (a.Used >= UINT32_MAX - SlabSize) EndProgram(CodeOutOfMemory);
-      try {
-        a.Slabs.emplace_back(new CourseRecord[SlabSize]);
-      } catch (const std::bad_alloc&) {
-        EndProgram(CodeOutOfMemory);
-      }
-    }
-    ++a.Used;
-    rec = AtIndex(a.Used);
+    MakeUsable(a, a.Used + 1);
+    rec = a.Base + a.Used++;
   }
   std::memset(rec, 0, sizeof *rec);
   return rec;
 }
 
+CourseRecord* ReserveCourseRun(size_t Want, size_t& Got) {
+  Arena& a = g.Records;
+  if (a.Base == nullptr) Reserve(a);
+  size_t room = a.Used < a.Slots ? a.Slots - a.Used : 0;
+  if (room == 0) EndProgram(CodeOutOfMemory);
+  Got = Want < 1 ? 1 : (Want < room ? Want : room);
+  MakeUsable(a, a.Used + Got);
+  g.RunFirst = a.Used;
+  g.RunLength = Got;
+  a.Used += Got;
+  return a.Base + g.RunFirst;
+}
+
+void AppendCourseRun(CourseRecord* First, size_t Count) {
+  if (Count > g.RunLength) Count = g.RunLength;
+  g.Records.Used -= g.RunLength - Count;
+  g.RunLength = 0;
+  if (Count == 0) return;
+  Link(g.Tail, First);
+  for (size_t i = 0; i + 1 < Count; ++i) SetLink(&First[i], 1);
+  SetLink(&First[Count - 1], 0);
+  g.Tail = &First[Count - 1];
+  g.Count += Count;
+}
+
+void WriteCourseRuns(size_t MaxRecords, CourseRunWriter Write, void* Context) {
+  if (MaxRecords < 1) MaxRecords = 1;
+  CourseRecord* first = g.Head;
+  while (first != nullptr) {
+    // A run is handed on as soon as it is found, while its records are still in the
+    // cache for the copy that follows.
+    size_t count = 1;
+    uint32_t link = GetLink(first);
+    while (link == 1 && count < MaxRecords) link = GetLink(&first[count++]);
+    CourseRecord* last = &first[count - 1];
+    CourseRecord* next = link == 0 ? nullptr : Follow(last, link);
+    {
+      MarkedLast mark(last, link);
+      Write(reinterpret_cast<const uint8_t*>(first), count * sizeof(CourseRecord), Context);
+    }
+    first = next;
+  }
+}
+
 void ReleaseCourseRecord(CourseRecord* rec) {
-  if (rec == nullptr) return;
-  uint32_t index = IndexOf(rec);
-  if (index == 0) return;
+  if (rec == nullptr || !InArena(rec)) return;
   std::memset(rec, 0, sizeof *rec);
-  SetLink(rec, g.Records.FreeHead);
-  g.Records.FreeHead = index;
+  SetLink(rec, static_cast<uint32_t>(g.Records.FreeHead));
+  g.Records.FreeHead = static_cast<size_t>(rec - g.Records.Base) + 1;
 }
 
 CourseRecord* Head() { return g.Head; }
 
 CourseRecord* NextCourse(const CourseRecord* rec) {
   uint32_t link = GetLink(rec);
-  return link == 0 ? nullptr : AtIndex(link);
+  return link == 0 ? nullptr : Follow(rec, link);
 }
 
 size_t CourseCount() { return g.Count; }
@@ -103,13 +202,15 @@ bool CourseListEmpty() {
 
 void CreatePlaceholderHead() {
   ReleaseCourseList();
+  Reserve(g.Records);
+  g.Records.Used = HeadSlot;
   g.Head = NewCourseRecord();
   g.Tail = g.Head;
   g.Count = 1;
 }
 
 void AppendCourse(CourseRecord* rec) {
-  SetLink(g.Tail, IndexOf(rec));
+  Link(g.Tail, rec);
   g.Tail = rec;
   ++g.Count;
 }
@@ -142,12 +243,13 @@ void RemoveHeadCourse() {
 void RemoveCourseAfter(CourseRecord* before) {
   CourseRecord* gone = NextCourse(before);
   if (gone == nullptr) return;
-  SetLink(before, GetLink(gone));
+  Link(before, NextCourse(gone));
   if (gone == g.Tail) g.Tail = before;
   --g.Count;
   ReleaseCourseRecord(gone);
 }
 
 void ReleaseCourseList() {
+  if (g.Records.Base != nullptr) munmap(g.Records.Base, g.Records.ReservedBytes);
   g = ListState{};
 }

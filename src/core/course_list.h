@@ -1,9 +1,11 @@
 #pragma once
-// The in-memory list of classes. Records live in slabs of an arena owned by this module;
-// a record's Next bytes hold the 1-based arena index of the following record, 0 for none.
-// So the marker rule of the file (zero only in the last record) holds in memory too, and
-// a record is written to the file as it stands. A tail is kept so appending never walks.
+// The in-memory list of classes. Records live in one arena owned by this module; a
+// record's Next bytes hold the distance to the following record, 0 for none. So the
+// marker rule of the file (zero only in the last record) holds in memory too, and records
+// that follow each other in memory carry the file's own marker, 1. A tail is kept so
+// appending never walks.
 #include <cstddef>
+#include <cstdint>
 
 #include "core/course_record.h"
 
@@ -27,6 +29,22 @@ void CreatePlaceholderHead();
 void AddCourse(CourseRecord* rec);
 // Links rec (Next already none) behind the last record; the list must not be empty.
 void AppendCourse(CourseRecord* rec);
+
+// Loading in blocks: a run of up to Want (at least 1) fresh records, consecutive in
+// memory, for the caller to fill whole (a file read straight into the list). Got is
+// their number, fewer than Want when the arena is nearly full.
+CourseRecord* ReserveCourseRun(size_t Want, size_t& Got);
+// Links the first Count records of the run reserved last behind the last record, in
+// order (their Next bytes are overwritten); the rest of the run goes back to the arena.
+void AppendCourseRun(CourseRecord* First, size_t Count);
+
+// Saving: hands the whole list to Write, from the head in list order, in runs of up to
+// MaxRecords records that lie one after another in memory, so a long run goes to the
+// file in one call. During each call the run's Next bytes read as the file's markers (1
+// in every record but the last of the list, 0 there); the links are put back after it,
+// also when it throws.
+using CourseRunWriter = void (*)(const uint8_t* Bytes, size_t Size, void* Context);
+void WriteCourseRuns(size_t MaxRecords, CourseRunWriter Write, void* Context);
 
 // Removal, by the removed record's place. The only record stays as the head with course
 // number 0.0; the head of a longer list gives way to the second record; any other record
