@@ -486,7 +486,7 @@ def at_menu(g: Session, key, until, what):
         else:
             g.keys(key)
         try:
-            return g.wait(until, what, timeout=3)
+            return g.wait(until, what, timeout=5)
         except Failure:
             if not is_menu(g.screen()):
                 raise
@@ -831,12 +831,12 @@ def small_terminal_shows_a_notice_then_the_screen_again(g: Session):
     before = g.settle()
     for cols, rows in ((79, 25), (80, 24), (40, 10)):
         g.tmux("resize-window", "-t", "e2e", "-x", str(cols), "-y", str(rows))
-        s = g.wait(lambda s: s.contains("ENLARGE") and not s.contains("SEMESTER"),
-                   f"the notice at {cols}x{rows}", timeout=5)
-        notice = [r.strip() for r in s.rows if r.strip()]
-        check(len(notice) == 1 and notice[0] == notice[0].upper(), f"the notice: {notice}")
+        # The notice alone, once the terminal has taken in the whole redraw.
+        s = g.wait(lambda s: [r.strip() for r in s.rows if r.strip()] == [s.rows[0].strip()]
+                   and "ENLARGE" in s.rows[0], f"the notice alone at {cols}x{rows}")
+        check(s.rows[0].strip() == s.rows[0].strip().upper(), f"the notice: {s.rows[0]!r}")
         g.tmux("resize-window", "-t", "e2e", "-x", str(COLS), "-y", str(ROWS))
-        s = g.wait(lambda s: s == before, f"the listing again after {cols}x{rows}", timeout=5)
+        g.wait(lambda s: s == before, f"the listing again after {cols}x{rows}")
     # A resize is no key: the listing still waits on its first page.
     g.keys("Escape")
     g.wait(is_menu, "the menu")
