@@ -32,7 +32,8 @@ ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 
 NORMAL = 0x1C  # light red on blue
 HOTKEY = 0x0E  # yellow on black
-FIELD = 0x1A  # light green on blue
+FIELD = 0x1A  # light green on blue: the field editor's cells
+CONFIRM = 0x1A  # light green on blue: the quit question
 EDITPOS = 0x0E  # the edit position: yellow on black
 PLAIN = 0x07  # light grey on black
 
@@ -47,27 +48,6 @@ class Failure(Exception):
 def check(cond, what):
     if not cond:
         raise Failure(what)
-
-
-# ------------------------------------------------------------------------------------
-# Code page 437, as the program draws it.
-
-def _cp437_table():
-    low = ("\u0020\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642"
-           "\u2640\u266A\u266B\u263C\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8"
-           "\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC")
-    table = list(low) + [chr(c) for c in range(32, 127)] + ["\u2302"]
-    table += list(bytes(range(128, 256)).decode("cp437"))
-    table[0] = " "
-    table[255] = " "
-    return table
-
-
-CP437 = _cp437_table()
-
-
-def glyphs(data: bytes) -> str:
-    return "".join(CP437[b] for b in data)
 
 
 # ------------------------------------------------------------------------------------
@@ -141,8 +121,9 @@ def gpa(courses):
 # Records and the data file.
 
 class Course:
-    def __init__(self, semester, section, number, teacher, credits, grade, name):
-        self.semester, self.section, self.number = semester[:11], section, Fraction(number)
+    def __init__(self, semester, section, number: str, teacher, credits, grade, name):
+        self.semester, self.section = semester[:11], section
+        self.number_input, self.number = number, Fraction(number)
         self.teacher, self.credits, self.grade, self.name = teacher, credits, grade, name
 
     def image(self, more: bool) -> bytes:
@@ -280,14 +261,13 @@ def parse_capture(raw: str) -> Screen:
 class Session:
     counter = 0
 
-    def __init__(self, binary, workdir, name, term=None, keep=False):
+    def __init__(self, binary, workdir, term=None):
         Session.counter += 1
         self.binary = binary
         self.dir = workdir
         self.term = term
         # Unix socket paths are short: keep it in /tmp, unique per process and session.
         self.sock = f"/tmp/grades-e2e-{os.getpid()}-{Session.counter}.sock"
-        self.name = name
         self.bellfile = os.path.join(workdir, "bells")
         self.last = None
         self.runs = 0
@@ -590,7 +570,7 @@ def enter_semester(g: Session, semester, courses):
             if len(text) < width:
                 g.keys("Enter")
         g.keys("C-x")  # the number field shows 0.00
-        g.type(str(c.number_input))
+        g.type(c.number_input)
         g.keys("Enter")
         for text, width in ((c.teacher, 25), (c.credits, 1), (c.grade, 2), (c.name, 40)):
             g.type(text)
@@ -655,7 +635,8 @@ def quit_confirmed_only_by_capital_y(g: Session):
     for answer in ("y", "N"):
         at_menu(g, "q", lambda s: s.row(19).startswith("CONFIRM NO SAVE (Y/N)"), "the question")
         s = g.screen()
-        check(all(s.attr(1 + k, 19) == 0x1A for k in range(21)), "the question is not light green on blue")
+        check(all(s.attr(1 + k, 19) == CONFIRM for k in range(21)),
+              "the question is not light green on blue")
         g.type(answer)
         time.sleep(0.2)
         s = g.wait(lambda s: is_menu(s) and not s.row(19).strip(), f"the menu after {answer}")
@@ -682,8 +663,8 @@ def save_writes_one_empty_record(g: Session):
 
 @case
 def file_ending_inside_the_list_exits_100(g: Session):
-    two = [Course("FALL 2024", "A1", 101, "SMITH", "3", "A", "INTRO"),
-           Course("FALL 2024", "B2", 102, "JONES", "4", "B", "MORE")]
+    two = [Course("FALL 2024", "A1", "101", "SMITH", "3", "A", "INTRO"),
+           Course("FALL 2024", "B2", "102", "JONES", "4", "B", "MORE")]
     image = bytearray(file_image(two))
     image[107 + 103] = 7  # the last whole record still says another follows
     path = os.path.join(g.dir, "GRDBK2")
@@ -727,7 +708,8 @@ def expect_field(g: Session, text, pos, bells, what):
     want = (text + "_" * 18)[:18]
 
     def ok(s):
-        return field_text(s, 1, 5, 18) == want and edit_pos(s, 1, 5, 18) == pos
+        return (field_text(s, 1, 5, 18) == want and edit_pos(s, 1, 5, 18) == pos and
+                all(s.attr(c, 5) == FIELD for c in range(1, 19) if c != pos))
 
     s = g.wait(ok, f"{what}: field {want!r} with the edit position on {pos}", timeout=5)
     # Bells arrive through a hook of tmux: give them a moment.
@@ -897,10 +879,7 @@ def sample_courses():
     ]
     out = []
     for sem, sec, num, teacher, cr, grade, name in raw:
-        c = Course(sem, sec, Fraction(num), teacher, cr, grade, name)
-        c.number_input = num
-        c.semester_input = sem
-        out.append(c)
+        out.append(Course(sem, sec, num, teacher, cr, grade, name))
     return out
 
 
@@ -1068,7 +1047,7 @@ def main():
         workdir = tempfile.mkdtemp(prefix=f"grades-e2e-{name[:20]}-")
         began = time.time()
         try:
-            with Session(binary, workdir, name) as g:
+            with Session(binary, workdir) as g:
                 CASES[name](g)
             print(f"PASS {name} ({time.time() - began:.1f} s)")
         except Exception as e:  # noqa: BLE001 - every failure is reported the same way
