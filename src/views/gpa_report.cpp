@@ -67,14 +67,38 @@ std::string RightAligned(std::string_view text, size_t width) {
   return out;
 }
 
+// The place of a grade on the scale, or -1: what a search of the scale for an equal text
+// finds, read off the grade's letter and what follows it.
+constexpr int ScaleIndex(std::string_view grade) {
+  constexpr std::string_view Letters = "ABCDF";
+  constexpr int Alone[] = {0, 3, 6, 9, 10};
+  constexpr int Minus[] = {1, 4, 7, -1, -1};
+  constexpr int Plus[] = {-1, 2, 5, 8, -1};
+  if (grade.empty() || grade.size() > 2) return -1;
+  size_t letter = Letters.find(grade[0]);
+  if (letter == std::string_view::npos) return -1;
+  if (grade.size() == 1) return Alone[letter];
+  if (grade[1] == '-') return Minus[letter];
+  if (grade[1] == '+') return Plus[letter];
+  return -1;
+}
+
+constexpr size_t ScaleSize = sizeof GradeScale / sizeof GradeScale[0];
+
+// Every grade of the scale finds its own entry, and each entry is found by one text only.
+constexpr bool ScaleIndexAgrees() {
+  for (size_t i = 0; i < ScaleSize; ++i)
+    if (ScaleIndex(GradeScale[i].Grade) != static_cast<int>(i)) return false;
+  return true;
+}
+static_assert(ScaleIndexAgrees());
+
 }  // namespace
 
 Float48 GradePoints(const CountedString<2>& Grade) {
   // View() never yields more than the field's 2 characters.
-  std::string_view grade = Grade.View();
-  for (const ScaleEntry& entry : GradeScale)
-    if (entry.Grade == grade) return entry.Points;
-  return NotAGrade;
+  int index = ScaleIndex(Grade.View());
+  return index < 0 ? NotAGrade : GradeScale[index].Points;
 }
 
 void ShowGpaReport() {
@@ -83,12 +107,18 @@ void ShowGpaReport() {
   Float48 qualityPoints = Float48Zero;
 
   if (!CourseListEmpty()) {
+    // Credits are one digit, so credits x points takes at most 10 x 11 values: each is
+    // formed once, by the same Float48 product, and not again for every class.
+    Float48 product[10][ScaleSize];
+    for (int credits = 0; credits < 10; ++credits)
+      for (size_t g = 0; g < ScaleSize; ++g)
+        product[credits][g] = Float48Mul(Float48FromInt(credits), GradeScale[g].Points);
     for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
+      int grade = ScaleIndex(rec->Grade.View());
+      if (grade < 0) continue;
       int credits = CreditsOf(rec->Credits);
-      Float48 points = GradePoints(rec->Grade);
-      if (Float48Equal(points, NotAGrade)) continue;
       totalCredits += credits;
-      qualityPoints = Float48Add(qualityPoints, Float48Mul(Float48FromInt(credits), points));
+      qualityPoints = Float48Add(qualityPoints, product[credits][grade]);
     }
   }
 
