@@ -53,8 +53,10 @@ std::string Format(double v) {
     std::snprintf(buf, sizeof buf, "%.0f", v);
   else if (v >= 10)
     std::snprintf(buf, sizeof buf, "%.1f", v);
-  else
+  else if (v >= 0.1)
     std::snprintf(buf, sizeof buf, "%.2f", v);
+  else
+    std::snprintf(buf, sizeof buf, "%.2g", v);
   return buf;
 }
 
