@@ -1,10 +1,11 @@
 // The course list: emptiness, adding, appending and every place of a removal.
+#include "core/course_list.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "core/course_list.h"
 #include "support/fixture.h"
 
 namespace {
@@ -97,6 +98,36 @@ TEST_F(CourseListTest, HeadWithNumberZeroAndFollowersIsNotEmpty) {
   EXPECT_FALSE(CourseListEmpty());
   Added("A3", "103");
   EXPECT_EQ(Sections(), (std::vector<std::string>{"A1", "A2", "A3"}));
+}
+
+TEST_F(CourseListTest, FirstClassNumberedZeroStaysAClassWhenLeftAlone) {
+  // An older file's first class with course number 0: removing the classes behind it must
+  // neither hide it nor let the next class take its place.
+  Added("A1", "101");
+  Added("A2", "102");
+  Head()->CourseNumber = Float48Zero;
+  RemoveCourseAfter(Head());
+  EXPECT_FALSE(CourseListEmpty());
+  Added("A3", "103");
+  EXPECT_EQ(Sections(), (std::vector<std::string>{"A1", "A3"}));
+  // Removing the head's last follower again, then the head itself, empties the list.
+  RemoveCourseAfter(Head());
+  RemoveHeadCourse();
+  EXPECT_TRUE(CourseListEmpty());
+}
+
+TEST_F(CourseListTest, EveryRecordHandedOutIsCountedUntilReleased) {
+  EXPECT_EQ(LiveCourseRecords(), 1u);  // the placeholder
+  Added("A1", "101");                  // takes the placeholder's place
+  EXPECT_EQ(LiveCourseRecords(), 1u);
+  Added("A2", "102");
+  CourseRecord* loose = NewCourseRecord();
+  EXPECT_EQ(LiveCourseRecords(), 3u);
+  ReleaseCourseRecord(loose);
+  RemoveHeadCourse();
+  EXPECT_EQ(LiveCourseRecords(), 1u);
+  RemoveHeadCourse();  // the only class stays as the placeholder
+  EXPECT_EQ(LiveCourseRecords(), 1u);
 }
 
 TEST_F(CourseListTest, ReleasedSlotsAreReusedZeroFilled) {

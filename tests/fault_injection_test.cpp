@@ -138,8 +138,7 @@ TEST(FaultInjection, SaveFailuresEndWithTheirCodeAndKeepTheOldFile) {
 // A full disk may first show at fsync or at close (delayed allocation, network file
 // systems) rather than at a write: the records were not written whole, which is 101,
 // as at a write.
-// DISABLED: the save ends with the system's error number (28) for these, not 101.
-TEST(FaultInjection, DISABLED_FullDiskAtFsyncOrCloseIs101) {
+TEST(FaultInjection, FullDiskAtFsyncOrCloseIs101) {
   const FaultCase cases[] = {
       {"fsync finds the disk full", Start::Present, {FileOp::Fsync, 1, ENOSPC}, 101},
       {"close finds the disk full", Start::Present, {FileOp::Close, 2, ENOSPC}, 101},

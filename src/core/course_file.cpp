@@ -178,13 +178,19 @@ struct TempFile {
 
 [[noreturn]] void AbandonWithErrno(TempFile& tmp) { AbandonSave(tmp, errno != 0 ? errno : EIO); }
 
+// The records did not reach the disk whole: a full disk (which may show only at fsync or
+// close) is 101, any other failure its own error number.
+[[noreturn]] void AbandonUnwritten(TempFile& tmp) {
+  if (errno == ENOSPC || errno == EDQUOT) AbandonSave(tmp, CodeFileShortWrite);
+  AbandonWithErrno(tmp);
+}
+
 void WriteAll(TempFile& tmp, const uint8_t* data, size_t size) {
   size_t done = 0;
   while (done < size) {
     ssize_t n = Ops().Write(tmp.Fd, data + done, size - done);
     if (n < 0) {
-      if (errno == ENOSPC) AbandonSave(tmp, CodeFileShortWrite);
-      AbandonWithErrno(tmp);
+      AbandonUnwritten(tmp);
     }
     if (n == 0) AbandonSave(tmp, CodeFileShortWrite);
     done += static_cast<size_t>(n);
@@ -255,10 +261,10 @@ void SaveCourseFile() {
   mode_t mode = 0644;
   if (Ops().Stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
   if (Ops().Fchmod(tmp.Fd, mode) != 0) AbandonWithErrno(tmp);
-  if (Ops().Fsync(tmp.Fd) != 0) AbandonWithErrno(tmp);
+  if (Ops().Fsync(tmp.Fd) != 0) AbandonUnwritten(tmp);
   if (Ops().Close(tmp.Fd) != 0) {
     tmp.Fd = -1;
-    AbandonWithErrno(tmp);
+    AbandonUnwritten(tmp);
   }
   tmp.Fd = -1;
   if (Ops().Rename(tmp.Path.c_str(), target.c_str()) != 0) AbandonWithErrno(tmp);

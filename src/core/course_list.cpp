@@ -44,6 +44,8 @@ struct ListState {
   CourseRecord* Head = nullptr;
   CourseRecord* Tail = nullptr;
   size_t Count = 0;
+  size_t Live = 0;                 // records handed out and not released
+  bool HeadIsPlaceholder = false;  // the head stands for no class while its number is 0
   // The run reserved last for loading: its first slot and its length.
   size_t RunFirst = 0;
   size_t RunLength = 0;
@@ -57,7 +59,9 @@ uint32_t GetLink(const CourseRecord* rec) {
   return v;
 }
 
-void SetLink(CourseRecord* rec, uint32_t v) { std::memcpy(rec->Next, &v, 4); }
+void SetLink(CourseRecord* rec, uint32_t v) {
+  std::memcpy(rec->Next, &v, 4);
+}
 
 // Links from to to (or to nothing); both lie in the arena.
 void Link(CourseRecord* from, const CourseRecord* to) {
@@ -133,6 +137,7 @@ CourseRecord* NewCourseRecord() {
     rec = a.Base + a.Used++;
   }
   std::memset(rec, 0, sizeof *rec);
+  ++g.Live;
   return rec;
 }
 
@@ -146,14 +151,17 @@ CourseRecord* ReserveCourseRun(size_t Want, size_t& Got) {
   g.RunFirst = a.Used;
   g.RunLength = Got;
   a.Used += Got;
+  g.Live += Got;
   return a.Base + g.RunFirst;
 }
 
 void AppendCourseRun(CourseRecord* First, size_t Count) {
   if (Count > g.RunLength) Count = g.RunLength;
   g.Records.Used -= g.RunLength - Count;
+  g.Live -= g.RunLength - Count;
   g.RunLength = 0;
   if (Count == 0) return;
+  g.HeadIsPlaceholder = false;
   Link(g.Tail, First);
   for (size_t i = 0; i + 1 < Count; ++i) SetLink(&First[i], 1);
   SetLink(&First[Count - 1], 0);
@@ -185,19 +193,28 @@ void ReleaseCourseRecord(CourseRecord* rec) {
   std::memset(rec, 0, sizeof *rec);
   SetLink(rec, static_cast<uint32_t>(g.Records.FreeHead));
   g.Records.FreeHead = static_cast<size_t>(rec - g.Records.Base) + 1;
+  --g.Live;
 }
 
-CourseRecord* Head() { return g.Head; }
+CourseRecord* Head() {
+  return g.Head;
+}
 
 CourseRecord* NextCourse(const CourseRecord* rec) {
   uint32_t link = GetLink(rec);
   return link == 0 ? nullptr : Follow(rec, link);
 }
 
-size_t CourseCount() { return g.Count; }
+size_t CourseCount() {
+  return g.Count;
+}
+size_t LiveCourseRecords() {
+  return g.Live;
+}
 
 bool CourseListEmpty() {
-  return g.Head == nullptr || (Float48IsZero(g.Head->CourseNumber) && GetLink(g.Head) == 0);
+  return g.Head == nullptr ||
+         (g.HeadIsPlaceholder && Float48IsZero(g.Head->CourseNumber) && GetLink(g.Head) == 0);
 }
 
 void CreatePlaceholderHead() {
@@ -207,12 +224,14 @@ void CreatePlaceholderHead() {
   g.Head = NewCourseRecord();
   g.Tail = g.Head;
   g.Count = 1;
+  g.HeadIsPlaceholder = true;
 }
 
 void AppendCourse(CourseRecord* rec) {
   Link(g.Tail, rec);
   g.Tail = rec;
   ++g.Count;
+  g.HeadIsPlaceholder = false;
 }
 
 void AddCourse(CourseRecord* rec) {
@@ -222,6 +241,7 @@ void AddCourse(CourseRecord* rec) {
     g.Head = rec;
     g.Tail = rec;
     g.Count = 1;
+    g.HeadIsPlaceholder = false;
     ReleaseCourseRecord(old);
   } else {
     AppendCourse(rec);
@@ -231,7 +251,9 @@ void AddCourse(CourseRecord* rec) {
 void RemoveHeadCourse() {
   CourseRecord* second = NextCourse(g.Head);
   if (second == nullptr) {
+    // The only class: its record stays as the placeholder of the empty list.
     g.Head->CourseNumber = Float48Zero;
+    g.HeadIsPlaceholder = true;
     return;
   }
   CourseRecord* old = g.Head;

@@ -19,8 +19,12 @@ CourseRecord* Head();
 CourseRecord* NextCourse(const CourseRecord* rec);  // nullptr for the last record
 size_t CourseCount();                               // records reachable from Head
 
-// Empty: the placeholder head alone, with course number 0.0 and no Next.
+// Empty: the placeholder head alone, with course number 0.0 and no Next. A head that
+// became the placeholder (at start, or by the removal of the only class) is one; a class
+// with course number 0 read from an older file stays a class even when it is left alone.
 bool CourseListEmpty();
+// Records handed out and not released, the list's own included (for tests).
+size_t LiveCourseRecords();
 
 // Start-up: creates the zero-filled placeholder head (releasing any earlier list).
 void CreatePlaceholderHead();
