@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/course_list.h"
 #include "core/course_record.h"
 #include "support/fixture.h"
 #include "support/scripted_console.h"
@@ -255,6 +256,16 @@ TEST(SemesterEntry, Count127AsksFor127Classes) {
   ExpectSaved(want, "127 classes");
 }
 
+// Records in use and records in the list at every key read: a class left early must have
+// been released by the time the menu asks again.
+struct CountingConsole : ScriptedConsole {
+  std::vector<std::pair<size_t, size_t>> InUse;
+  KeyEvent ReadKey() override {
+    InUse.emplace_back(LiveCourseRecords(), CourseCount());
+    return ScriptedConsole::ReadKey();
+  }
+};
+
 TEST(SemesterEntry, EscLeavesFromWhereItIsPressedKeepingEarlierClasses) {
   struct Case {
     const char* what;
@@ -276,7 +287,7 @@ TEST(SemesterEntry, EscLeavesFromWhereItIsPressedKeepingEarlierClasses) {
     TempDir dir;
     CourseRecord old = MakeCourse("OLD", "X", "5", "KEPT", "A", "1");
     WriteCourses({old});
-    ScriptedConsole sc;
+    CountingConsole sc;
     sc.Keys("U");
     size_t firstEscAt = 0;
     if (k.escAt == 0) {
@@ -303,6 +314,8 @@ TEST(SemesterEntry, EscLeavesFromWhereItIsPressedKeepingEarlierClasses) {
     EXPECT_EQ(RunProgram(sc), 0) << k.what;
     ASSERT_GT(sc.Shots.size(), menuAt) << k.what;
     EXPECT_TRUE(IsMainMenu(sc.Shots[menuAt].Screen)) << k.what << ": no further question";
+    ASSERT_GT(sc.InUse.size(), menuAt);
+    EXPECT_EQ(sc.InUse[menuAt].first, sc.InUse[menuAt].second) << k.what << ": a record leaked";
     if (firstEscAt != 0) {
       // After the first Esc the field is empty and still being edited.
       const ScreenModel& cleared = sc.Shots[firstEscAt + 1].Screen;
