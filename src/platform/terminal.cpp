@@ -186,7 +186,11 @@ class Terminal final : public ConsoleBackend {
   Terminal(SCREEN* Screen, FILE* In, FILE* Out)
       : screen_(Screen), out_(Out), inFd_(fileno(In)), outFd_(fileno(Out)) {
     colour_ = has_colors();
-    if (colour_) start_color();
+    if (colour_) {
+      start_color();
+      // Pair 0 as the terminal's own colours: an update then ends without a colour reset.
+      use_default_colors();
+    }
     const char* name = termname();
     linuxConsole_ = name && std::strncmp(name, "linux", 5) == 0;
     for (int b = 0; b < 256; ++b) {
@@ -364,6 +368,7 @@ class Terminal final : public ConsoleBackend {
       Flush();
       return;
     }
+    const bool whole = dirty_ || noticeShown_ || !drawnValid_;
     if (dirty_ || noticeShown_) {
       werase(stdscr);
       clearok(curscr, TRUE);  // after a resize the terminal's contents are unknown
@@ -373,6 +378,10 @@ class Terminal final : public ConsoleBackend {
     for (int r = 0; r < ScreenRows; ++r) {
       for (int c = 0; c < ScreenCols; ++c) {
         const ScreenCell& cell = model_.Cells[r][c];
+        // Only cells that changed since the last drawing are handed to ncurses.
+        ScreenCell& drawn = drawn_[r][c];
+        if (!whole && drawn.Ch == cell.Ch && drawn.Attr == cell.Attr) continue;
+        drawn = cell;
         const CellLook& look = Look(cell.Attr);
         const wchar_t text[2] = {glyph_[cell.Ch], L'\0'};
         cchar_t cc;
@@ -380,6 +389,7 @@ class Terminal final : public ConsoleBackend {
         mvwadd_wch(stdscr, r, c, &cc);
       }
     }
+    drawnValid_ = true;
     const int col = model_.Col < 1 ? 1 : (model_.Col > ScreenCols ? ScreenCols : model_.Col);
     const int row = model_.Row < 1 ? 1 : (model_.Row > ScreenRows ? ScreenRows : model_.Row);
     wmove(stdscr, row - 1, col - 1);
@@ -537,6 +547,8 @@ class Terminal final : public ConsoleBackend {
 
   ScreenModel model_ = {};
   bool haveModel_ = false;
+  ScreenCell drawn_[ScreenRows][ScreenCols] = {};  // what stdscr holds of the model
+  bool drawnValid_ = false;
   bool shown_ = false;
   bool dirty_ = false;
   bool noticeShown_ = false;
