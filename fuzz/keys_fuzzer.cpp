@@ -106,6 +106,7 @@ struct Watch {
   bool FileWasThere = false;  // GRDBK2 held at least one record at the start
   size_t SavedAt = 0;         // keys read when the save changed the file (0: no save)
   bool Changed = false;
+  std::string ListAtSave;  // the records when the save began (their Next bytes aside)
 } g;
 
 void CheckScreen() {
@@ -140,7 +141,13 @@ void OnChange(const std::string&) {
   }
   Expect(!g.LastExtended && (g.LastKey == 'S' || g.LastKey == 's'),
          "the file was written by a key other than S");
-  if (!g.Changed) g.SavedAt = g.KeysRead;
+  if (!g.Changed) {
+    g.SavedAt = g.KeysRead;
+    // The list as it stands when the save begins is what the file must then hold.
+    g.ListAtSave.clear();
+    for (const CourseRecord* r = Head(); r != nullptr; r = NextCourse(r))
+      g.ListAtSave.append(reinterpret_cast<const char*>(r), R);
+  }
   g.Changed = true;
 }
 
@@ -182,12 +189,17 @@ class WatchedConsole : public ScriptedConsole {
   }
 };
 
+// The saved file is the list as it was when the save began: every record byte for byte
+// but its marker, which is non-zero in all but the last.
 void CheckSaved(const std::string& file) {
-  Expect(!file.empty() && file.size() % R == 0, "the saved file is not whole records");
+  Expect(file.size() == g.ListAtSave.size(), "the saved file is not the list");
   const size_t n = file.size() / R;
   const auto* b = reinterpret_cast<const uint8_t*>(file.data());
-  for (size_t i = 0; i < n; ++i)
+  const auto* want = reinterpret_cast<const uint8_t*>(g.ListAtSave.data());
+  for (size_t i = 0; i < n; ++i) {
+    Expect(std::memcmp(b + i * R, want + i * R, 103) == 0, "a saved record is not the list's");
     Expect(MarkerSet(b + i * R) == (i + 1 < n), "a saved marker is wrong");
+  }
 }
 
 }  // namespace
