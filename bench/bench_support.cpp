@@ -117,8 +117,8 @@ double MedianOf(const std::string& Key) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void AddFigure(const FigureSpec& Spec) {
-  g.Figures.push_back(Spec);
+void AddFigure(const FigureSpec& Row) {
+  g.Figures.push_back(Row);
 }
 
 int PrintFigures(std::FILE* Out) {

@@ -40,7 +40,7 @@ struct FigureSpec {
   std::string Unit;       // "ms", "us", "ns", "bytes"
   double Scale = 1;       // samples are multiplied by this for the unit
 };
-void AddFigure(const FigureSpec& Spec);
+void AddFigure(const FigureSpec& Row);
 // The markdown table of every figure whose samples exist; returns the number of targets
 // missed.
 int PrintFigures(std::FILE* Out);
