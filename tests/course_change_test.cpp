@@ -464,3 +464,50 @@ TEST(ChangeMenu, ThousandsOfPassesKeepTheSameStack) {
   EXPECT_TRUE(IsChangeMenu(sc.Shots[lastMenuRead].Screen));
   ExpectSaved(classes, "nothing changed");
 }
+
+namespace {
+
+// Every console write fails from the key read From on (0-based), as a full or closed
+// terminal would.
+class FailingFrom : public ScriptedConsole {
+ public:
+  size_t From = SIZE_MAX;
+  size_t Waits = 0;
+  KeyEvent ReadKey() override {
+    if (KeysRead == From) SetOutputFault(5);
+    return ScriptedConsole::ReadKey();
+  }
+  void WaitForKey() override {
+    ++Waits;
+    ScriptedConsole::WaitForKey();
+  }
+};
+
+}  // namespace
+
+TEST(ChangeMenu, AFailedWriteEndsTheProgramBeforeAnythingMoreIsAsked) {
+  struct Case {
+    const char* what;
+    const char* section;  // typed at the section question
+    size_t from;          // the key after which writes fail
+  };
+  // Keys: C (main menu), T (change menu), C (browse), Esc 1 0 1 Enter, the section, Enter.
+  const Case cases[] = {
+      {"the change menu", "S0", 0},      {"the course-number prompt", "S0", 2},
+      {"the section prompt", "S0", 7},   {"the new value's prompt", "S0", 10},
+      {"the no-match notice", "s0", 10},
+  };
+  for (const Case& k : cases) {
+    TempDir dir;
+    WriteCourses(Classes(2));
+    FailingFrom sc;
+    sc.From = k.from;
+    sc.Keys("C");
+    TypeLookup(sc, 'T', "C", "101", k.section);
+    sc.Keys("xQQY");  // taken only if the dialogue went on
+    EXPECT_EQ(RunProgram(sc), 5) << k.what;
+    SetOutputFault(0);
+    EXPECT_EQ(sc.KeysRead, k.from + 1) << k.what;
+    EXPECT_EQ(sc.Waits, 0u) << k.what << ": no notice waits";
+  }
+}

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/console.h"
+#include "core/course_list.h"
 #include "core/course_record.h"
 #include "support/fixture.h"
 #include "support/scripted_console.h"
@@ -244,5 +246,73 @@ TEST(CourseDeletion, WaysThatDeleteNothing) {
       ExpectSaved(classes, k.what);
     else
       ExpectSaved({CourseRecord{}}, k.what);
+  }
+}
+
+namespace {
+
+// Every console write fails from the key read From on (0-based), as a full or closed
+// terminal would; records in use and in the list are noted at each wait.
+class FailingFrom : public ScriptedConsole {
+ public:
+  size_t From = SIZE_MAX;
+  std::vector<std::pair<size_t, size_t>> InUseAtWait;
+  KeyEvent ReadKey() override {
+    if (KeysRead == From) SetOutputFault(5);
+    return ScriptedConsole::ReadKey();
+  }
+  void WaitForKey() override {
+    InUseAtWait.emplace_back(LiveCourseRecords(), CourseCount());
+    ScriptedConsole::WaitForKey();
+  }
+};
+
+}  // namespace
+
+TEST(CourseDeletion, AFailedWriteEndsTheProgramBeforeAnythingMoreIsAsked) {
+  struct Case {
+    const char* what;
+    const char* section;  // typed at the section question
+    size_t from;          // the key after which writes fail
+  };
+  // Keys: D (menu), D (browse), Esc 1 0 1 Enter (number), the section, Enter.
+  const Case cases[] = {
+      {"the course-number prompt", "S0", 1},
+      {"the section prompt", "S0", 6},
+      {"the no-match notice", "s0", 9},
+      {"the deleted notice", "S0", 9},
+  };
+  for (const Case& k : cases) {
+    TempDir dir;
+    WriteCourses(Classes(2));
+    FailingFrom sc;
+    sc.From = k.from;
+    TypeDeletion(sc, "D", "101", k.section);
+    sc.Keys("xQY");  // taken only if the dialogue went on
+    EXPECT_EQ(RunProgram(sc), 5) << k.what;
+    SetOutputFault(0);
+    EXPECT_EQ(sc.KeysRead, k.from + 1) << k.what;
+    EXPECT_TRUE(sc.InUseAtWait.empty()) << k.what << ": no notice waits";
+  }
+}
+
+TEST(CourseDeletion, EachRemovedRecordIsReleasedAtOnce) {
+  struct Case {
+    int classes;
+    int deleted;
+  };
+  const Case cases[] = {{1, 0}, {3, 0}, {3, 1}, {3, 2}};
+  for (const Case& k : cases) {
+    TempDir dir;
+    WriteCourses(Classes(k.classes));
+    FailingFrom sc;
+    TypeDeletion(sc, "D", std::to_string(101 + k.deleted), "S" + std::to_string(k.deleted));
+    sc.Keys("x").Keys("QY");
+    EXPECT_EQ(RunProgram(sc), 0) << k.deleted << " of " << k.classes;
+    ASSERT_EQ(sc.InUseAtWait.size(), 1u) << "the deleted notice";
+    // The only class stays as the empty head; any other leaves nothing in use.
+    const size_t left = k.classes == 1 ? 1 : static_cast<size_t>(k.classes - 1);
+    EXPECT_EQ(sc.InUseAtWait[0].first, left) << k.deleted << " of " << k.classes;
+    EXPECT_EQ(sc.InUseAtWait[0].second, left) << k.deleted << " of " << k.classes;
   }
 }

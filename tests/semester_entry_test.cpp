@@ -432,3 +432,28 @@ TEST(SemesterEntry, AFailedWriteOnAClassScreenDropsThatClassOnly) {
   EXPECT_TRUE(IsMainMenu(sc.Shots[menuAt].Screen)) << "the third class is not asked";
   ExpectSaved({Expected("FALL 2023", Calculus)}, "the class before the failure stays");
 }
+
+TEST(SemesterEntry, AFailedWriteOnTheOpeningScreenEndsTheProgram) {
+  struct Case {
+    const char* what;
+    size_t from;  // the key after which writes fail
+  };
+  // Keys: U, 1, Enter (count), FALL, Enter (semester), then a class.
+  const Case cases[] = {
+      {"the count question", 0},
+      {"the semester question", 2},
+      {"the line after the semester", 7},
+  };
+  for (const Case& k : cases) {
+    TempDir dir;
+    FailingWrites sc;
+    sc.From = k.from;
+    sc.To = SIZE_MAX;
+    StartEntry(sc, "1", "FALL");
+    TypeClass(sc, Calculus);
+    sc.Keys("QY");
+    EXPECT_EQ(RunProgram(sc), 5) << k.what;
+    SetOutputFault(0);
+    EXPECT_EQ(sc.KeysRead, k.from + 1) << k.what << ": nothing more is asked";
+  }
+}
