@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "app/grades_app.h"
+#include "platform/file_io.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
 
@@ -47,6 +49,13 @@ void ExpectFatalScreen(int code) {
   EXPECT_EQ(row.substr(want.size()), std::string(80 - want.size(), ' '));
 }
 
+// Descriptors this process holds: a failed run must give back every one it opened, since
+// tests and fuzz targets run the program many times in one process.
+long OpenDescriptors() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                       std::filesystem::directory_iterator());
+}
+
 enum class Start { Absent, Short, Present, Long };
 
 struct FaultCase {
@@ -66,12 +75,14 @@ void RunFaultCase(const FaultCase& c) {
   if (c.File != Start::Absent) WriteFile("GRDBK2", before);
   ScriptedConsole sc;
   sc.Keys("S");
+  const long descriptors = OpenDescriptors();
   ArmFileFault(c.Fault);
   const int code = RunGrades(sc, FaultyFileOps());
   const int calls = FileOpCalls(c.Fault.Op);
   DisarmFileFault();
   ASSERT_GE(calls, c.Fault.Nth) << "the operation never came";
   EXPECT_EQ(code, c.Code);
+  EXPECT_EQ(OpenDescriptors(), descriptors) << "a descriptor was left open";
   if (c.File == Start::Absent) {
     // Start-up had not created it yet, or left it empty.
     EXPECT_TRUE(!FileExists("GRDBK2") || ReadFile("GRDBK2").empty());
@@ -176,6 +187,23 @@ TEST(FaultInjection, FailuresThatLoseNothingDoNotFailTheSave) {
     EXPECT_EQ(ReadFile("GRDBK2"), before);
     EXPECT_FALSE(FileExists("GRDBK2.tmp"));
   }
+}
+
+// Memory running out while the records go to the temporary file (the save gathers short
+// runs in a block it allocates): 203, the old file whole, the temporary file gone.
+TEST(FaultInjection, OutOfMemoryDuringASaveRemovesTheTemporaryFile) {
+  static FileOps ops = PosixFileOps();
+  ops.Write = [](int, const void*, size_t) -> ssize_t { throw std::bad_alloc(); };
+  TempDir dir;
+  WriteFile("GRDBK2", ShortImage());
+  ScriptedConsole sc;
+  sc.Keys("S");
+  const long descriptors = OpenDescriptors();
+  EXPECT_EQ(RunGrades(sc, ops), 203);
+  EXPECT_EQ(OpenDescriptors(), descriptors) << "a descriptor was left open";
+  EXPECT_TRUE(ReadFile("GRDBK2") == ShortImage()) << "the data file changed";
+  EXPECT_FALSE(FileExists("GRDBK2.tmp"));
+  ExpectFatalScreen(203);
 }
 
 // Things in the place of the data file or of the temporary file that are no file the

@@ -45,7 +45,11 @@ size_t ReadBlock(int fd, uint8_t* buf, size_t want) {
   size_t got = 0;
   while (got < want) {
     ssize_t n = Ops().Read(fd, buf + got, want - got);
-    if (n < 0) FailWithErrno();
+    if (n < 0) {
+      int err = errno;
+      Ops().Close(fd);
+      EndProgram(err != 0 ? err : EIO);
+    }
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
@@ -254,8 +258,12 @@ void SaveCourseFile() {
   // changed here and there) are gathered in a block first, so no record costs a call.
   SaveBlock block;
   block.Tmp = &tmp;
-  WriteCourseRuns(WriteRecords, PutRun, &block);
-  FlushBlock(block);
+  try {
+    WriteCourseRuns(WriteRecords, PutRun, &block);
+    FlushBlock(block);
+  } catch (const std::bad_alloc&) {
+    AbandonSave(tmp, CodeOutOfMemory);
+  }
 
   struct stat st {};
   mode_t mode = 0644;
