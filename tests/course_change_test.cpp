@@ -25,33 +25,8 @@ const std::string Blank(80, ' ');
 const std::string ChangePrompt = "PRESS ANY KEY TO CONTINUE VIEWING OR <C> TO CHANGE OR <ESC>";
 const std::string NoMatch = "NO MATCH FOUND...IT DOES NOT EXIST!!.....PRESS ANY KEY";
 
-CourseRecord ClassNo(int i) {
-  std::string n = std::to_string(i);
-  return MakeCourse("FALL 20" + n, "S" + n, std::to_string(101 + i), "COURSE " + n, "B", "3",
-                    "TEACHER " + n);
-}
-std::vector<CourseRecord> Classes(int n) {
-  std::vector<CourseRecord> v;
-  for (int i = 0; i < n; ++i) v.push_back(ClassNo(i));
-  return v;
-}
-
-std::string Image(const CourseRecord& r) {
-  return std::string(reinterpret_cast<const char*>(&r), offsetof(CourseRecord, Next));
-}
-
-void ExpectSaved(const std::vector<CourseRecord>& want, const std::string& what) {
-  std::vector<CourseRecord> got = ReadCourses();
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t i = 0; i < want.size(); ++i)
-    EXPECT_EQ(Image(got[i]), Image(want[i])) << what << ", record " << i;
-}
-
 bool IsChangeMenu(const ScreenModel& s) {
   return TextAt(s, 1, 2, 45) == "WHICH OF THE FOLLOWING DO YOU WISH TO CHANGE?";
-}
-bool IsMainMenu(const ScreenModel& s) {
-  return TextAt(s, 1, 1, 43) == "PLEASE SELECT A FUNCTION FROM THE FOLLOWING";
 }
 
 // C at the main menu, the field's key, the key that ends the browse, then the course

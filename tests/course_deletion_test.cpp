@@ -27,38 +27,6 @@ const std::string NumberPrompt =
 const std::string SectionPrompt = "ENTER THE SECTION NAME OF THE COURSE:  ";
 
 // Class i: every field distinct.
-CourseRecord ClassNo(int i) {
-  std::string n = std::to_string(i);
-  return MakeCourse("FALL 20" + n, "S" + n, std::to_string(101 + i), "COURSE " + n, "B", "3",
-                    "TEACHER " + n);
-}
-std::vector<CourseRecord> Classes(int n) {
-  std::vector<CourseRecord> v;
-  for (int i = 0; i < n; ++i) v.push_back(ClassNo(i));
-  return v;
-}
-
-std::string Image(const CourseRecord& r) {
-  return std::string(reinterpret_cast<const char*>(&r), offsetof(CourseRecord, Next));
-}
-uint32_t Marker(const CourseRecord& r) {
-  uint32_t m;
-  std::memcpy(&m, r.Next, 4);
-  return m;
-}
-
-void ExpectSaved(const std::vector<CourseRecord>& want, const std::string& what) {
-  std::vector<CourseRecord> got = ReadCourses();
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(Image(got[i]), Image(want[i])) << what << ", record " << i;
-    EXPECT_EQ(Marker(got[i]) != 0, i + 1 < want.size()) << what << ", marker " << i;
-  }
-}
-
-bool IsMainMenu(const ScreenModel& s) {
-  return TextAt(s, 1, 1, 43) == "PLEASE SELECT A FUNCTION FROM THE FOLLOWING";
-}
 
 void ExpectNotice(const ScreenShot& shot, int col, const std::string& text,
                   const std::string& what) {

@@ -263,18 +263,6 @@ TEST_F(GpaReportTest, FailedWriteEndsTheProgram) {
   EXPECT_TRUE(sc.Shots.empty());
 }
 
-// The saved file holds the records as they were, whatever non-zero markers it chose.
-void ExpectSaved(const std::vector<CourseRecord>& classes) {
-  std::vector<CourseRecord> saved = ReadCourses();
-  ASSERT_EQ(saved.size(), classes.size());
-  for (size_t i = 0; i < saved.size(); ++i) {
-    EXPECT_EQ(std::memcmp(&saved[i], &classes[i], offsetof(CourseRecord, Next)), 0) << i;
-    uint32_t marker;
-    std::memcpy(&marker, saved[i].Next, 4);
-    EXPECT_EQ(marker != 0, i + 1 < saved.size()) << i;
-  }
-}
-
 // Through the whole program: G from the main menu, the key that leaves the report not
 // taken as a menu choice, and the list saved unchanged.
 TEST(GpaReportProgramTest, ReportFromTheMenu) {

@@ -40,7 +40,7 @@ const std::string& PromptFor(int mode) {
 
 // Class i of a generated list: every field distinct, so a field in a wrong column or a
 // class on a wrong row shows.
-CourseRecord ClassNo(int i) {
+CourseRecord ListedClass(int i) {
   std::string n = std::to_string(i);
   return MakeCourse("FALL " + n, "S" + n, std::to_string(100 + i), "COURSE NAME " + n,
                     i % 2 ? "B+" : "A", std::to_string(i % 10), "TEACHER " + n);
@@ -113,7 +113,7 @@ class ListingTest : public ViewTest {
   std::vector<CourseRecord> AddClasses(int n) {
     std::vector<CourseRecord> v;
     for (int i = 1; i <= n; ++i) {
-      v.push_back(ClassNo(i));
+      v.push_back(ListedClass(i));
       Add(v.back());
     }
     return v;
@@ -197,7 +197,7 @@ TEST_F(ListingTest, EndingKeysPerMode) {
 }
 
 TEST_F(ListingTest, EmptyListClearsAndReadsNothing) {
-  Add(ClassNo(1));
+  Add(ListedClass(1));
   sc.Keys("q");
   ASSERT_TRUE(Show(1));
   ASSERT_EQ(ListingKey(), 'q');
@@ -220,7 +220,7 @@ TEST_F(ListingTest, EmptyListClearsAndReadsNothing) {
 
 TEST_F(ListingTest, HeadWithCourseNumberZeroIsShownWhenClassesFollow) {
   // An older file: first class numbered 0 with classes behind it.
-  std::vector<CourseRecord> classes = {ClassNo(1), ClassNo(2)};
+  std::vector<CourseRecord> classes = {ListedClass(1), ListedClass(2)};
   classes[0].CourseNumber = Float48Zero;
   CourseRecord* head = NewCourseRecord();
   *head = classes[0];
@@ -239,7 +239,7 @@ TEST_F(ListingTest, HeadWithCourseNumberZeroIsShownWhenClassesFollow) {
 }
 
 TEST_F(ListingTest, ExtendedKeyCountsAsOrdinaryAndLeavesItsScanWaiting) {
-  Add(ClassNo(1));
+  Add(ListedClass(1));
   sc.Ext(0x48).Keys("q");  // up arrow
   ASSERT_TRUE(Show(3));
   EXPECT_EQ(ListingKey(), 0);
@@ -295,7 +295,7 @@ TEST_F(ListingTest, LongCourseNumbers) {
 
   // The tenth class of a page sits on row 21; its run-on lands on row 22.
   Fresh();
-  for (int i = 1; i <= 9; ++i) Add(ClassNo(i));
+  for (int i = 1; i <= 9; ++i) Add(ListedClass(i));
   Add(MakeCourse("S", "A", "1000", "NM", "A", "3", "T"));
   sc.Keys("x");
   ASSERT_TRUE(Show(4));
@@ -352,24 +352,12 @@ TEST_F(ListingTest, FailedWriteEndsTheProgram) {
   EXPECT_EQ(sc.KeysLeft(), 1u);
 }
 
-// The saved file holds the records as they were, whatever non-zero markers it chose.
-void ExpectSaved(const std::vector<CourseRecord>& classes) {
-  std::vector<CourseRecord> saved = ReadCourses();
-  ASSERT_EQ(saved.size(), classes.size());
-  for (size_t i = 0; i < saved.size(); ++i) {
-    EXPECT_EQ(std::memcmp(&saved[i], &classes[i], offsetof(CourseRecord, Next)), 0) << i;
-    uint32_t marker;
-    std::memcpy(&marker, saved[i].Next, 4);
-    EXPECT_EQ(marker != 0, i + 1 < saved.size()) << i;
-  }
-}
-
 // Through the whole program: the main menu's V and E, the pages between the menus, and
 // the list saved afterwards byte for byte as it was read.
 TEST(ListingProgramTest, MenuKeysVAndE) {
   TempDir dir;
   std::vector<CourseRecord> classes;
-  for (int i = 1; i <= 11; ++i) classes.push_back(ClassNo(i));
+  for (int i = 1; i <= 11; ++i) classes.push_back(ListedClass(i));
   WriteCourses(classes);
   ScriptedConsole sc;
   sc.Keys("VxxE").Esc().Keys("S");
@@ -386,7 +374,7 @@ TEST(ListingProgramTest, MenuKeysVAndE) {
 
 TEST(ListingProgramTest, FirstRecordNumberedZeroFromAnOlderFileIsListed) {
   TempDir dir;
-  std::vector<CourseRecord> classes = {ClassNo(1), ClassNo(2), ClassNo(3)};
+  std::vector<CourseRecord> classes = {ListedClass(1), ListedClass(2), ListedClass(3)};
   classes[0].CourseNumber = Float48Zero;
   WriteCourses(classes);
   ScriptedConsole sc;

@@ -58,29 +58,6 @@ CourseRecord Expected(const std::string& semester, const ClassInput& c) {
                     c.teacher);
 }
 
-// Every byte but the list marker.
-std::string Image(const CourseRecord& r) {
-  return std::string(reinterpret_cast<const char*>(&r), offsetof(CourseRecord, Next));
-}
-uint32_t Marker(const CourseRecord& r) {
-  uint32_t m;
-  std::memcpy(&m, r.Next, 4);
-  return m;
-}
-
-void ExpectSaved(const std::vector<CourseRecord>& want, const std::string& what) {
-  std::vector<CourseRecord> got = ReadCourses();
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(Image(got[i]), Image(want[i])) << what << ", record " << i;
-    EXPECT_EQ(Marker(got[i]) != 0, i + 1 < want.size()) << what << ", marker " << i;
-  }
-}
-
-bool IsMainMenu(const ScreenModel& s) {
-  return TextAt(s, 1, 1, 43) == "PLEASE SELECT A FUNCTION FROM THE FOLLOWING";
-}
-
 // A field as painted while its first key is read: the start text, pads, the cursor cell.
 void ExpectField(const ScreenModel& s, int row, const std::string& start, size_t width,
                  bool editing, const std::string& what) {

@@ -1,5 +1,6 @@
 #include "support/fixture.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -79,7 +80,9 @@ std::string ReadFile(const std::string& name) {
   return ss.str();
 }
 
-bool FileExists(const std::string& name) { return std::filesystem::exists(name); }
+bool FileExists(const std::string& name) {
+  return std::filesystem::exists(name);
+}
 
 void WriteCourses(const std::vector<CourseRecord>& records) {
   WriteFile("GRDBK2", FileImage(records));
@@ -92,4 +95,33 @@ std::vector<CourseRecord> ReadCourses() {
   return out;
 }
 
-int RunProgram(ScriptedConsole& console) { return RunGrades(console); }
+void ExpectSaved(const std::vector<CourseRecord>& want, const std::string& what) {
+  std::vector<CourseRecord> got = ReadCourses();
+  ASSERT_EQ(got.size(), want.size()) << what;
+  std::string image = FileImage(want);
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(std::memcmp(&got[i], image.data() + i * sizeof(CourseRecord), sizeof(CourseRecord)),
+              0)
+        << what << ", record " << i;
+  EXPECT_EQ(ReadFile("GRDBK2").size(), image.size()) << what;
+}
+
+CourseRecord ClassNo(int i) {
+  std::string n = std::to_string(i);
+  return MakeCourse("FALL 20" + n, "S" + n, std::to_string(101 + i), "COURSE " + n, "B", "3",
+                    "TEACHER " + n);
+}
+
+std::vector<CourseRecord> Classes(int n) {
+  std::vector<CourseRecord> v;
+  for (int i = 0; i < n; ++i) v.push_back(ClassNo(i));
+  return v;
+}
+
+bool IsMainMenu(const ScreenModel& s) {
+  return TextAt(s, 1, 1, 43) == "PLEASE SELECT A FUNCTION FROM THE FOLLOWING";
+}
+
+int RunProgram(ScriptedConsole& console) {
+  return RunGrades(console);
+}

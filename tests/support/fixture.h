@@ -25,9 +25,8 @@ class TempDir {
 // A record with the given fields (course number through the program's own decimal
 // conversion, so "101" and "230.5" meet typed values exactly).
 CourseRecord MakeCourse(std::string_view semester, std::string_view section,
-                        std::string_view number, std::string_view name,
-                        std::string_view grade, std::string_view credits,
-                        std::string_view teacher = "");
+                        std::string_view number, std::string_view name, std::string_view grade,
+                        std::string_view credits, std::string_view teacher = "");
 Float48 Number(std::string_view decimal);  // "101", "230.5", "0"
 
 // The file image of a list: markers 1 in all records but the last.
@@ -39,8 +38,19 @@ void WriteCourses(const std::vector<CourseRecord>& records);  // as GRDBK2
 
 // The records of GRDBK2 as saved.
 std::vector<CourseRecord> ReadCourses();
+// GRDBK2 holds exactly the list want, record by record (a save writes marker 1 in every
+// record but the last, as FileImage does).
+void ExpectSaved(const std::vector<CourseRecord>& want, const std::string& what = "");
+
+// Class i of a generated list, every field distinct; and the first n of them.
+CourseRecord ClassNo(int i);
+std::vector<CourseRecord> Classes(int n);
+
+bool IsMainMenu(const ScreenModel& s);
 
 // Runs the program over the console in the current directory; returns the code.
 // (Inside a TEST body gtest's own Test::Run hides a plain Run: use RunProgram there.)
 int RunProgram(ScriptedConsole& console);
-inline int Run(ScriptedConsole& console) { return RunProgram(console); }
+inline int Run(ScriptedConsole& console) {
+  return RunProgram(console);
+}
