@@ -1,6 +1,7 @@
 // grades: the terminal program. Everything but the terminal lives in RunGrades.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "app/grades_app.h"
 #include "core/fatal_exit.h"
@@ -29,6 +30,11 @@ int main(int argc, char** argv) {
     code = RunGrades(*terminal);
   } catch (const ProgramEnd& end) {
     code = end.Code;
+  } catch (const std::bad_alloc&) {
+    code = CodeOutOfMemory;  // while the terminal was being opened
+  } catch (...) {
+    // Nothing else is thrown; should it be, the terminal is still given back.
+    code = 1;
   }
   CloseTerminal();
   // The alternate screen is gone by now, so the message is repeated where it stays.
