@@ -233,3 +233,34 @@ TEST(CourseFile, FailuresEndWithTheirCodeAndLoseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t OpenDescriptors() {
+  size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+// The creating message cannot be written: the run ends with the write's status before
+// the short file is emptied, and the file is not left open.
+TEST(CourseFile, FailedCreatingMessageTouchesNothing) {
+  TempDir dir;
+  WriteFile("GRDBK2", std::string(50, 'k'));
+  struct FailingScreen : ScriptedConsole {
+    uint8_t VideoMode() override {
+      SetOutputFault(EIO);  // every write from start-up on fails
+      return 3;
+    }
+  } sc;
+  size_t before = OpenDescriptors();
+  EXPECT_EQ(RunProgram(sc), EIO);
+  SetOutputFault(0);
+  EXPECT_EQ(ReadFile("GRDBK2"), std::string(50, 'k'));
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+}  // namespace

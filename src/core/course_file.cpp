@@ -65,7 +65,10 @@ void CreateEmpty(int existingFd) {
   ClearScreen();
   GotoXY(25, 12);
   WriteLine("THE FILE IS NOT PRESENT.....CREATING");
-  CheckOutput();
+  if (int status = IoResult(); status != 0) {
+    if (existingFd >= 0) Ops().Close(existingFd);
+    EndProgram(status);
+  }
   int fd = existingFd;
   if (fd < 0) {
     fd = Ops().Open(CourseFileName, O_RDWR | O_CREAT | O_EXCL, 0644);
