@@ -716,6 +716,11 @@ TEST_F(TerminalTest, DecodesKeys) {
     SCOPED_TRACE(c.Name);
     Type(c.Bytes);
     for (const KeyEvent& want : c.Keys) {
+      // The bytes are all there: a key that was dropped must fail, not block.
+      if (!t.KeyWaiting()) {
+        ADD_FAILURE() << "no key for " << Describe(want);
+        break;
+      }
       const KeyEvent got = t.ReadKey();
       EXPECT_EQ(Describe(got), Describe(want));
       EXPECT_EQ(got.Code, want.Code);
@@ -847,6 +852,48 @@ TEST_F(TerminalTest, FailedWriteEndsWithErrorNumber) {
     std::fclose(c.Out);
   }
   sigaction(SIGPIPE, &old, nullptr);
+}
+
+// A terminal that fails only after the first drawing: whatever is written next, the
+// cursor included, ends the program with the error number.
+TEST_F(TerminalTest, WriteFailingLaterEndsWithErrorNumber) {
+  struct Case {
+    const char* Name;
+    bool Hidden;  // the cursor was hidden while the terminal still worked
+    void (*Write)(ConsoleBackend&);
+  };
+  const Case cases[] = {
+      {"cursor hidden", false, [](ConsoleBackend& t) { t.SetCursorVisible(false); }},
+      {"cursor shown", true, [](ConsoleBackend& t) { t.SetCursorVisible(true); }},
+      {"tone", false, [](ConsoleBackend& t) { t.Tone(800, 1); }},
+      {"changed model", false,
+       [](ConsoleBackend& t) {
+         ScreenModel m = BlankModel();
+         PutText(m, 3, 3, "CHANGED", 0x1C);
+         t.Show(m);
+       }},
+  };
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ConsoleBackend& t = Open("xterm-256color", out);
+    t.Show(BlankModel());
+    if (c.Hidden) t.SetCursorVisible(false);
+    ASSERT_GE(dup2(full, fileno(out)), 0);
+    std::optional<int> code;
+    try {
+      c.Write(t);
+    } catch (const ProgramEnd& e) {
+      code = e.Code;
+    }
+    EXPECT_EQ(code, std::optional<int>(ENOSPC));
+    CloseTerminal();
+    std::fclose(out);
+  }
+  close(full);
 }
 
 // ---------------------------------------------------------------------------------

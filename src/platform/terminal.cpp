@@ -282,8 +282,11 @@ class Terminal final : public ConsoleBackend {
     }
   }
 
+  // curs_set writes at once, past doupdate, so its failure is taken here.
   void SetCursorVisible(bool Visible) override {
+    errno = 0;
     curs_set(Visible ? 1 : 0);
+    CheckWrite();
     Flush();
   }
 
