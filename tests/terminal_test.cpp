@@ -684,6 +684,8 @@ TEST_F(TerminalTest, DecodesKeys) {
       {"Ctrl+Right", "\x1b[1;5C", {Ext(116, true)}},
       {"Ctrl+Tab", "\x1b[27;5;9~", {Key(9, true)}},
       {"Ctrl+Tab, CSI u", "\x1b[9;5u", {Key(9, true)}},
+      {"Ctrl+Enter", "\x1b[27;5;13~", {Key(10, true)}},
+      {"Ctrl+Enter, CSI u", "\x1b[13;5u", {Key(10, true)}},
       {"Alt+X", "\x1bx", {Ext(45)}},
       {"Alt+Shift+Q", "\x1bQ", {Ext(16)}},
       {"Alt+O", "\x1bO", {Ext(24)}},

@@ -81,8 +81,8 @@ const KeyCap TerminfoKeys[] = {
 };
 
 // Sequences that terminals send whatever their description says: both cursor-key
-// modes, the VT220 and rxvt editing keys, the Linux console's F1..F5, and Ctrl+arrows
-// and Ctrl+Tab in the xterm forms. The description wins where the two disagree.
+// modes, the VT220 and rxvt editing keys, the Linux console's F1..F5, and Ctrl+arrows,
+// Ctrl+Tab and Ctrl+Enter in the xterm forms. The description wins where the two disagree.
 // clang-format off
 const KeyCap CommonKeys[] = {
     {"\033[A", Extended(72)}, {"\033OA", Extended(72)},
@@ -110,6 +110,7 @@ const KeyCap CommonKeys[] = {
     {"\033[1;5C", Extended(116, true)}, {"\033[5C", Extended(116, true)},
     {"\033O5C", Extended(116, true)}, {"\033Oc", Extended(116, true)},
     {"\033[27;5;9~", Plain(9, true)}, {"\033[9;5u", Plain(9, true)},
+    {"\033[27;5;13~", Plain(10, true)}, {"\033[13;5u", Plain(10, true)},
 };
 // clang-format on
 
