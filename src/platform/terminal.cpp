@@ -593,7 +593,16 @@ ConsoleBackend* OpenTerminal(const TerminalOptions& Options) {
   nonl();                // Enter stays 13: no CR to NL translation
   keypad(stdscr, TRUE);  // the keys send the sequences the terminal description names
   typeahead(-1);  // an update is never cut short by waiting keys: Show skips unchanged models
-  Current = new Terminal(screen, in, out);
+  try {
+    Current = new Terminal(screen, in, out);
+  } catch (...) {
+    // No backend to give the terminal back later: give it back now.
+    endwin();
+    delscreen(screen);
+    sigaction(SIGWINCH, &OldWinch, nullptr);
+    std::setlocale(LC_CTYPE, OldLocale.c_str());
+    throw;
+  }
   return Current;
 }
 
