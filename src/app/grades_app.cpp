@@ -39,7 +39,9 @@ void ConfirmQuit() {
 
 }  // namespace
 
-bool QuitRequested() { return g_QuitRequested; }
+bool QuitRequested() {
+  return g_QuitRequested;
+}
 
 void MainMenu() {
   // Unknown keys start the pass again; a loop, so their number does not matter.
@@ -58,26 +60,41 @@ void MainMenu() {
     WriteHotKeyLine("", 'S', "AVE AND QUIT ");
     WriteHotKeyLine("", 'Q', "UIT (WITHOUT SAVING RECENT CHANGES)");
     FlushKeyboard();
-    int key = ReadKey();
-    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-    switch (key) {
-      case 'U': EnterSemester(); return;
-      case 'V': ShowListing(1); return;
-      case 'E': ShowListing(2); return;
-      case 'D': DeleteCourse(); return;
-      case 'C': ChangeMenu(); return;
-      case 'G': ShowGpaReport(); return;
+    switch (UpperCaseKey(ReadKey())) {
+      case 'U':
+        EnterSemester();
+        return;
+      case 'V':
+        ShowListing(1);
+        return;
+      case 'E':
+        ShowListing(2);
+        return;
+      case 'D':
+        DeleteCourse();
+        return;
+      case 'C':
+        ChangeMenu();
+        return;
+      case 'G':
+        ShowGpaReport();
+        return;
       case 'S':
         g_QuitRequested = true;
         SaveCourseFile();
         return;
-      case 'Q': ConfirmQuit(); return;
-      default: break;
+      case 'Q':
+        ConfirmQuit();
+        return;
+      default:
+        break;
     }
   }
 }
 
-int RunGrades(ConsoleBackend& backend) { return RunGrades(backend, PosixFileOps()); }
+int RunGrades(ConsoleBackend& backend) {
+  return RunGrades(backend, PosixFileOps());
+}
 
 int RunGrades(ConsoleBackend& backend, const FileOps& files) {
   SetFileOps(files);

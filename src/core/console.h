@@ -37,9 +37,9 @@ class ConsoleBackend {
   virtual ~ConsoleBackend() = default;
   // Makes the terminal show the model. Called before every wait.
   virtual void Show(const ScreenModel& screen) = 0;
-  virtual KeyEvent ReadKey() = 0;  // blocks
-  virtual bool KeyWaiting() = 0;   // never blocks, takes nothing
-  virtual void WaitForKey() = 0;   // blocks until a key waits, takes nothing
+  virtual KeyEvent ReadKey() = 0;                   // blocks
+  virtual bool KeyWaiting() = 0;                    // never blocks, takes nothing
+  virtual void WaitForKey() = 0;                    // blocks until a key waits, takes nothing
   virtual void Tone(unsigned Hz, unsigned Ms) = 0;  // sounds and lasts Ms
   virtual void Delay(unsigned Ms) = 0;
   virtual void SetCursorVisible(bool Visible) = 0;
@@ -88,6 +88,10 @@ void SetBreakCheck(bool On);
 bool BreakCheck();
 
 // Shared by every menu.
-void SetNormalColours();   // background 1, then foreground 12
-void SetHotKeyColours();   // foreground 14, then background 0
-void FlushKeyboard();      // discards every waiting key; never waits
+void SetNormalColours();  // background 1, then foreground 12
+void SetHotKeyColours();  // foreground 14, then background 0
+void FlushKeyboard();     // discards every waiting key; never waits
+// A menu's choice: a to z become A to Z, every other code stays.
+inline int UpperCaseKey(int Key) {
+  return Key >= 'a' && Key <= 'z' ? Key - 'a' + 'A' : Key;
+}

@@ -10,21 +10,13 @@
 #include "core/course_record.h"
 #include "core/float48.h"
 #include "maintenance/course_lookup.h"
-#include "toolkit/display.h"
+#include "maintenance/course_number.h"
 #include "toolkit/field_editor.h"
 #include "views/listing.h"
 
 namespace {
 
-constexpr uint8_t FieldAttr = 26;
-constexpr uint8_t CursorAttr = 14;
-constexpr int EscKey = 27;
-constexpr int Refused = -1;
 constexpr int PromptRow = 24;
-
-uint8_t UpperKey(int key) {
-  return static_cast<uint8_t>((key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key);
-}
 
 // One changeable field: its prompt on row 24 (the field follows it directly), and the
 // editor's type, width and decimals.
@@ -74,22 +66,14 @@ FieldTarget TargetOf(CourseRecord& rec, int field) {
 }
 
 int Edit(FieldTarget target, const ChangeField& f) {
-  return EditField(target, f.Type, static_cast<uint8_t>(WhereX()), static_cast<uint8_t>(WhereY()),
-                   f.Width, f.Decimals, FieldAttr, CursorAttr, EscOnly());
+  return AskField(target, f.Type, WhereX(), WhereY(), f.Width, f.Decimals);
 }
 
-// A class never takes the course number 0 (the empty-list marker at the head): the new
-// number is edited in a copy, asked again while it is 0, and stored only when it is not.
-// Esc, or a number too long for the field (1000 and up: refused), leaves the class as it was.
-void ChangeCourseNumber(CourseRecord& rec, const ChangeField& f) {
+// The new number is edited in a copy and stored only when it is not 0: Esc, or a number
+// too long for the field (1000 and up: refused), leaves the class as it was.
+void ChangeCourseNumber(CourseRecord& rec) {
   Float48 number = rec.CourseNumber;
-  for (;;) {
-    int result = Edit(&number, f);
-    if (result == EscKey || result == Refused) return;
-    if (!Float48IsZero(number)) break;
-    ErrorBeep();
-  }
-  rec.CourseNumber = number;
+  if (AskCourseNumber(number, WhereX(), WhereY())) rec.CourseNumber = number;
 }
 
 void WriteChecked(std::string_view text) {
@@ -159,7 +143,7 @@ void ChangeMenu() {
   for (;;) {
     DrawChangeMenu();
     FlushKeyboard();
-    uint8_t key = UpperKey(ReadKey());
+    int key = UpperCaseKey(ReadKey());
     if (key == 'Q') return;
     if (key == 'E') {
       ShowListing(2);
@@ -178,21 +162,18 @@ void ChangeMenu() {
 
 void ChangeCourse(int16_t FieldNumber) {
   if (FieldNumber < 1 || FieldNumber > 7) return;
-  if (UpperKey(ListingKey()) != 'C') return;
+  if (UpperCaseKey(ListingKey()) != 'C') return;
 
   GotoXY(1, PromptRow);
   WriteChecked("PLEASE ENTER COURSE NUMBER:                                 ");
   // The lookup keeps accepting 0: an older file's first class may carry it.
   Float48 number = Float48Zero;
-  if (EditField(&number, 'R', 30, PromptRow, 6, 2, FieldAttr, CursorAttr, EscOnly()) == EscKey)
-    return;
+  if (AskField(&number, 'R', 30, PromptRow, 6, 2) == EscKey) return;
   LineBreak();
   CheckOutput();
   WriteChecked("PLEASE ENTER SECTION:  ");
   CountedString<7> section{};
-  if (EditField(TextOf(section), 'S', static_cast<uint8_t>(WhereX()),
-                static_cast<uint8_t>(WhereY()), 4, 0, FieldAttr, CursorAttr, EscOnly()) == EscKey)
-    return;
+  if (AskField(TextOf(section), 'S', WhereX(), WhereY(), 4, 0) == EscKey) return;
 
   CourseRecord* found = nullptr;
   FindCourse(section, number, found);
@@ -206,7 +187,7 @@ void ChangeCourse(int16_t FieldNumber) {
   GotoXY(1, PromptRow);
   WriteChecked(f.Prompt);
   if (FieldNumber == CourseNumberField)
-    ChangeCourseNumber(*rec, f);
+    ChangeCourseNumber(*rec);
   else
     Edit(TargetOf(*rec, FieldNumber), f);
 }

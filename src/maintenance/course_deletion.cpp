@@ -1,8 +1,6 @@
 // Deletion: browse to the class, name it by course number and section, unlink it.
 #include "maintenance/course_deletion.h"
 
-#include <cstdint>
-
 #include "core/console.h"
 #include "core/course_list.h"
 #include "core/course_record.h"
@@ -10,18 +8,6 @@
 #include "maintenance/course_lookup.h"
 #include "toolkit/field_editor.h"
 #include "views/listing.h"
-
-namespace {
-
-constexpr uint8_t FieldAttr = 26;
-constexpr uint8_t CursorAttr = 14;
-constexpr int EscKey = 27;
-
-uint8_t UpperKey(uint8_t key) {
-  return (key >= 'a' && key <= 'z') ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
-
-}  // namespace
 
 void DeleteCourse() {
   Float48 number = Float48Zero;
@@ -32,22 +18,18 @@ void DeleteCourse() {
   CheckOutput();
   ShowListing(3);
   // Esc, a key past the last page, or an empty list (Z): nothing is asked.
-  if (UpperKey(ListingKey()) != 'D') return;
+  if (UpperCaseKey(ListingKey()) != 'D') return;
 
   GotoXY(1, 24);
   WriteText("ENTER THE COURSE NUMBER THAT YOU WISH TO DELETE:                  ");
   CheckOutput();
   // The lookup keeps accepting 0: an older file's first class may carry it.
-  if (EditField(&number, 'R', static_cast<uint8_t>(WhereX() - 8), 24, 6, 2, FieldAttr, CursorAttr,
-                EscOnly()) == EscKey)
-    return;
+  if (AskField(&number, 'R', WhereX() - 8, 24, 6, 2) == EscKey) return;
   LineBreak();
   CheckOutput();
   WriteText("ENTER THE SECTION NAME OF THE COURSE:  ");
   CheckOutput();
-  if (EditField(TextOf(section), 'S', static_cast<uint8_t>(WhereX()),
-                static_cast<uint8_t>(WhereY()), 4, 0, FieldAttr, CursorAttr, EscOnly()) == EscKey)
-    return;
+  if (AskField(TextOf(section), 'S', WhereX(), WhereY(), 4, 0) == EscKey) return;
 
   FindCourse(section, number, found);
   if (found == nullptr) {

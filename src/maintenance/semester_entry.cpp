@@ -9,39 +9,16 @@
 #include "core/course_list.h"
 #include "core/course_record.h"
 #include "core/float48.h"
-#include "toolkit/display.h"
+#include "maintenance/course_number.h"
 #include "toolkit/field_editor.h"
 
 namespace {
-
-constexpr uint8_t FieldAttr = 26;
-constexpr uint8_t CursorAttr = 14;
-constexpr int EscKey = 27;
-constexpr int Refused = -1;
-
-int Ask(FieldTarget target, char type, int col, int row, uint8_t width, uint8_t decimals) {
-  return EditField(target, type, static_cast<uint8_t>(col), static_cast<uint8_t>(row), width,
-                   decimals, FieldAttr, CursorAttr, EscOnly());
-}
 
 // Writes a question and asks for its answer on the row below, at the text cursor.
 int AskBelow(std::string_view question, FieldTarget target, char type, uint8_t width,
              uint8_t decimals) {
   WriteLine(question);
-  return Ask(target, type, WhereX(), WhereY(), width, decimals);
-}
-
-// A course number of 0 would read as the empty-list marker at the head, so the question
-// is asked again at the same place until the answer is another number. A refused call
-// (which the 0.00 of a new record never gives) leaves like Esc: nothing is added.
-bool AskCourseNumber(Float48& number) {
-  WriteLine("COURSE NUMBER?");
-  for (;;) {
-    int result = Ask(&number, 'R', WhereX(), WhereY(), 6, 2);
-    if (result == EscKey || result == Refused) return false;
-    if (!Float48IsZero(number)) return true;
-    ErrorBeep();
-  }
+  return AskField(target, type, WhereX(), WhereY(), width, decimals);
 }
 
 // The six questions of one class; false when the user left with Esc.
@@ -52,7 +29,9 @@ bool AskClass(CourseRecord& rec) {
   if (AskBelow("CLASS SECTION NAME?", TextOf(rec.Section), 'S', 4, 0) == EscKey) return false;
   LineBreak();
   LineBreak();
-  if (!AskCourseNumber(rec.CourseNumber)) return false;
+  // A refused call (which the 0.00 of a new record never gives) leaves like Esc.
+  WriteLine("COURSE NUMBER?");
+  if (!AskCourseNumber(rec.CourseNumber, WhereX(), WhereY())) return false;
   LineBreak();
   LineBreak();
   if (AskBelow("TEACHER?", TextOf(rec.Teacher), 'S', 25, 0) == EscKey) return false;
@@ -82,7 +61,7 @@ void EnterSemester() {
   ClearScreen();
   WriteLine("HOW MANY CLASSES FOR THIS SEMESTER?");
   CheckOutput();
-  if (Ask(&count, 'B', 1, 2, 4, 0) == EscKey) return;
+  if (AskField(&count, 'B', 1, 2, 4, 0) == EscKey) return;
   LineBreak();
   CheckOutput();
   // The byte is read as signed: 128 to 255 end the dialogue like 0.
@@ -91,7 +70,7 @@ void EnterSemester() {
 
   WriteLine("WHAT SEMESTER (ALSO INCLUDE THE YEAR)?");
   CheckOutput();
-  if (Ask(TextOf(semester), 'S', 1, WhereY() + 1, 18, 0) == EscKey) return;
+  if (AskField(TextOf(semester), 'S', 1, WhereY() + 1, 18, 0) == EscKey) return;
   LineBreak();
   CheckOutput();
 

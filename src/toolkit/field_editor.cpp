@@ -468,3 +468,9 @@ void SetFieldOffsets(uint8_t ColumnOffset, uint8_t RowOffset) {
   g.ColumnOffset = ColumnOffset;
   g.RowOffset = RowOffset;
 }
+
+int AskField(FieldTarget Target, char FieldType, int Col, int Row, uint8_t Width,
+             uint8_t Decimals) {
+  return EditField(Target, FieldType, static_cast<uint8_t>(Col), static_cast<uint8_t>(Row), Width,
+                   Decimals, 26, 14, EscOnly());
+}

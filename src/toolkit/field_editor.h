@@ -28,11 +28,15 @@ using FieldTarget = std::variant<uint8_t*, int16_t*, int32_t*, Float48*, TextTar
 // cancelling key (Target unchanged), or -1 (refused: unknown type, Width above 80, a
 // numeric value whose text does not fit, or a Target of the wrong kind).
 int EditField(FieldTarget Target, char FieldType, uint8_t Col, uint8_t Row, uint8_t Width,
-              uint8_t Decimals, uint8_t FieldAttr, uint8_t CursorAttr,
-              const CharSet& Terminators);
+              uint8_t Decimals, uint8_t FieldAttr, uint8_t CursorAttr, const CharSet& Terminators);
 
 // The terminator set every caller in the program passes: Esc alone.
 CharSet EscOnly();
+
+// How the program asks for every value: the field in light green on blue (26), the edit
+// position in yellow on black (14), Esc alone to cancel.
+inline constexpr int EscKey = 27;
+int AskField(FieldTarget Target, char FieldType, int Col, int Row, uint8_t Width, uint8_t Decimals);
 
 // Editor switches that outlive a call.
 bool KeyClickOn();

@@ -39,14 +39,9 @@ std::string_view PromptOf(uint8_t mode) {
   }
 }
 
-// Only the ASCII letters change case, as the keyboard's letters do.
-uint8_t UpperKey(uint8_t key) {
-  return (key >= 'a' && key <= 'z') ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
-
 bool EndsListing(uint8_t mode, uint8_t key) {
   if (key == EscKey) return true;
-  uint8_t upper = UpperKey(key);
+  int upper = UpperCaseKey(key);
   if (mode == 3) return upper == 'D';
   if (mode == 4 || mode == 5) return upper == 'C';
   return false;
