@@ -15,7 +15,7 @@
 #include "core/console.h"
 #include "core/course_file.h"
 #include "core/course_list.h"
-#include "platform/cp437.h"
+#include "core/cp437.h"
 #include "platform/file_io.h"
 #include "platform/terminal.h"
 #include "support/fixture.h"

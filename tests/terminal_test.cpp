@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/program_end.h"
-#include "platform/cp437.h"
+#include "core/cp437.h"
 
 // ncurses loses the block it sets up for a terminal type it cannot find (newterm of an
 // unknown type); nothing the backend could free.

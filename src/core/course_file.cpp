@@ -27,12 +27,18 @@ constexpr size_t BlockRecords = 2048;
 constexpr size_t DirectRecords = 64;
 constexpr size_t WriteRecords = 16384;
 
+std::string g_Path = CourseFileName;
+
 // The descriptor that loading leaves open after it had to create the file.
 int g_OpenFd = -1;
 
-const FileOps& Ops() { return CurrentFileOps(); }
+const FileOps& Ops() {
+  return CurrentFileOps();
+}
 
-[[noreturn]] void FailWithErrno() { EndProgram(errno != 0 ? errno : EIO); }
+[[noreturn]] void FailWithErrno() {
+  EndProgram(errno != 0 ? errno : EIO);
+}
 
 bool MarkerSet(const uint8_t* image) {
   static const uint8_t zero[4] = {};
@@ -71,7 +77,7 @@ void CreateEmpty(int existingFd) {
   }
   int fd = existingFd;
   if (fd < 0) {
-    fd = Ops().Open(CourseFileName, O_RDWR | O_CREAT | O_EXCL, 0644);
+    fd = Ops().Open(g_Path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
     if (fd < 0) FailWithErrno();
   } else if (Ops().Ftruncate(fd, 0) != 0) {
     int err = errno;
@@ -87,8 +93,16 @@ void CreateEmpty(int existingFd) {
 
 }  // namespace
 
+void SetCourseFilePath(const char* path) {
+  g_Path = (path != nullptr && *path != 0) ? path : CourseFileName;
+}
+
+const char* CourseFilePath() {
+  return g_Path.c_str();
+}
+
 void LoadCourseFile() {
-  int fd = Ops().Open(CourseFileName, O_RDWR, 0);
+  int fd = Ops().Open(g_Path.c_str(), O_RDWR, 0);
   if (fd < 0) {
     // Only an absent file is created; any other failure leaves the file alone.
     if (errno != ENOENT) FailWithErrno();
@@ -146,7 +160,7 @@ namespace {
 
 // Where a save must put its result: the file itself, or the file a symbolic link names.
 std::string SaveTarget() {
-  std::string target = CourseFileName;
+  std::string target = g_Path;
   for (int depth = 0; depth < 40; ++depth) {
     char buf[PATH_MAX];
     ssize_t n = Ops().Readlink(target.c_str(), buf, sizeof buf - 1);
@@ -183,7 +197,9 @@ struct TempFile {
   EndProgram(code);
 }
 
-[[noreturn]] void AbandonWithErrno(TempFile& tmp) { AbandonSave(tmp, errno != 0 ? errno : EIO); }
+[[noreturn]] void AbandonWithErrno(TempFile& tmp) {
+  AbandonSave(tmp, errno != 0 ? errno : EIO);
+}
 
 // The records did not reach the disk whole: a full disk (which may show only at fsync or
 // close) is 101, any other failure its own error number.

@@ -3,6 +3,11 @@
 // record are zero in the last record of the list and non-zero before it.
 inline constexpr const char* CourseFileName = "GRDBK2";
 
+// The path of the data file that loading and saving use: CourseFileName in the current
+// directory until start-up names another (the command line's -f, or GRADES_FILE).
+void SetCourseFilePath(const char* path);
+const char* CourseFilePath();
+
 // Fills the list from the file, or creates the file when it is absent. Failures end the
 // program with their code.
 void LoadCourseFile();

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/program_end.h"
-#include "platform/cp437.h"
+#include "core/cp437.h"
 
 namespace {
 
