@@ -476,3 +476,52 @@ std::string Float48ToFixed(const Float48& v, int Decimals) {
   }
   return out;
 }
+
+namespace {
+constexpr int MaxDecimalExponent = 63;
+bool IsDecimalDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+}  // namespace
+
+RealParse ParseReal(std::string_view Text) {
+  const size_t n = Text.size();
+  auto fail = [](size_t at) { return RealParse{static_cast<int>(at) + 1, Float48Zero}; };
+  auto digitsFrom = [&](size_t& i) {
+    size_t start = i;
+    while (i < n && IsDecimalDigit(Text[i])) ++i;
+    return Text.substr(start, i - start);
+  };
+
+  size_t i = 0;
+  while (i < n && Text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (Text[i] == '+' || Text[i] == '-')) negative = Text[i++] == '-';
+  std::string_view intDigits = digitsFrom(i);
+  if (intDigits.empty()) return fail(i);
+  std::string_view fracDigits;
+  if (i < n && Text[i] == '.') {
+    ++i;
+    fracDigits = digitsFrom(i);
+    if (fracDigits.empty()) return fail(i);
+  }
+  int exponent = 0;
+  if (i < n && (Text[i] == 'E' || Text[i] == 'e')) {
+    ++i;
+    bool expNegative = false;
+    if (i < n && (Text[i] == '+' || Text[i] == '-')) expNegative = Text[i++] == '-';
+    if (i == n || !IsDecimalDigit(Text[i])) return fail(i);
+    for (; i < n && IsDecimalDigit(Text[i]); ++i) {
+      exponent = exponent * 10 + (Text[i] - '0');
+      if (exponent > MaxDecimalExponent) return fail(i);
+    }
+    if (expNegative) exponent = -exponent;
+  }
+  if (i < n) return fail(i);
+
+  RealParse out{0, Float48Zero};
+  if (DecimalToFloat48(negative, intDigits, fracDigits, exponent, out.Value) ==
+      DecimalStatus::Overflow)
+    return RealParse{1, Float48Zero};
+  return out;
+}

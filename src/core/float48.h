@@ -49,6 +49,17 @@ enum class DecimalStatus { Ok, Overflow };
 DecimalStatus DecimalToFloat48(bool Negative, std::string_view IntDigits,
                                std::string_view FracDigits, int Exponent10, Float48& Out);
 
+// A decimal text as the R field reads it, the text already trimmed. ErrorPos is 0 when
+// the whole text converted, else the 1-based index where the conversion stopped.
+struct RealParse {
+  int ErrorPos;
+  Float48 Value;
+};
+// Optional sign, digits, optional '.' and digits, optional E or e with an optional sign and
+// an exponent of at most 63. A value too large for Float48 fails at position 1; an
+// exponent fails at the digit that takes it past 63.
+RealParse ParseReal(std::string_view Text);
+
 // Fixed point with exactly Decimals digits after the point (no point when 0), the
 // magnitude rounded half up from the exact value, a leading '-' when negative and not
 // rounded to zero, "0" before the point below 1. No padding.

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int64_t MagnitudeStop = int64_t{1} << 31;
-constexpr int MaxExponent = 63;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -101,47 +100,6 @@ IntegerParse ParseInteger(std::string_view Text) {
 // An overflowing value fails at position 1: the number as a whole is at fault, not one of
 // its characters, and the cursor lands where an out-of-range value puts it too. An
 // exponent fails at the digit that takes it past 63, as a magnitude stops at its digit.
-RealParse ParseReal(std::string_view Text) {
-  const size_t n = Text.size();
-  auto fail = [](size_t at) { return RealParse{static_cast<int>(at) + 1, Float48Zero}; };
-  auto digitsFrom = [&](size_t& i) {
-    size_t start = i;
-    while (i < n && IsDigit(Text[i])) ++i;
-    return Text.substr(start, i - start);
-  };
-
-  size_t i = 0;
-  while (i < n && Text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < n && (Text[i] == '+' || Text[i] == '-')) negative = Text[i++] == '-';
-  std::string_view intDigits = digitsFrom(i);
-  if (intDigits.empty()) return fail(i);
-  std::string_view fracDigits;
-  if (i < n && Text[i] == '.') {
-    ++i;
-    fracDigits = digitsFrom(i);
-    if (fracDigits.empty()) return fail(i);
-  }
-  int exponent = 0;
-  if (i < n && (Text[i] == 'E' || Text[i] == 'e')) {
-    ++i;
-    bool expNegative = false;
-    if (i < n && (Text[i] == '+' || Text[i] == '-')) expNegative = Text[i++] == '-';
-    if (i == n || !IsDigit(Text[i])) return fail(i);
-    for (; i < n && IsDigit(Text[i]); ++i) {
-      exponent = exponent * 10 + (Text[i] - '0');
-      if (exponent > MaxExponent) return fail(i);
-    }
-    if (expNegative) exponent = -exponent;
-  }
-  if (i < n) return fail(i);
-
-  RealParse out{0, Float48Zero};
-  if (DecimalToFloat48(negative, intDigits, fracDigits, exponent, out.Value) ==
-      DecimalStatus::Overflow)
-    return RealParse{1, Float48Zero};
-  return out;
-}
 
 NumericOutcome NumericEnd(std::string_view EditText, const FieldTarget& Target, char FieldType,
                           uint8_t Width) {

@@ -35,15 +35,6 @@ struct IntegerParse {
 // Optional sign, then digits to the end; the magnitude stays below 2^31.
 IntegerParse ParseInteger(std::string_view Text);
 
-struct RealParse {
-  int ErrorPos;
-  Float48 Value;
-};
-// Optional sign, digits, optional '.' and digits, optional E or e with an optional sign and
-// an exponent of at most 63. A value too large for Float48 fails at position 1; an
-// exponent fails at the digit that takes it past 63.
-RealParse ParseReal(std::string_view Text);
-
 enum class NumericStatus { Stored, ConversionError, OutOfRange };
 struct NumericOutcome {
   NumericStatus Status;
