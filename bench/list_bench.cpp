@@ -36,6 +36,7 @@ struct ListBench {
   }
   ~ListBench() {
     ReleaseCourseList();
+    ReleaseCourseFile();
     SetFileOps(PosixFileOps());
     if (chdir(BenchDir().c_str()) != 0) std::perror("chdir");
   }
@@ -44,6 +45,7 @@ struct ListBench {
 };
 
 void LoadFresh() {
+  ReleaseCourseFile();  // found afresh in this benchmark's directory
   CreatePlaceholderHead();
   LoadCourseFile();
 }
@@ -131,15 +133,17 @@ BENCHMARK(BM_Load)->Arg(1000)->Arg(100000)->Arg(Million)->UseManualTime()->Unit(
 int NoFsync(int) {
   return 0;
 }
-int NoRename(const char*, const char*) {
-  return 0;
+// The new file is kept under its temporary name, which the save makes fresh each time:
+// here it gets a fixed one, so the pass after can remove it and the size be checked.
+int NoRename(int fromDir, const char* from, int toDir, const char*) {
+  return renameat(fromDir, from, toDir, "GRDBK2.tmp");
 }
 
 const FileOps& SaveWithoutSync() {
   static FileOps ops = [] {
     FileOps o = PosixFileOps();
     o.Fsync = NoFsync;
-    o.Rename = NoRename;
+    o.Renameat = NoRename;
     return o;
   }();
   return ops;
@@ -197,9 +201,9 @@ int TimedFsync(int fd) {
   g_FsyncSeconds += TimeOnce([&] { r = PosixFileOps().Fsync(fd); });
   return r;
 }
-int TimedRename(const char* from, const char* to) {
+int TimedRename(int fromDir, const char* from, int toDir, const char* to) {
   int r = 0;
-  g_RenameSeconds += TimeOnce([&] { r = PosixFileOps().Rename(from, to); });
+  g_RenameSeconds += TimeOnce([&] { r = PosixFileOps().Renameat(fromDir, from, toDir, to); });
   return r;
 }
 
@@ -207,7 +211,7 @@ const FileOps& SaveTimingSync() {
   static FileOps ops = [] {
     FileOps o = PosixFileOps();
     o.Fsync = TimedFsync;
-    o.Rename = TimedRename;
+    o.Renameat = TimedRename;
     return o;
   }();
   return ops;

@@ -51,13 +51,6 @@ std::vector<std::string> ExpectedReport(const std::string& total, const std::str
   return rows;
 }
 
-std::vector<std::string> ListBytes() {
-  std::vector<std::string> out;
-  for (const CourseRecord* r = Head(); r != nullptr; r = NextCourse(r))
-    out.emplace_back(reinterpret_cast<const char*>(r), sizeof *r);
-  return out;
-}
-
 struct Class {
   const char* grade;
   const char* credits;

@@ -101,13 +101,6 @@ void ExpectScreen(const ScreenModel& s, const std::vector<std::string>& rows,
   }
 }
 
-std::vector<std::string> ListBytes() {
-  std::vector<std::string> out;
-  for (const CourseRecord* r = Head(); r != nullptr; r = NextCourse(r))
-    out.emplace_back(reinterpret_cast<const char*>(r), sizeof *r);
-  return out;
-}
-
 class ListingTest : public ViewTest {
  protected:
   std::vector<CourseRecord> AddClasses(int n) {

@@ -206,8 +206,7 @@ TEST(FatalExit, CodesAndTheirMessages) {
     TempDir dir;
     EXPECT_EQ(RunProgram(sc), c.code);
     std::string row2 = RowText(Screen(), 2);
-    std::string expected =
-        "FATAL ERROR HAS OCCURED....TERMINATION CODE IS........." + std::to_string(c.code);
+    std::string expected = FatalText + std::to_string(c.code);
     if (c.message) {
       EXPECT_EQ(row2.substr(0, expected.size()), expected);
     } else {

@@ -186,7 +186,7 @@ TEST_P(TerminalSafety, EveryByteOfEveryTextFieldReachesTheTerminalAsAGlyph) {
     ADD_FAILURE() << "the run ended early";
   }
   ReleaseCourseList();
-  CloseCourseFile();
+  ReleaseCourseFile();
   CloseTerminal();
   close(keys[1]);
   std::fclose(in);

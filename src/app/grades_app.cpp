@@ -6,6 +6,7 @@
 #include "core/course_list.h"
 #include "core/fatal_exit.h"
 #include "core/program_end.h"
+#include "core/rescue_copy.h"
 #include "maintenance/course_change.h"
 #include "maintenance/course_deletion.h"
 #include "maintenance/semester_entry.h"
@@ -102,6 +103,7 @@ int RunGrades(ConsoleBackend& backend, const FileOps& files) {
   InstallFatalExitHandler();
   ResetToolkit();
   ResetListing();
+  ResetRescueCopy();
   g_QuitRequested = false;
   int code = 0;
   try {
@@ -113,6 +115,7 @@ int RunGrades(ConsoleBackend& backend, const FileOps& files) {
     CreatePlaceholderHead();
     SetNormalColours();
     LoadCourseFile();
+    NoteCourseListLoaded();
     while (!g_QuitRequested) MainMenu();
     TextBackground(0);
     TextColor(7);
@@ -125,15 +128,18 @@ int RunGrades(ConsoleBackend& backend, const FileOps& files) {
   }
   if (code == CodeScriptEnd) {
     // A test's keys ran out: the screen stays as it was for the test to read.
-    CloseCourseFile();
+    ReleaseCourseFile();
     ReleaseCourseList();
     return code;
   }
+  // Unsaved classes outlive a failed end; the data file stays as it was.
+  WriteRescueCopy(code);
   SetTerminationCode(code);
   try {
     FatalExitHandler();
   } catch (...) {
     // A failure while ending is not reported again.
   }
+  ReleaseCourseFile();
   return code;
 }

@@ -1,12 +1,43 @@
 // grades: the terminal program. Everything but the terminal lives in RunGrades.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "app/grades_app.h"
+#include "core/course_file.h"
 #include "core/fatal_exit.h"
+#include "core/file_ops.h"
 #include "core/program_end.h"
+#include "core/rescue_copy.h"
+#include "platform/file_io.h"
 #include "platform/terminal.h"
+
+namespace {
+
+bool SameTerminal(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 &&
+         sa.st_rdev == sb.st_rdev;
+}
+
+// What the end says stays in the terminal's normal screen (written once the terminal is
+// given back), and goes to standard error as well when that is somewhere else.
+void ReportEnd(int code, const char* rescued) {
+  std::string text;
+  if (CodeHasMessage(code)) text += FatalMessage(code) + "\n";
+  if (rescued != nullptr) text += RescueMessage(rescued) + "\n";
+  if (text.empty()) return;
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+  if (!SameTerminal(STDOUT_FILENO, STDERR_FILENO)) std::fputs(text.c_str(), stderr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   (void)argv;
@@ -20,6 +51,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   InstallTerminationSignals();
+  SetFileOps(PosixFileOps());
+  // One writer per data file, settled before the terminal or the file is touched.
+  long holder = 0;
+  if (int locked = LockCourseFile(&holder); locked != 0) {
+    if (locked == CourseFileBusy) {
+      std::fprintf(stderr, "%s\n", CourseFileBusyMessage(holder).c_str());
+      return 1;
+    }
+    ReportEnd(locked, nullptr);
+    return locked & 0xFF;
+  }
   int code;
   try {
     ConsoleBackend* terminal = OpenTerminal(TerminalOptions{});
@@ -37,7 +79,6 @@ int main(int argc, char** argv) {
     code = 1;
   }
   CloseTerminal();
-  // The alternate screen is gone by now, so the message is repeated where it stays.
-  if (CodeHasMessage(code)) std::fprintf(stderr, "%s\n", FatalMessage(code).c_str());
+  ReportEnd(code, RescueCopyPath());
   return code & 0xFF;
 }

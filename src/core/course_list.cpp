@@ -49,6 +49,7 @@ struct ListState {
   // The run reserved last for loading: its first slot and its length.
   size_t RunFirst = 0;
   size_t RunLength = 0;
+  uint64_t Generation = 0;  // counts the changes made to the list since start-up
 };
 
 ListState g;
@@ -228,6 +229,7 @@ void CreatePlaceholderHead() {
 }
 
 void AppendCourse(CourseRecord* rec) {
+  ++g.Generation;
   Link(g.Tail, rec);
   g.Tail = rec;
   ++g.Count;
@@ -235,6 +237,7 @@ void AppendCourse(CourseRecord* rec) {
 }
 
 void AddCourse(CourseRecord* rec) {
+  ++g.Generation;
   SetLink(rec, 0);
   if (CourseListEmpty()) {
     CourseRecord* old = g.Head;
@@ -249,6 +252,7 @@ void AddCourse(CourseRecord* rec) {
 }
 
 void RemoveHeadCourse() {
+  ++g.Generation;
   CourseRecord* second = NextCourse(g.Head);
   if (second == nullptr) {
     // The only class: its record stays as the placeholder of the empty list.
@@ -265,10 +269,18 @@ void RemoveHeadCourse() {
 void RemoveCourseAfter(CourseRecord* before) {
   CourseRecord* gone = NextCourse(before);
   if (gone == nullptr) return;
+  ++g.Generation;
   Link(before, NextCourse(gone));
   if (gone == g.Tail) g.Tail = before;
   --g.Count;
   ReleaseCourseRecord(gone);
+}
+
+uint64_t CourseListGeneration() {
+  return g.Generation;
+}
+void NoteCourseChanged() {
+  ++g.Generation;
 }
 
 void ReleaseCourseList() {

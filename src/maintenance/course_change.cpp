@@ -182,6 +182,7 @@ void ChangeCourse(int16_t FieldNumber) {
     return;
   }
   CourseRecord* rec = Float48Equal(number, HeadMatchMark) ? Head() : NextCourse(found);
+  NoteCourseChanged();  // the field is edited in place, key by key
 
   const ChangeField& f = ChangeFields[FieldNumber - 1];
   GotoXY(1, PromptRow);

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,8 +21,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/program_end.h"
+#include "core/course_file.h"
 #include "core/cp437.h"
+#include "core/program_end.h"
 
 namespace {
 
@@ -37,6 +39,66 @@ struct sigaction OldWinch;
 
 extern "C" void OnTerminationSignal(int) {
   Signalled = 1;
+}
+
+// The signals that end a process by default and that no wait can turn into an ordinary
+// end: each gives the terminal back, removes a save's temporary file, and ends the
+// process by the same signal, so its status still tells which one it was.
+constexpr int FatalSignals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+struct sigaction OldFatalActions[std::size(FatalSignals)];
+
+// What giving the terminal back takes without ncurses (whose calls no signal handler may
+// make): the modes it had before the program, and the strings that leave the program's
+// screen.
+volatile std::sig_atomic_t SavedTtyFd = -1;
+struct termios SavedTtyModes;
+char TtyRestore[256];
+size_t TtyRestoreLength = 0;
+
+void RememberTerminalModes(int fd) {
+  SavedTtyFd = -1;
+  TtyRestoreLength = 0;
+  if (tcgetattr(fd, &SavedTtyModes) == 0) SavedTtyFd = fd;
+}
+
+// Called once ncurses knows the terminal: its strings for leaving the alternate screen,
+// showing the cursor and plain colours, without their padding.
+void RememberRestoreStrings() {
+  TtyRestoreLength = 0;
+  for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
+    const char* s = tigetstr(const_cast<char*>(cap));
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) continue;
+    for (; *s != 0 && TtyRestoreLength < sizeof TtyRestore; ++s) {
+      if (s[0] == '$' && s[1] == '<') {
+        const char* end = std::strchr(s, '>');
+        if (end != nullptr) {
+          s = end;
+          continue;
+        }
+      }
+      TtyRestore[TtyRestoreLength++] = *s;
+    }
+  }
+}
+
+void ForgetTerminalModes() {
+  SavedTtyFd = -1;
+}
+
+extern "C" void OnFatalSignal(int sig) {
+  const int fd = SavedTtyFd;
+  if (fd >= 0) {
+    (void)!write(fd, TtyRestore, TtyRestoreLength);
+    tcsetattr(fd, TCSANOW, &SavedTtyModes);
+  }
+  RemoveSaveTemporary();
+  // Blocked until this handler returns, then taken with the default action.
+  struct sigaction dfl = {};
+  sigemptyset(&dfl.sa_mask);
+  dfl.sa_handler = SIG_DFL;
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);
 }
 extern "C" void OnWinch(int) {
   Resized = 1;
@@ -581,13 +643,16 @@ ConsoleBackend* OpenTerminal(const TerminalOptions& Options) {
   sa.sa_handler = OnWinch;
   sigaction(SIGWINCH, &sa, &OldWinch);
   Resized = 0;
+  RememberTerminalModes(fileno(out));
   SCREEN* screen = newterm(Options.Term, out, in);
   if (!screen) {
+    ForgetTerminalModes();
     sigaction(SIGWINCH, &OldWinch, nullptr);
     std::setlocale(LC_CTYPE, OldLocale.c_str());
     return nullptr;
   }
   set_term(screen);
+  RememberRestoreStrings();
   raw();  // Ctrl+C, Ctrl+Z, Ctrl+\, Ctrl+S and Ctrl+Q are keys: no signals, no XON/XOFF
   noecho();
   nonl();                // Enter stays 13: no CR to NL translation
@@ -597,6 +662,7 @@ ConsoleBackend* OpenTerminal(const TerminalOptions& Options) {
     Current = new Terminal(screen, in, out);
   } catch (...) {
     // No backend to give the terminal back later: give it back now.
+    ForgetTerminalModes();
     endwin();
     delscreen(screen);
     sigaction(SIGWINCH, &OldWinch, nullptr);
@@ -608,6 +674,7 @@ ConsoleBackend* OpenTerminal(const TerminalOptions& Options) {
 
 void CloseTerminal() {
   if (!Current) return;
+  ForgetTerminalModes();
   Current->Close();
   delete Current;
   Current = nullptr;
@@ -628,6 +695,12 @@ void InstallTerminationSignals() {
     sa.sa_handler = HandledSignals[i] == SIGPIPE ? SIG_IGN : OnTerminationSignal;
     sigaction(HandledSignals[i], &sa, &OldActions[i]);
   }
+  for (size_t i = 0; i < std::size(FatalSignals); ++i) {
+    struct sigaction sa = {};
+    sigfillset(&sa.sa_mask);  // nothing else runs while the terminal is given back
+    sa.sa_handler = OnFatalSignal;
+    sigaction(FatalSignals[i], &sa, &OldFatalActions[i]);
+  }
   SignalsInstalled = true;
 }
 
@@ -639,6 +712,8 @@ void ResetTerminationSignals() {
   if (SignalsInstalled) {
     for (size_t i = 0; i < std::size(HandledSignals); ++i)
       sigaction(HandledSignals[i], &OldActions[i], nullptr);
+    for (size_t i = 0; i < std::size(FatalSignals); ++i)
+      sigaction(FatalSignals[i], &OldFatalActions[i], nullptr);
   }
   SignalsInstalled = false;
   Signalled = 0;

@@ -28,7 +28,9 @@ bool StdinStdoutAreTty();
 // SIGHUP, SIGTERM and SIGINT only set a flag, which every blocking wait of the backend
 // notices within about 100 ms and ends with ProgramEnd{CodeSignal}; so does the end of
 // the terminal's input (it hung up). SIGPIPE is ignored so that a vanished output shows
-// as a failed write.
+// as a failed write. QUIT, USR1, USR2, ALRM, VTALRM, PROF, XCPU and XFSZ give the
+// terminal back at once (its modes from before OpenTerminal, the normal screen), remove
+// the temporary file of a save in progress, and end the process by that same signal.
 void InstallTerminationSignals();
 bool TerminationRequested();
 // Puts the previous handlers back and clears the flag (for tests).
