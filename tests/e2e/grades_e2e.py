@@ -861,6 +861,139 @@ for _sig, _where in ((signal.SIGHUP, "menu"), (signal.SIGTERM, "menu"),
     case(signal_case(_sig, _where))
 
 
+def wait_for(pred, what, timeout=TIMEOUT):
+    """An eventual check outside the screen: pred() true before the deadline."""
+    deadline = time.time() + timeout
+    while not pred():
+        if time.time() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.02)
+
+
+def leftovers(directory):
+    return [n for n in os.listdir(directory)
+            if n.startswith(".GRDBK2.") and n != ".GRDBK2.lock"]
+
+
+@case
+def a_second_copy_on_the_same_file_is_refused(g: Session):
+    courses = sample_courses()[:3]
+    path = os.path.join(g.dir, "GRDBK2")
+    with open(path, "wb") as f:
+        f.write(file_image(courses))
+    g.start()
+    g.wait(is_menu, "the main menu")
+    first = g.pid()
+    # The second copy works in a directory of its own, on the same file through a link.
+    other = tempfile.mkdtemp(prefix="grades-e2e-second-")
+    try:
+        os.symlink(path, os.path.join(other, "GRDBK2"))
+        with Session(g.binary, other) as h:
+            h.start()
+            check(h.status() == 1, "the second copy's exit status")
+            want = f"grades: GRDBK2 is in use by another grades (process {first})\n"
+            check(h.stderr() == want, f"stderr: {h.stderr()!r}")
+            h.expect_terminal_sane()
+            # The first goes on: a class entered and saved, the file whole.
+            enter_semester(g, "SPRING 2025 TERM", [sample_courses()[6]])
+            g.wait(is_menu, "the main menu")
+            time.sleep(0.05)
+            g.type("S")
+            check(g.status() == 0, "the first copy's exit status")
+            check(read(path) == file_image(courses + [sample_courses()[6]]), "the saved file")
+            # A holder killed with SIGKILL leaves no lock behind.
+            g.start()
+            g.wait(is_menu, "the main menu")
+            os.kill(g.pid(), signal.SIGKILL)
+            wait_for(lambda: os.path.exists(os.path.join(g.dir, "status")), "the kill")
+            h.start()
+            h.wait(is_menu, "the second copy's menu")
+            at_menu(h, "Q", lambda s: s.row(19).startswith("CONFIRM NO SAVE"), "the question")
+            h.type("Y")
+            check(h.status() == 0, "the second copy after the kill")
+    finally:
+        shutil.rmtree(other, ignore_errors=True)
+
+
+def fatal_signal_case(sig):
+    def run(g: Session):
+        path = os.path.join(g.dir, "GRDBK2")
+        image = file_image(sample_courses()[:4])
+        with open(path, "wb") as f:
+            f.write(image)
+        g.start()
+        g.wait(is_menu, "the main menu")
+        os.kill(g.pid(), sig)
+        check(g.status() == 128 + sig, f"the status does not tell {signal.Signals(sig).name}")
+        check(read(path) == image, "the file changed")
+        check(leftovers(g.dir) == [], "a temporary file is left")
+        g.expect_terminal_sane()
+
+    run.__name__ = f"{signal.Signals(sig).name.lower()}_gives_the_terminal_back"
+    return run
+
+
+for _sig in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM, signal.SIGXFSZ):
+    case(fatal_signal_case(_sig))
+
+
+@case
+def the_fatal_message_stays_on_the_normal_screen(g: Session):
+    """With stderr on /dev/null the message still reaches the terminal, after the
+    program's screen is left (a pty read to its end: tmux drops a dead pane's last line)."""
+    import pty
+    path = os.path.join(g.dir, "GRDBK2")
+    image = bytearray(file_image(sample_courses()[:2]))
+    image[107 + 103] = 1  # the last record still promises another: 100
+    with open(path, "wb") as f:
+        f.write(bytes(image))
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(g.dir)
+        null = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(null, 2)
+        os.execve(g.binary, [g.binary], dict(os.environ, TERM="xterm"))
+    out = b""
+    deadline = time.time() + TIMEOUT
+    while time.time() < deadline:
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 100, f"status {status}")
+    message = b"FATAL ERROR HAS OCCURED....TERMINATION CODE IS.........100"
+    left = out.rfind(b"\x1b[?1049l")
+    check(left >= 0, "the alternate screen was never left")
+    check(message in out[left:], f"no message after the screen was left: {out[-200:]!r}")
+
+
+@case
+def a_hangup_with_a_class_typed_keeps_a_rescue_copy(g: Session):
+    courses = sample_courses()[:2]
+    path = os.path.join(g.dir, "GRDBK2")
+    image = file_image(courses)
+    with open(path, "wb") as f:
+        f.write(image)
+    g.start()
+    enter_semester(g, "SPRING 2025 TERM", [sample_courses()[6]])
+    g.wait(is_menu, "the main menu")
+    os.kill(g.pid(), signal.SIGHUP)
+    check(g.status() == 255, "exit status")
+    check(read(path) == image, "the file changed")
+    rescued = [n for n in os.listdir(g.dir) if n.startswith("GRDBK2.rescue-")]
+    check(len(rescued) == 1, f"rescue copies: {rescued}")
+    copy = os.path.join(g.dir, rescued[0])
+    check(read(copy) == file_image(courses + [sample_courses()[6]]), "the rescue copy")
+    check(os.stat(copy).st_mode & 0o7777 == 0o600, "the rescue copy's mode")
+    check(f"the classes of this session are kept in {rescued[0]}" in g.stderr(), g.stderr())
+    g.expect_terminal_sane()
+
+
 def sample_courses():
     """Twelve classes in two semesters; the second semester's text is cut to 11."""
     raw = [
