@@ -44,7 +44,7 @@ extern "C" void OnTerminationSignal(int) {
 // The signals that end a process by default and that no wait can turn into an ordinary
 // end: each gives the terminal back, removes a save's temporary file, and ends the
 // process by the same signal, so its status still tells which one it was.
-constexpr int FatalSignals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+constexpr int FatalSignals[] = {SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM,
                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 struct sigaction OldFatalActions[std::size(FatalSignals)];
 
