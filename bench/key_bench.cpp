@@ -263,11 +263,7 @@ BENCHMARK(BM_TerminalBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 // ---- the program's own work per key, over the scripted console
 
 void StartToolkit(ScriptedConsole& console) {
-  InitConsole(console);
-  ResetToolkit();
-  InitDisplay();
-  InitFieldLimits();
-  SetNormalColours();
+  StartUp(console);
   ClearScreen();
 }
 

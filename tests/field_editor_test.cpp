@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/grades_app.h"
 #include "core/console.h"
 #include "core/program_end.h"
 #include "support/scripted_console.h"
@@ -50,11 +51,10 @@ void Press(ScriptedConsole& sc, const Stroke& s) {
     sc.Key(s.Code, s.Ctrl);
 }
 
+// The program's own start-up, on a cleared screen in the normal colours.
 void Start(ScriptedConsole& sc) {
-  InitConsole(sc);
-  ResetToolkit();
-  InitDisplay();
-  InitFieldLimits();
+  StartUp(sc);
+  ClearScreen();
 }
 
 CharSet Terms(std::initializer_list<int> codes) {
@@ -647,8 +647,8 @@ TEST(FieldEditorTest, OffsetsMoveTheField) {
             13);
   EXPECT_EQ(TextAt(Screen(), FieldCol + 2, FieldRow + 1, 4), "AB__");
   EXPECT_EQ(ReadField(Screen(), FieldCol, FieldRow).Cells, 0);
-  // The toolkit's reset puts the offsets back to 0.
-  ResetToolkit();
+  // The editor's reset puts the offsets back to 0.
+  ResetFieldEditor();
   ASSERT_EQ(EditField(TextOf(v), 'S', FieldCol, FieldRow, 4, 0, FieldAttr, CursorAttr, EscOnly()),
             13);
   EXPECT_EQ(ReadField(Screen(), FieldCol, FieldRow).Text, "AB");

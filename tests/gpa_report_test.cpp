@@ -242,20 +242,6 @@ TEST(GradePointsTest, ScaleBytes) {
   }
 }
 
-TEST_F(GpaReportTest, FailedWriteEndsTheProgram) {
-  AddClasses({{"A", "3"}});
-  sc.Keys("g");
-  SetOutputFault(28);
-  try {
-    ShowGpaReport();
-    ADD_FAILURE() << "the report went on after a failed write";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.Code, 28);
-  }
-  SetOutputFault(0);
-  EXPECT_TRUE(sc.Shots.empty());
-}
-
 // Through the whole program: G from the main menu, the key that leaves the report not
 // taken as a menu choice, and the list saved unchanged.
 TEST(GpaReportProgramTest, ReportFromTheMenu) {

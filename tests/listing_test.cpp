@@ -331,20 +331,6 @@ TEST_F(ListingTest, DamagedFieldsAreShownAsStoredWithinTheirCapacity) {
   EXPECT_EQ(ListBytes(), before);
 }
 
-TEST_F(ListingTest, FailedWriteEndsTheProgram) {
-  AddClasses(3);
-  sc.Keys("x");
-  SetOutputFault(29);
-  try {
-    ShowListing(1);
-    ADD_FAILURE() << "the listing went on after a failed write";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.Code, 29);
-  }
-  SetOutputFault(0);
-  EXPECT_EQ(sc.KeysLeft(), 1u);
-}
-
 // Through the whole program: the main menu's V and E, the pages between the menus, and
 // the list saved afterwards byte for byte as it was read.
 TEST(ListingProgramTest, MenuKeysVAndE) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/colour_roles.h"
 #include "core/program_end.h"
 
 namespace {
@@ -204,13 +205,13 @@ void SetBreakCheck(bool On) { g.BreakCheck = On; }
 bool BreakCheck() { return g.BreakCheck; }
 
 void SetNormalColours() {
-  TextBackground(1);
-  TextColor(12);
+  TextBackground(NormalBackground);
+  TextColor(NormalForeground);
 }
 
 void SetHotKeyColours() {
-  TextColor(14);
-  TextBackground(0);
+  TextColor(HotKeyForeground);
+  TextBackground(HotKeyBackground);
 }
 
 void FlushKeyboard() {

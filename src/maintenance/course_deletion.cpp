@@ -12,7 +12,6 @@
 void DeleteCourse() {
   Float48 number = Float48Zero;
   CountedString<7> section{};
-  CourseRecord* found = nullptr;
 
   ClearScreen();
   CheckOutput();
@@ -31,15 +30,15 @@ void DeleteCourse() {
   CheckOutput();
   if (AskField(TextOf(section), 'S', WhereX(), WhereY(), 4, 0) == EscKey) return;
 
-  FindCourse(section, number, found);
-  if (found == nullptr) {
+  const CourseMatch match = FindCourse(section, number);
+  if (!match.Found) {
     ShowNoMatch();
     return;
   }
-  if (found == Head() && Float48Equal(number, HeadMatchMark))
+  if (match.Before == nullptr)
     RemoveHeadCourse();
   else
-    RemoveCourseAfter(found);
+    RemoveCourseAfter(match.Before);
 
   ClearScreen();
   GotoXY(25, 12);

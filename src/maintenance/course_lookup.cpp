@@ -1,5 +1,4 @@
-// The lookup of a class by course number and section. It yields the record before the
-// match, since deletion has to unlink; a match at the head is told by HeadMatchMark.
+// The lookup of a class by course number and section.
 #include "maintenance/course_lookup.h"
 
 #include "core/console.h"
@@ -14,7 +13,7 @@ bool Matches(const CourseRecord& rec, const Float48& number, const CountedString
 
 }  // namespace
 
-void FindCourse(CountedString<7> KeySection, Float48& KeyNumber, CourseRecord*& Found) {
+CourseMatch FindCourse(CountedString<7> KeySection, const Float48& KeyNumber) {
   CourseRecord* before = nullptr;
   CourseRecord* current = Head();
   // No test for an empty list: the placeholder head is compared like any record.
@@ -22,14 +21,12 @@ void FindCourse(CountedString<7> KeySection, Float48& KeyNumber, CourseRecord*& 
     before = current;
     current = NextCourse(current);
   }
-  if (!Matches(*current, KeyNumber, KeySection)) {
-    Found = nullptr;
-  } else if (before != nullptr) {
-    Found = before;
-  } else {
-    KeyNumber = HeadMatchMark;
-    Found = Head();
-  }
+  if (!Matches(*current, KeyNumber, KeySection)) return {false, nullptr};
+  return {true, before};
+}
+
+CourseRecord* MatchedCourse(const CourseMatch& Match) {
+  return Match.Before == nullptr ? Head() : NextCourse(Match.Before);
 }
 
 void ShowNoMatch() {

@@ -2,10 +2,15 @@
 #include "core/course_record.h"
 #include "core/float48.h"
 
-// -20.0: written into KeyNumber when the match is the head.
-inline constexpr Float48 HeadMatchMark = MakeFloat48(0x85, 0x00, 0x00, 0x00, 0x00, 0xA0);
+// Where the class named by a key stands: deletion has to unlink it, so the record before
+// it is what a singly linked list needs.
+struct CourseMatch {
+  bool Found;
+  CourseRecord* Before;  // the record before the match; nullptr when the match is the head
+};
 
-// Found: none when nothing matches, the head (KeyNumber := HeadMatchMark) for a match
-// at the head, else the record just before the match.
-void FindCourse(CountedString<7> KeySection, Float48& KeyNumber, CourseRecord*& Found);
+// The first record, from the head on, whose course number and section equal the key.
+CourseMatch FindCourse(CountedString<7> KeySection, const Float48& KeyNumber);
+// The matched record itself (Found must be true).
+CourseRecord* MatchedCourse(const CourseMatch& Match);
 void ShowNoMatch();

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/colour_roles.h"
 #include "core/course_file.h"
 #include "core/cp437.h"
 #include "core/program_end.h"
@@ -207,9 +208,16 @@ wchar_t AsciiFallback(uint8_t Byte) {
 constexpr short AnsiColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// The field editor paints field cells in 26 and the edit position in 14.
-constexpr uint8_t FieldAttr = 26;
-constexpr uint8_t EditPositionAttr = 14;
+// Without colours, the field editor's cells keep a look of their own so editing stays
+// visible; every other attribute is plain, bold for a bright foreground.
+struct MonochromeLook {
+  uint8_t Attr;
+  attr_t Look;
+};
+constexpr MonochromeLook MonochromeLooks[] = {
+    {FieldColour, A_UNDERLINE},
+    {EditPositionColour, A_REVERSE},
+};
 
 constexpr char SmallNotice[] = "ENLARGE THE TERMINAL TO 80 X 25";
 
@@ -386,9 +394,7 @@ class Terminal final : public ConsoleBackend {
 
   // Colour terminals: background bits 4-6 and foreground bits 0-3 (bit 7, blink, is not
   // shown); a bright foreground is colours 8-15 where the terminal has 16, else bold.
-  // Terminals without colours: the field editor's field cells (26) are underlined and
-  // its edit position (14) reversed, so editing stays visible; every other attribute is
-  // plain, bold for a bright foreground.
+  // Terminals without colours: MonochromeLooks, else bold for a bright foreground.
   const CellLook& Look(uint8_t Attr) {
     CellLook& look = looks_[Attr];
     if (look.Known) return look;
@@ -398,12 +404,9 @@ class Terminal final : public ConsoleBackend {
     const int fg = Attr & 0x0F;
     const int bg = (Attr >> 4) & 0x07;
     if (!colour_) {
-      if (Attr == FieldAttr)
-        look.Attrs = A_UNDERLINE;
-      else if (Attr == EditPositionAttr)
-        look.Attrs = A_REVERSE;
-      else if (fg & 8)
-        look.Attrs = A_BOLD;
+      if (fg & 8) look.Attrs = A_BOLD;
+      for (const MonochromeLook& m : MonochromeLooks)
+        if (Attr == m.Attr) look.Attrs = m.Look;
       return look;
     }
     short fgColour = AnsiColour[fg & 7];
