@@ -1,19 +1,23 @@
-// grades: the terminal program. Everything but the terminal lives in RunGrades.
+// grades: the terminal program, and the commands beside it. Everything but the terminal
+// lives in RunGrades; the commands in src/cli.
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "app/grades_app.h"
+#include "cli/command_line.h"
 #include "core/fatal_exit.h"
 #include "core/program_end.h"
+#include "platform/file_io.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
-  (void)argv;
-  if (argc > 1) {
-    std::fprintf(stderr, "grades: takes no arguments\n");
-    return 2;
-  }
+  // The commands read through the same file seam as the screens.
+  SetFileOps(PosixFileOps());
+  // A command runs and ends here; without one (the data file's path set from -f or
+  // GRADES_FILE), the screens.
+  if (int status = RunCommandLine(argc, argv, stdout, stderr); status != RunTheScreens)
+    return status;
   // Checked before the data file is touched: without a terminal there is nothing to show.
   if (!StdinStdoutAreTty()) {
     std::fprintf(stderr, "grades: needs a terminal (standard input and output must be a tty)\n");

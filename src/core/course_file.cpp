@@ -91,6 +91,37 @@ void CreateEmpty(int existingFd) {
   Delay(500);
 }
 
+// Fills the list from the file's count whole records, from its start: record 0 into the
+// head, the rest in blocks straight into the list's arena, never past the records counted.
+// A file that ends inside the list closes fd and ends with CodeFileShortRead.
+void ReadRecords(int fd, size_t count) {
+  CourseRecord* head = Head();
+  if (ReadBlock(fd, reinterpret_cast<uint8_t*>(head), RecordSize) < RecordSize) {
+    Ops().Close(fd);
+    EndProgram(CodeFileShortRead);  // the file ends inside the list
+  }
+  bool more = MarkerSet(reinterpret_cast<const uint8_t*>(head));
+  std::memset(head->Next, 0, 4);
+  size_t readSoFar = 1;
+  while (more) {
+    size_t left = count - readSoFar;
+    size_t got = 0;
+    CourseRecord* run = ReserveCourseRun(left < BlockRecords ? left : BlockRecords, got);
+    size_t whole =
+        left == 0 ? 0
+                  : ReadBlock(fd, reinterpret_cast<uint8_t*>(run), got * RecordSize) / RecordSize;
+    if (whole == 0) {
+      AppendCourseRun(run, 0);
+      Ops().Close(fd);
+      EndProgram(CodeFileShortRead);
+    }
+    size_t used = 0;
+    while (used < whole && more) more = MarkerSet(reinterpret_cast<const uint8_t*>(&run[used++]));
+    AppendCourseRun(run, used);
+    readSoFar += whole;
+  }
+}
+
 }  // namespace
 
 void SetCourseFilePath(const char* path) {
@@ -126,33 +157,7 @@ void LoadCourseFile() {
     return;
   }
 
-  // Record 0 fills the head; the rest is read in blocks straight into the list's arena,
-  // never past the whole records the file held when it was counted.
-  CourseRecord* head = Head();
-  if (ReadBlock(fd, reinterpret_cast<uint8_t*>(head), RecordSize) < RecordSize) {
-    Ops().Close(fd);
-    EndProgram(CodeFileShortRead);  // the file ends inside the list
-  }
-  bool more = MarkerSet(reinterpret_cast<const uint8_t*>(head));
-  std::memset(head->Next, 0, 4);
-  size_t readSoFar = 1;
-  while (more) {
-    size_t left = count - readSoFar;
-    size_t got = 0;
-    CourseRecord* run = ReserveCourseRun(left < BlockRecords ? left : BlockRecords, got);
-    size_t whole =
-        left == 0 ? 0
-                  : ReadBlock(fd, reinterpret_cast<uint8_t*>(run), got * RecordSize) / RecordSize;
-    if (whole == 0) {
-      AppendCourseRun(run, 0);
-      Ops().Close(fd);
-      EndProgram(CodeFileShortRead);
-    }
-    size_t used = 0;
-    while (used < whole && more) more = MarkerSet(reinterpret_cast<const uint8_t*>(&run[used++]));
-    AppendCourseRun(run, used);
-    readSoFar += whole;
-  }
+  ReadRecords(fd, count);
   CloseOrFail(fd);
 }
 
@@ -305,6 +310,26 @@ void SaveCourseFile() {
     Ops().Fsync(dir);
     Ops().Close(dir);
   }
+}
+
+void ReadCourseFileOnly() {
+  int fd = Ops().Open(g_Path.c_str(), O_RDONLY, 0);
+  if (fd < 0) FailWithErrno();
+  struct stat st {};
+  if (Ops().Fstat(fd, &st) != 0) {
+    int err = errno;
+    Ops().Close(fd);
+    EndProgram(err != 0 ? err : EIO);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Ops().Close(fd);
+    EndProgram(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  }
+  // Too short for a record: the list is empty, as the screens would find it (they would
+  // empty the file; a reader leaves it alone).
+  size_t count = static_cast<size_t>(st.st_size) / RecordSize;
+  if (count >= 1) ReadRecords(fd, count);
+  CloseOrFail(fd);
 }
 
 void CloseCourseFile() {

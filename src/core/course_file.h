@@ -11,6 +11,10 @@ const char* CourseFilePath();
 // Fills the list from the file, or creates the file when it is absent. Failures end the
 // program with their code.
 void LoadCourseFile();
+// The commands' reading: the same records into the list, opened read-only, no console, no
+// lock, nothing created or changed. The list must hold the placeholder head. An absent
+// file ends with ENOENT; every other failure as in LoadCourseFile.
+void ReadCourseFileOnly();
 // Writes the whole list; atomically, through a temporary file in the same directory.
 void SaveCourseFile();
 // Closes the file if loading left it open (at the end of the program).
