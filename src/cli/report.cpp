@@ -119,12 +119,11 @@ Report Compute(bool keepClasses) {
   }
   if (mixed.empty()) return rep;
   std::vector<GpaTotals> sums(mixed.size());
-  SemesterIndex again(rep.Rows);
   for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
     int grade = ScaleIndex(rec->Grade.View());
     if (grade < 0) continue;
     bool created = false;
-    size_t s = again.Find(rec->Semester.View(), created);
+    size_t s = index.Find(rec->Semester.View(), created);
     int credits = CreditsOf(rec->Credits);
     for (size_t m = 0; m < mixed.size(); ++m)
       if (s <= mixed[m]) CountGraded(sums[m], credits, static_cast<size_t>(grade));
