@@ -487,7 +487,9 @@ TEST_F(CliTest, EveryByteLeavesAsAGlyph) {
     EXPECT_TRUE(ValidUtf8WithoutControls(r.Out, why)) << what << ": " << why;
     // Line breaks are the output's own: one per row, never a stored 10 or 13.
     for (size_t i = 0; i < r.Out.size(); ++i)
-      if (r.Out[i] == '\r') EXPECT_EQ(r.Out[i + 1], '\n') << what;
+      if (r.Out[i] == '\r') {
+        EXPECT_EQ(r.Out[i + 1], '\n') << what;
+      }
   }
   // Every line of the CSV is a row: header, 256 semester rows, 256 class rows, total.
   CliRun csv = Cli({"report", "--classes", "--format", "csv"});
@@ -603,8 +605,9 @@ TEST_F(CliScreenTest, TargetPromiseHoldsOnTheGScreen) {
     auto place = std::find(upward.begin(), upward.end(), grade);
     ASSERT_NE(place, upward.end()) << grade;
     EXPECT_GE(hundredths(shown(grade)), target) << what << " with " << grade;
-    if (place != upward.begin())
+    if (place != upward.begin()) {
       EXPECT_LT(hundredths(shown(*(place - 1))), target) << what << " with " << *(place - 1);
+    }
   }
 }
 
