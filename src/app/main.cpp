@@ -1,4 +1,5 @@
-// grades: the terminal program. Everything but the terminal lives in RunGrades.
+// grades: the terminal program, and the commands beside it. Everything but the terminal
+// lives in RunGrades; the commands in src/cli.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "app/grades_app.h"
+#include "cli/command_line.h"
 #include "core/course_file.h"
 #include "core/fatal_exit.h"
 #include "core/file_ops.h"
@@ -40,18 +42,18 @@ void ReportEnd(int code, const char* rescued) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  (void)argv;
-  if (argc > 1) {
-    std::fprintf(stderr, "grades: takes no arguments\n");
-    return 2;
-  }
+  // The commands read through the same file seam as the screens.
+  SetFileOps(PosixFileOps());
+  // A command runs and ends here; without one (the data file's path set from -f or
+  // GRADES_FILE), the screens.
+  if (int status = RunCommandLine(argc, argv, stdout, stderr); status != RunTheScreens)
+    return status;
   // Checked before the data file is touched: without a terminal there is nothing to show.
   if (!StdinStdoutAreTty()) {
     std::fprintf(stderr, "grades: needs a terminal (standard input and output must be a tty)\n");
     return 1;
   }
   InstallTerminationSignals();
-  SetFileOps(PosixFileOps());
   // One writer per data file, settled before the terminal or the file is touched.
   long holder = 0;
   if (int locked = LockCourseFile(&holder); locked != 0) {

@@ -389,27 +389,12 @@ const char* CourseFileDirectoryPath() {
   return g_Place.DirPath;
 }
 
-void LoadCourseFile() {
-  EnsureResolved();
-  int fd = Ops().Openat(g_Place.DirFd, g_Place.Name, O_RDWR | O_NOFOLLOW, 0);
-  if (fd < 0) {
-    // Only an absent file is created; any other failure leaves the file alone.
-    if (errno != ENOENT) FailWithErrno();
-    CreateEmpty(-1);
-    return;
-  }
-  struct stat st {};
-  if (Ops().Fstat(fd, &st) != 0) CloseAndFail(fd, ErrnoOr(EIO));
-  // A device or a pipe is no data file; it is neither read nor emptied.
-  if (!S_ISREG(st.st_mode)) CloseAndFail(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  size_t count = static_cast<size_t>(st.st_size) / RecordSize;
-  if (count < 1) {
-    CreateEmpty(fd);
-    return;
-  }
+namespace {
 
-  // Record 0 fills the head; the rest is read in blocks straight into the list's arena,
-  // never past the whole records the file held when it was counted.
+// Fills the list from the file's count whole records, from its start: record 0 into the
+// head, the rest in blocks straight into the list's arena, never past the records counted.
+// A file that ends inside the list closes fd and ends with CodeFileShortRead.
+void ReadRecords(int fd, size_t count) {
   CourseRecord* head = Head();
   if (ReadBlock(fd, reinterpret_cast<uint8_t*>(head), RecordSize) < RecordSize)
     CloseAndFail(fd, CodeFileShortRead);  // the file ends inside the list
@@ -432,6 +417,30 @@ void LoadCourseFile() {
     AppendCourseRun(run, used);
     readSoFar += whole;
   }
+}
+
+}  // namespace
+
+void LoadCourseFile() {
+  EnsureResolved();
+  int fd = Ops().Openat(g_Place.DirFd, g_Place.Name, O_RDWR | O_NOFOLLOW, 0);
+  if (fd < 0) {
+    // Only an absent file is created; any other failure leaves the file alone.
+    if (errno != ENOENT) FailWithErrno();
+    CreateEmpty(-1);
+    return;
+  }
+  struct stat st {};
+  if (Ops().Fstat(fd, &st) != 0) CloseAndFail(fd, ErrnoOr(EIO));
+  // A device or a pipe is no data file; it is neither read nor emptied.
+  if (!S_ISREG(st.st_mode)) CloseAndFail(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  size_t count = static_cast<size_t>(st.st_size) / RecordSize;
+  if (count < 1) {
+    CreateEmpty(fd);
+    return;
+  }
+
+  ReadRecords(fd, count);
   if (Ops().Close(fd) != 0) FailWithErrno();
 }
 
@@ -468,6 +477,18 @@ void SaveCourseFile() {
   // The rename is durable once the directory is on disk too. The new file is in place by
   // now, so a failure here is not reported as a lost save.
   Ops().Fsync(g_Place.DirFd);
+}
+
+void ReadCourseFileOnly() {
+  int fd = Ops().Open(g_Path.c_str(), O_RDONLY, 0);
+  if (fd < 0) FailWithErrno();
+  struct stat st {};
+  if (Ops().Fstat(fd, &st) != 0) CloseAndFail(fd, ErrnoOr(EIO));
+  if (!S_ISREG(st.st_mode)) CloseAndFail(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  // Too short for a record: the list is empty, as the screens find it.
+  size_t count = static_cast<size_t>(st.st_size) / RecordSize;
+  if (count >= 1) ReadRecords(fd, count);
+  if (Ops().Close(fd) != 0) FailWithErrno();
 }
 
 void CloseCourseFile() {

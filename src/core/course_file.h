@@ -37,6 +37,10 @@ std::string CourseFileBusyMessage(long holder);
 // for one record is read as empty and left as it is). Failures end the program with
 // their code.
 void LoadCourseFile();
+// The commands' reading: the same records into the list, opened read-only, no console, no
+// lock, nothing created or changed. The list must hold the placeholder head. An absent
+// file ends with ENOENT; every other failure as in LoadCourseFile.
+void ReadCourseFileOnly();
 // Writes the whole list, atomically: into a fresh temporary file beside the file (mode
 // 0600 until it carries the old file's owner, group and mode), synced, then renamed over
 // the file. Failures end the program (ProgramEnd) with their code and leave the file as
