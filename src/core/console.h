@@ -72,6 +72,10 @@ void SetWindow(int Left, int Top, int Right, int Bottom);
 // CheckOutput ends the program with it when it is not 0.
 int IoResult();
 void CheckOutput();
+void WriteChecked(std::string_view Text);  // WriteText, then CheckOutput
+// The backend's own writes (showing the model, a tone, the cursor) that failed: the
+// status becomes the system's error number, for the next check to end the program with.
+void ReportOutputFailure(int Status);
 // Test seam: every later write fails with Status (0 switches the fault off).
 void SetOutputFault(int Status);
 

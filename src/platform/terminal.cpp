@@ -137,13 +137,8 @@ class Terminal final : public ConsoleBackend {
 
   void Close() {
     set_term(screen_);
-    if (linuxConsole_ && bellSet_) {
-      try {
-        WriteRaw("\033[10]\033[11]");  // the console's own bell again
-      } catch (const ProgramEnd&) {
-        // The output is gone; nothing to give back.
-      }
-    }
+    // The console's own bell again; should the output be gone, nothing is given back.
+    if (linuxConsole_ && bellSet_) WriteRaw("\033[10]\033[11]");
     endwin();
     delscreen(screen_);
   }
@@ -230,13 +225,15 @@ class Terminal final : public ConsoleBackend {
  private:
   // ---- output
 
+  // A failed write is the console's output status, as a failed write of the model's
+  // would be: the screens' next check ends the program with the error number.
   void CheckWrite() {
     int e = errno;
     if (std::ferror(out_)) {
       std::clearerr(out_);
       if (!IsWriteError(e)) e = EIO;
     }
-    if (IsWriteError(e)) throw ProgramEnd{e};
+    if (IsWriteError(e)) ReportOutputFailure(e);
   }
 
   // Bytes past ncurses, which has nothing buffered between our calls: every drawing
@@ -245,7 +242,7 @@ class Terminal final : public ConsoleBackend {
     while (!Bytes.empty()) {
       const ssize_t n = write(outFd_, Bytes.data(), Bytes.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw ProgramEnd{n < 0 ? errno : EIO};
+      if (n <= 0) return ReportOutputFailure(n < 0 ? errno : EIO);
       Bytes.remove_prefix(static_cast<size_t>(n));
     }
   }

@@ -1,8 +1,8 @@
 #pragma once
 // The ncurses terminal: the console backend of the program. It shows the screen model
 // at the top-left of the terminal, decodes the terminal's keys into PC key codes,
-// rings the bell for tones, and ends the program on a termination signal or a failed
-// terminal write by throwing ProgramEnd.
+// rings the bell for tones, and ends the program on a termination signal by throwing
+// ProgramEnd. A failed terminal write becomes the console's output status.
 #include <cstdio>
 
 #include "core/console.h"

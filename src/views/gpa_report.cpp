@@ -41,11 +41,6 @@ int CreditsOf(const CountedString<1>& credits) {
   return text[0] - '0';
 }
 
-void Write(std::string_view text) {
-  WriteText(text);
-  CheckOutput();
-}
-
 void NewLine() {
   LineBreak();
   CheckOutput();
@@ -124,9 +119,9 @@ void ShowGpaReport() {
 
   if (totalCredits == 0) {
     // Below whatever is on the screen: the caller's menu stays in view.
-    Write("AN ATTEMPT AT CALCULATING THE G.P.A HAS FAILED!!");
+    WriteChecked("AN ATTEMPT AT CALCULATING THE G.P.A HAS FAILED!!");
     NewLine();
-    Write("PRESS ANY KEY");
+    WriteChecked("PRESS ANY KEY");
     WaitForKey();
     return;
   }
@@ -135,22 +130,22 @@ void ShowGpaReport() {
 
   ClearScreen();
   CheckOutput();
-  Write("TOTAL NUMBER OF CREDITS SO FAR:");
-  Write(std::string("        ") + VerticalBar);
-  Write(RightAligned(" GRADE POINT AVERAGE (G.P.A.)", 35));
+  WriteChecked("TOTAL NUMBER OF CREDITS SO FAR:");
+  WriteChecked(std::string("        ") + VerticalBar);
+  WriteChecked(RightAligned(" GRADE POINT AVERAGE (G.P.A.)", 35));
   NewLine();
-  Write(Rule(Cross));
+  WriteChecked(Rule(Cross));
   NewLine();
   WriteInt(totalCredits, 14);
   CheckOutput();
-  Write(RightAligned(std::string(" ") + VerticalBar, 26));
+  WriteChecked(RightAligned(std::string(" ") + VerticalBar, 26));
   WriteReal(average, 24, 2);
   CheckOutput();
   NewLine();
-  Write(Rule(UpTee));
+  WriteChecked(Rule(UpTee));
   NewLine();
   NewLine();
-  Write("PRESS ANY KEY");
+  WriteChecked("PRESS ANY KEY");
   NewLine();
   // The key only ends the report; the menu's flush discards it.
   WaitForKey();
