@@ -774,7 +774,7 @@ TEST_F(TerminalTest, TerminationSignalEndsEveryWait) {
       {"ReadKey", SIGTERM, false, [](ConsoleBackend& t) { t.ReadKey(); }},
       {"WaitForKey", SIGHUP, false, [](ConsoleBackend& t) { t.WaitForKey(); }},
       {"Delay", SIGINT, false, [](ConsoleBackend& t) { t.Delay(60000); }},
-      {"Tone", SIGTERM, false, [](ConsoleBackend& t) { t.Tone(800, 60000); }},
+      {"Tone", SIGTERM, false, [](ConsoleBackend& t) { t.Tone(800, 60000, true); }},
       {"ReadKey, key waiting", SIGINT, true, [](ConsoleBackend& t) { t.ReadKey(); }},
       {"KeyWaiting", SIGTERM, true, [](ConsoleBackend& t) { t.KeyWaiting(); }},
   };
@@ -867,7 +867,7 @@ TEST_F(TerminalTest, WriteFailingLaterIsTheOutputStatus) {
   const Case cases[] = {
       {"cursor hidden", false, [](ConsoleBackend& t) { t.SetCursorVisible(false); }},
       {"cursor shown", true, [](ConsoleBackend& t) { t.SetCursorVisible(true); }},
-      {"tone", false, [](ConsoleBackend& t) { t.Tone(800, 1); }},
+      {"tone", false, [](ConsoleBackend& t) { t.Tone(800, 1, true); }},
       {"changed model", false,
        [](ConsoleBackend& t) {
          ScreenModel m = BlankModel();
@@ -958,9 +958,9 @@ TEST_F(TerminalTest, ProgramOnAFailingTerminalEndsWithTheErrorNumber) {
 TEST_F(TerminalTest, ToneRingsTheBell) {
   {
     ConsoleBackend& t = Open("linux");
-    t.Tone(800, 50);
-    t.Tone(800, 50);
-    t.Tone(2000, 5);
+    t.Tone(800, 50, true);
+    t.Tone(800, 50, true);
+    t.Tone(2000, 5, true);
     const std::string sent = NewOutput();
     // The pitch and the length go first, then the bell.
     const size_t low = sent.find("\x1b[10;800]\x1b[11;50]");
@@ -975,7 +975,7 @@ TEST_F(TerminalTest, ToneRingsTheBell) {
   }
   {
     ConsoleBackend& t = Open("xterm-256color");
-    t.Tone(800, 50);
+    t.Tone(800, 50, true);
     const std::string sent = NewOutput();
     EXPECT_NE(sent.find('\a'), std::string::npos);
     EXPECT_EQ(sent.find("\x1b[10;"), std::string::npos);

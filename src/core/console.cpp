@@ -231,7 +231,8 @@ void NoSound() {
 void Delay(unsigned Ms) {
   ShowModel();
   if (g.SoundHz != 0)
-    g.Backend->Tone(g.SoundHz, Ms);
+    // A refused key's tone never holds up the keys typed after it.
+    g.Backend->Tone(g.SoundHz, Ms, !g.ScanPending && !g.Backend->KeyWaiting());
   else
     g.Backend->Delay(Ms);
 }

@@ -37,10 +37,11 @@ class ConsoleBackend {
   virtual ~ConsoleBackend() = default;
   // Makes the terminal show the model. Called before every wait.
   virtual void Show(const ScreenModel& screen) = 0;
-  virtual KeyEvent ReadKey() = 0;                   // blocks
-  virtual bool KeyWaiting() = 0;                    // never blocks, takes nothing
-  virtual void WaitForKey() = 0;                    // blocks until a key waits, takes nothing
-  virtual void Tone(unsigned Hz, unsigned Ms) = 0;  // sounds and lasts Ms
+  virtual KeyEvent ReadKey() = 0;  // blocks
+  virtual bool KeyWaiting() = 0;   // never blocks, takes nothing
+  virtual void WaitForKey() = 0;   // blocks until a key waits, takes nothing
+  // Sounds for Ms; the call lasts Ms as well when Wait, else it returns at once.
+  virtual void Tone(unsigned Hz, unsigned Ms, bool Wait) = 0;
   virtual void Delay(unsigned Ms) = 0;
   virtual void SetCursorVisible(bool Visible) = 0;
   virtual uint8_t VideoMode() = 0;  // 7 monochrome, 3 colour

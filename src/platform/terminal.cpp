@@ -183,7 +183,7 @@ class Terminal final : public ConsoleBackend {
     }
   }
 
-  void Tone(unsigned Hz, unsigned Ms) override {
+  void Tone(unsigned Hz, unsigned Ms, bool Wait) override {
     if (linuxConsole_ && (!bellSet_ || Hz != bellHz_ || Ms != bellMs_)) {
       char pitch[48];
       std::snprintf(pitch, sizeof pitch, "\033[10;%u]\033[11;%u]", Hz, Ms);
@@ -195,7 +195,7 @@ class Terminal final : public ConsoleBackend {
     errno = 0;
     beep();
     CheckWrite();
-    Delay(Ms);
+    if (Wait) Delay(Ms);
   }
 
   // Keys typed meanwhile are decoded and kept, and a resize is drawn at once.

@@ -21,6 +21,7 @@ struct ToneRecord {
   unsigned Hz;
   unsigned Ms;
   size_t KeysRead;  // keys handed out before the tone
+  bool Waited;      // it lasted its time (no key was waiting)
 };
 
 struct ScreenShot {
@@ -35,7 +36,7 @@ class ScriptedConsole : public ConsoleBackend {
   // Building the script.
   ScriptedConsole& Keys(std::string_view text);  // each byte one key
   ScriptedConsole& Key(uint8_t code, bool ctrl = false);
-  ScriptedConsole& Ext(uint8_t scan);  // an extended key: 0, then scan
+  ScriptedConsole& Ext(uint8_t scan);    // an extended key: 0, then scan
   ScriptedConsole& Ahead(uint8_t code);  // a key typed ahead
   ScriptedConsole& AheadExt(uint8_t scan);
   ScriptedConsole& Enter() { return Key(13); }
@@ -57,7 +58,7 @@ class ScriptedConsole : public ConsoleBackend {
   KeyEvent ReadKey() override;
   bool KeyWaiting() override;
   void WaitForKey() override;
-  void Tone(unsigned Hz, unsigned Ms) override;
+  void Tone(unsigned Hz, unsigned Ms, bool Wait) override;
   void Delay(unsigned Ms) override;
   void SetCursorVisible(bool Visible) override;
   uint8_t VideoMode() override { return Mode; }
@@ -70,7 +71,7 @@ class ScriptedConsole : public ConsoleBackend {
 };
 
 // Reading a screen.
-std::string RowText(const ScreenModel& s, int row);            // 80 characters
+std::string RowText(const ScreenModel& s, int row);  // 80 characters
 std::string TextAt(const ScreenModel& s, int col, int row, int len);
 uint8_t AttrAt(const ScreenModel& s, int col, int row);
 uint8_t CharAt(const ScreenModel& s, int col, int row);
