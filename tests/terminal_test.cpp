@@ -630,6 +630,22 @@ TEST_F(TerminalTest, SmallTerminalShowsNoticeUntilResized) {
   EXPECT_EQ(NewOutput(), "");
 }
 
+// Keys typed while the notice stands instead of the screen are dropped; once the screen
+// is back, keys count again.
+TEST_F(TerminalTest, KeysWhileTheNoticeIsUpAreDropped) {
+  SetSize(24, 80);
+  ConsoleBackend& t = Open("xterm-256color");
+  t.Show(BlankModel());
+  Type("sQY\x1b[A\r\x1b");
+  EXPECT_FALSE(t.KeyWaiting());
+  resize_term(25, 80);
+  raise(SIGWINCH);
+  EXPECT_FALSE(t.KeyWaiting());
+  Type("z");
+  EXPECT_EQ(t.ReadKey().Code, 'z');
+  EXPECT_FALSE(t.KeyWaiting());
+}
+
 // ---------------------------------------------------------------------------------
 // Keys
 
@@ -820,10 +836,14 @@ TEST_F(TerminalTest, HangupEndsTheRun) {
   }
 }
 
-TEST_F(TerminalTest, UnknownTerminalTypeGivesNoBackend) {
-  EXPECT_EQ(OpenTerminal({in_, out_, "no-such-terminal"}), nullptr);
-  EXPECT_EQ(NewOutput(), "");
-  CloseTerminal();
+// Unknown, or unable to place the cursor: no backend, and nothing sent.
+TEST_F(TerminalTest, TerminalThatCannotShowTheScreenGivesNoBackend) {
+  for (const char* term : {"no-such-terminal", "dumb"}) {
+    SCOPED_TRACE(term);
+    EXPECT_EQ(OpenTerminal({in_, out_, term}), nullptr);
+    EXPECT_EQ(NewOutput(), "");
+    CloseTerminal();
+  }
 }
 
 // A terminal write that fails is the console's output status, with the system's error

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,19 @@ long long NowMs() {
 
 // ---------------------------------------------------------------------------------
 // Screen
+
+// A terminal that cannot place the cursor (TERM=dumb) cannot show the screen. Asked of
+// the description alone, before ncurses sends anything; an unknown type is newterm's to
+// refuse.
+bool CanAddressCursor(const char* Term, int Fd) {
+  int error = 0;
+  if (setupterm(Term, Fd, &error) != OK) return true;
+  TERMINAL* probe = cur_term;
+  const char* cup = tigetstr("cup");
+  const bool can = cup && cup != reinterpret_cast<const char*>(-1);
+  del_curterm(probe);
+  return can;
+}
 
 bool Utf8Locale() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -355,14 +369,21 @@ class Terminal final : public ConsoleBackend {
     pollfd p{inFd_, POLLIN, 0};
     const int ready = poll(&p, 1, pending >= 0 && pending < TimeoutMs ? pending : TimeoutMs);
     if (ready < 0) return false;  // a signal
+    const size_t before = decoder_.Keys.size();
+    // While the notice stands in for the screen, keys would act blind: they are dropped.
+    const auto dropUnseen = [&] {
+      if (noticeShown_) decoder_.Keys.resize(before);
+    };
     if (ready == 0) {
       DecodeTimeout(decoder_, NowMs());
+      dropUnseen();
       return false;
     }
     char buf[256];
     const ssize_t n = read(inFd_, buf, sizeof buf);
     if (n > 0) {
       DecodeBytes(decoder_, std::string_view(buf, static_cast<size_t>(n)), NowMs());
+      dropUnseen();
       return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
@@ -413,7 +434,8 @@ ConsoleBackend* OpenTerminal(const TerminalOptions& Options) {
   sa.sa_handler = OnWinch;
   sigaction(SIGWINCH, &sa, &OldWinch);
   Resized = 0;
-  SCREEN* screen = newterm(Options.Term, out, in);
+  SCREEN* screen =
+      CanAddressCursor(Options.Term, fileno(out)) ? newterm(Options.Term, out, in) : nullptr;
   if (!screen) {
     sigaction(SIGWINCH, &OldWinch, nullptr);
     std::setlocale(LC_CTYPE, OldLocale.c_str());
