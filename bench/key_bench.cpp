@@ -82,7 +82,7 @@ class CountingBackend : public ConsoleBackend {
   }
   bool KeyWaiting() override { return inner_.KeyWaiting(); }
   void WaitForKey() override { inner_.WaitForKey(); }
-  void Tone(unsigned Hz, unsigned Ms) override { inner_.Tone(Hz, Ms); }
+  void Tone(unsigned Hz, unsigned Ms, bool Wait) override { inner_.Tone(Hz, Ms, Wait); }
   void Delay(unsigned Ms) override { inner_.Delay(Ms); }
   void SetCursorVisible(bool Visible) override { inner_.SetCursorVisible(Visible); }
   uint8_t VideoMode() override { return inner_.VideoMode(); }

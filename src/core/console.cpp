@@ -22,7 +22,9 @@ struct ConsoleState {
 
 ConsoleState g;
 
-ScreenModel& S() { return g.Screen; }
+ScreenModel& S() {
+  return g.Screen;
+}
 
 void NoteWrite() {
   if (g.Fault != 0) g.Status = g.Fault;
@@ -47,7 +49,9 @@ void NextRow() {
   }
 }
 
-void ShowModel() { g.Backend->Show(g.Screen); }
+void ShowModel() {
+  g.Backend->Show(g.Screen);
+}
 
 }  // namespace
 
@@ -66,14 +70,21 @@ void InitConsole(ConsoleBackend& backend) {
   s.Row = 1;
 }
 
-ConsoleBackend& Backend() { return *g.Backend; }
-const ScreenModel& Screen() { return g.Screen; }
-ScreenModel& MutableScreen() { return g.Screen; }
+ConsoleBackend& Backend() {
+  return *g.Backend;
+}
+const ScreenModel& Screen() {
+  return g.Screen;
+}
+ScreenModel& MutableScreen() {
+  return g.Screen;
+}
 
 void ClearScreen() {
   ScreenModel& s = S();
   for (int r = s.WindowTop - 1; r < s.WindowBottom; ++r)
-    for (int c = s.WindowLeft - 1; c < s.WindowRight; ++c) s.Cells[r][c] = ScreenCell{' ', s.TextAttr};
+    for (int c = s.WindowLeft - 1; c < s.WindowRight; ++c)
+      s.Cells[r][c] = ScreenCell{' ', s.TextAttr};
   s.Col = s.WindowLeft;
   s.Row = s.WindowTop;
   NoteWrite();
@@ -82,13 +93,18 @@ void ClearScreen() {
 void GotoXY(int Col, int Row) {
   ScreenModel& s = S();
   // Positions outside the window are ignored, as on the PC console.
-  if (Col < s.WindowLeft || Col > s.WindowRight || Row < s.WindowTop || Row > s.WindowBottom) return;
+  if (Col < s.WindowLeft || Col > s.WindowRight || Row < s.WindowTop || Row > s.WindowBottom)
+    return;
   s.Col = static_cast<uint8_t>(Col);
   s.Row = static_cast<uint8_t>(Row);
 }
 
-int WhereX() { return S().Col; }
-int WhereY() { return S().Row; }
+int WhereX() {
+  return S().Col;
+}
+int WhereY() {
+  return S().Row;
+}
 
 void TextColor(int Fore) {
   ScreenModel& s = S();
@@ -129,14 +145,17 @@ void WritePadded(const std::string& text, int Width) {
 }
 }  // namespace
 
-void WriteInt(long long Value, int Width) { WritePadded(std::to_string(Value), Width); }
+void WriteInt(long long Value, int Width) {
+  WritePadded(std::to_string(Value), Width);
+}
 
 void WriteReal(const Float48& Value, int Width, int Decimals) {
   WritePadded(Float48ToFixed(Value, Decimals), Width);
 }
 
 void SetWindow(int Left, int Top, int Right, int Bottom) {
-  if (Left < 1 || Top < 1 || Right > ScreenCols || Bottom > ScreenRows || Left > Right || Top > Bottom)
+  if (Left < 1 || Top < 1 || Right > ScreenCols || Bottom > ScreenRows || Left > Right ||
+      Top > Bottom)
     return;
   ScreenModel& s = S();
   s.WindowLeft = static_cast<uint8_t>(Left);
@@ -158,7 +177,18 @@ void CheckOutput() {
   if (status != 0) EndProgram(status);
 }
 
-void SetOutputFault(int Status) { g.Fault = Status; }
+void WriteChecked(std::string_view Text) {
+  WriteText(Text);
+  CheckOutput();
+}
+
+void ReportOutputFailure(int Status) {
+  if (Status != 0) g.Status = Status;
+}
+
+void SetOutputFault(int Status) {
+  g.Fault = Status;
+}
 
 int ReadKey() {
   if (g.ScanPending) {
@@ -188,21 +218,32 @@ void WaitForKey() {
   g.Backend->WaitForKey();
 }
 
-bool LastKeyCtrl() { return g.LastCtrl; }
+bool LastKeyCtrl() {
+  return g.LastCtrl;
+}
 
-void Sound(unsigned Hz) { g.SoundHz = Hz; }
-void NoSound() { g.SoundHz = 0; }
+void Sound(unsigned Hz) {
+  g.SoundHz = Hz;
+}
+void NoSound() {
+  g.SoundHz = 0;
+}
 
 void Delay(unsigned Ms) {
   ShowModel();
   if (g.SoundHz != 0)
-    g.Backend->Tone(g.SoundHz, Ms);
+    // A refused key's tone never holds up the keys typed after it.
+    g.Backend->Tone(g.SoundHz, Ms, !g.ScanPending && !g.Backend->KeyWaiting());
   else
     g.Backend->Delay(Ms);
 }
 
-void SetBreakCheck(bool On) { g.BreakCheck = On; }
-bool BreakCheck() { return g.BreakCheck; }
+void SetBreakCheck(bool On) {
+  g.BreakCheck = On;
+}
+bool BreakCheck() {
+  return g.BreakCheck;
+}
 
 void SetNormalColours() {
   TextBackground(NormalBackground);

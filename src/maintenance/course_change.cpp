@@ -76,11 +76,6 @@ void ChangeCourseNumber(CourseRecord& rec) {
   if (AskCourseNumber(number, WhereX(), WhereY())) rec.CourseNumber = number;
 }
 
-void WriteChecked(std::string_view text) {
-  WriteText(text);
-  CheckOutput();
-}
-
 void DrawChangeMenu() {
   ClearScreen();
   LineBreak();

@@ -20,14 +20,12 @@ void DeleteCourse() {
   if (UpperCaseKey(ListingKey()) != 'D') return;
 
   GotoXY(1, 24);
-  WriteText("ENTER THE COURSE NUMBER THAT YOU WISH TO DELETE:                  ");
-  CheckOutput();
+  WriteChecked("ENTER THE COURSE NUMBER THAT YOU WISH TO DELETE:                  ");
   // The lookup keeps accepting 0: an older file's first class may carry it.
   if (AskField(&number, 'R', WhereX() - 8, 24, 6, 2) == EscKey) return;
   LineBreak();
   CheckOutput();
-  WriteText("ENTER THE SECTION NAME OF THE COURSE:  ");
-  CheckOutput();
+  WriteChecked("ENTER THE SECTION NAME OF THE COURSE:  ");
   if (AskField(TextOf(section), 'S', WhereX(), WhereY(), 4, 0) == EscKey) return;
 
   const CourseMatch match = FindCourse(section, number);

@@ -11,11 +11,6 @@
 
 namespace {
 
-void Write(std::string_view text) {
-  WriteText(text);
-  CheckOutput();
-}
-
 void NewLine() {
   LineBreak();
   CheckOutput();
@@ -45,31 +40,31 @@ void ShowGpaReport() {
   Float48 average;
   if (!AverageOf(totals, average)) {
     // Below whatever is on the screen: the caller's menu stays in view.
-    Write("AN ATTEMPT AT CALCULATING THE G.P.A HAS FAILED!!");
+    WriteChecked("AN ATTEMPT AT CALCULATING THE G.P.A HAS FAILED!!");
     NewLine();
-    Write("PRESS ANY KEY");
+    WriteChecked("PRESS ANY KEY");
     WaitForKey();
     return;
   }
 
   ClearScreen();
   CheckOutput();
-  Write("TOTAL NUMBER OF CREDITS SO FAR:");
-  Write(std::string("        ") + VerticalBar);
-  Write(RightAligned(" GRADE POINT AVERAGE (G.P.A.)", 35));
+  WriteChecked("TOTAL NUMBER OF CREDITS SO FAR:");
+  WriteChecked(std::string("        ") + VerticalBar);
+  WriteChecked(RightAligned(" GRADE POINT AVERAGE (G.P.A.)", 35));
   NewLine();
-  Write(Rule(Cross));
+  WriteChecked(Rule(Cross));
   NewLine();
   WriteInt(totals.Credits, 14);
   CheckOutput();
-  Write(RightAligned(std::string(" ") + VerticalBar, 26));
+  WriteChecked(RightAligned(std::string(" ") + VerticalBar, 26));
   WriteReal(average, 24, 2);
   CheckOutput();
   NewLine();
-  Write(Rule(UpTee));
+  WriteChecked(Rule(UpTee));
   NewLine();
   NewLine();
-  Write("PRESS ANY KEY");
+  WriteChecked("PRESS ANY KEY");
   NewLine();
   // The key only ends the report; the menu's flush discards it.
   WaitForKey();

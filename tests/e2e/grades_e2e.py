@@ -876,6 +876,16 @@ def small_terminal_shows_a_notice_then_the_screen_again(g: Session):
     check(g.status() == 0, "exit status")
 
 
+@case
+def terminal_that_cannot_place_the_cursor_is_refused(g: Session):
+    g.term = "dumb"
+    g.start()
+    check(g.status() == 1, "exit status")
+    check("terminal" in g.stderr(), f"no message on stderr: {g.stderr()!r}")
+    check(not os.path.exists(os.path.join(g.dir, "GRDBK2")), "GRDBK2 was created")
+    g.expect_terminal_sane()
+
+
 def signal_case(sig, where):
     def run(g: Session):
         courses = sample_courses()[:4]

@@ -60,8 +60,8 @@ void ScriptedConsole::WaitForKey() {
   frontPressed_ = true;
 }
 
-void ScriptedConsole::Tone(unsigned Hz, unsigned Ms) {
-  Tones.push_back({Hz, Ms, KeysRead});
+void ScriptedConsole::Tone(unsigned Hz, unsigned Ms, bool Wait) {
+  Tones.push_back({Hz, Ms, KeysRead, Wait});
 }
 void ScriptedConsole::Delay(unsigned Ms) {
   Delays.push_back(Ms);

@@ -22,6 +22,7 @@ struct ToneRecord {
   unsigned Hz;
   unsigned Ms;
   size_t KeysRead;  // keys handed out before the tone
+  bool Waited;      // it lasted its time (no key was waiting)
 };
 
 struct ScreenShot {
@@ -64,7 +65,7 @@ class ScriptedConsole : public ConsoleBackend {
   KeyEvent ReadKey() override;
   bool KeyWaiting() override;
   void WaitForKey() override;
-  void Tone(unsigned Hz, unsigned Ms) override;
+  void Tone(unsigned Hz, unsigned Ms, bool Wait) override;
   void Delay(unsigned Ms) override;
   void SetCursorVisible(bool Visible) override;
   uint8_t VideoMode() override { return Mode; }
