@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "core/course_file.h"
 #include "core/course_list.h"
+#include "core/course_match.h"
 #include "core/cp437.h"
 #include "core/grading.h"
 #include "core/program_end.h"
@@ -230,16 +231,14 @@ std::string ClassKeyText(const ClassKey& Key) {
 
 CourseRecord* FindClass(const ClassKey& Key, CourseRecord** Before) {
   if (Before != nullptr) *Before = nullptr;
+  // The empty list's placeholder is no class, though the screens compare it.
   if (CourseListEmpty()) return nullptr;
-  CourseRecord* before = nullptr;
-  for (CourseRecord* rec = Head(); rec != nullptr; before = rec, rec = NextCourse(rec)) {
-    // The number first, then the section: exact and case-sensitive.
-    if (Float48Equal(rec->CourseNumber, Key.Number) && SameText(rec->Section, Key.Section)) {
-      if (Before != nullptr) *Before = before;
-      return rec;
-    }
-  }
-  return nullptr;
+  CountedString<7> section{};
+  section.Assign(Key.Section.View());
+  CourseMatch match = FindCourse(section, Key.Number);
+  if (!match.Found) return nullptr;
+  if (Before != nullptr) *Before = match.Before;
+  return MatchedCourse(match);
 }
 
 std::string CsvField(std::string_view Utf8) {

@@ -1,16 +1,6 @@
 #pragma once
-#include "core/course_record.h"
-#include "core/float48.h"
+// The lookup of the D and C screens: FindCourse (shared with the commands) and the notice
+// for a key that matches nothing.
+#include "core/course_match.h"
 
-// Where the class named by a key stands: deletion has to unlink it, so the record before
-// it is what a singly linked list needs.
-struct CourseMatch {
-  bool Found;
-  CourseRecord* Before;  // the record before the match; nullptr when the match is the head
-};
-
-// The first record, from the head on, whose course number and section equal the key.
-CourseMatch FindCourse(CountedString<7> KeySection, const Float48& KeyNumber);
-// The matched record itself (Found must be true).
-CourseRecord* MatchedCourse(const CourseMatch& Match);
 void ShowNoMatch();
