@@ -121,13 +121,19 @@ void AddFigure(const FigureSpec& Row) {
   g.Figures.push_back(Row);
 }
 
-int PrintFigures(std::FILE* Out) {
+int PrintFigures(std::FILE* Out, bool RequireAll) {
   int missed = 0;
   std::fprintf(Out, "\n| Figure | Value | Floor | Ratio | Target | Met |\n");
   std::fprintf(Out, "|---|---|---|---|---|---|\n");
   for (const FigureSpec& f : g.Figures) {
-    if (!HasSamples(f.Subject)) continue;
-    if (!f.Floor.empty() && !HasSamples(f.Floor)) continue;
+    if (!HasSamples(f.Subject) || (!f.Floor.empty() && !HasSamples(f.Floor))) {
+      // A target with nothing measured is missed: a benchmark that failed guards nothing.
+      if (f.Target > 0 && RequireAll) {
+        std::fprintf(Out, "| %s | - | - | - | not measured | NO |\n", f.Figure.c_str());
+        ++missed;
+      }
+      continue;
+    }
     double value = MedianOf(f.Subject) * f.Scale;
     bool hasFloor = !f.Floor.empty() || f.FloorValue > 0;
     double floor = !f.Floor.empty() ? MedianOf(f.Floor) * f.Scale : f.FloorValue;
