@@ -162,17 +162,30 @@ int PrintFigures(std::FILE* Out, bool RequireAll) {
   return missed;
 }
 
-size_t ResidentBytes() {
+namespace {
+
+// A figure of /proc/self/status in kB ("VmRSS:"), in bytes.
+size_t StatusBytes(const char* field) {
   std::FILE* f = std::fopen("/proc/self/status", "r");
   if (!f) return 0;
   char line[256];
   size_t kb = 0;
+  const size_t length = std::strlen(field);
   while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, "VmRSS:", 6) == 0) {
-      kb = std::strtoull(line + 6, nullptr, 10);
+    if (std::strncmp(line, field, length) == 0) {
+      kb = std::strtoull(line + length, nullptr, 10);
       break;
     }
   }
   std::fclose(f);
   return kb * 1024;
+}
+
+}  // namespace
+
+size_t ResidentBytes() {
+  return StatusBytes("VmRSS:");
+}
+size_t PeakResidentBytes() {
+  return StatusBytes("VmHWM:");
 }

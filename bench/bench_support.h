@@ -54,8 +54,10 @@ double TimeOnce(F&& Fn) {
   return std::chrono::duration<double>(end - start).count();
 }
 
-// Resident memory of this process from /proc/self/status, in bytes.
+// Resident memory of this process from /proc/self/status, in bytes: now (VmRSS) and at
+// its peak (VmHWM).
 size_t ResidentBytes();
+size_t PeakResidentBytes();
 
 // The figures of each benchmark file, added to the table by main.
 void AddListFigures();
