@@ -83,6 +83,20 @@ TEST(CourseFile, LoadThenSaveKeepsTheListByteForByte) {
   ExpectSameList(Saved(image), image);
 }
 
+// A list of several megabytes: read into the arena across many of its growth steps (and
+// huge pages, where the system has them), every record arrives whole and in order.
+TEST(CourseFile, ALongListLoadsAndSavesByteForByte) {
+  TempDir dir;
+  std::vector<CourseRecord> list;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string n = std::to_string(i);
+    list.push_back(MakeCourse("FALL 2025", n.substr(0, 4).c_str(), n.c_str(), ("C" + n).c_str(),
+                              "A", "3", ("T" + n).c_str()));
+  }
+  std::string image = FileImage(list);
+  ExpectSameList(Saved(image), image);
+}
+
 TEST(CourseFile, TheZeroMarkerEndsTheListWhateverFollows) {
   struct Case {
     const char* what;

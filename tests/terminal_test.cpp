@@ -55,6 +55,8 @@ class Emulator {
   int Bells = 0;
 
   bool CursorVisible() const { return cursorVisible_; }
+  int CursorRow() const { return row_; }
+  int CursorCol() const { return col_; }
   const EmuCell& At(int row, int col) const { return grid_[row * cols_ + col]; }
   std::u32string Text(int row, int col, int len) const {
     std::u32string s;
@@ -362,6 +364,8 @@ class Emulator {
         pen_.Underline = false;
       else if (v == 27)
         pen_.Reverse = false;
+      else if (v == 10)
+        continue;  // the Linux console's primary font, part of its attribute reset
       else if (v >= 30 && v <= 37)
         pen_.Fg = v - 30;
       else if (v >= 40 && v <= 47)
@@ -1016,6 +1020,52 @@ TEST_F(TerminalTest, CursorVisibility) {
   emu.Feed(NewOutput());
   EXPECT_TRUE(emu.CursorVisible());
   EXPECT_TRUE(emu.Faults.empty()) << emu.Faults.front();
+}
+
+// A hidden cursor is never moved: it stays where the last change was written, whatever
+// output position the model holds. Shown again, it goes to that position before it shows.
+TEST_F(TerminalTest, HiddenCursorStaysWhereTheUpdateEnds) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "linux", "vt100"}) {
+    SCOPED_TRACE(term);
+    ConsoleBackend& t = Open(term);
+    Emulator emu(25, 80);
+    t.SetCursorVisible(false);
+    ScreenModel m = BlankModel();
+    PutText(m, 20, 10, "COURSE NAME", 0x1A);
+    m.Row = 21;
+    m.Col = 11;
+    t.Show(m);
+    emu.Feed(NewOutput());
+    // A new output position alone sends nothing.
+    m.Row = 3;
+    m.Col = 7;
+    t.Show(m);
+    EXPECT_EQ(NewOutput(), "");
+    m.Cells[12][40] = {'X', 0x1A};
+    m.Row = 1;
+    m.Col = 1;
+    t.Show(m);
+    emu.Feed(NewOutput());
+    EXPECT_EQ(emu.Text(12, 40, 1), U"X");
+    EXPECT_EQ(emu.CursorRow(), 12);
+    EXPECT_EQ(emu.CursorCol(), 41);
+
+    m.Row = 5;
+    m.Col = 30;
+    t.Show(m);
+    t.SetCursorVisible(true);
+    // vt100 has no way to hide or show it; the others show it last.
+    const std::string shown = NewOutput();
+    const size_t show = std::min(shown.find("\x1b[?25h"), shown.size());
+    emu.Feed(shown.substr(0, show));
+    EXPECT_EQ(emu.CursorRow(), 4);
+    EXPECT_EQ(emu.CursorCol(), 29);
+    emu.Feed(shown.substr(show));
+    EXPECT_EQ(emu.CursorVisible(), show < shown.size() || std::string(term) == "vt100");
+    EXPECT_TRUE(emu.Faults.empty()) << emu.Faults.front();
+    CloseTerminal();
+    NewOutput();
+  }
 }
 
 // On a pseudo-terminal: raw mode, so the keys that would be signals or flow control

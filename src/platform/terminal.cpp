@@ -229,13 +229,15 @@ class Terminal final : public ConsoleBackend {
 
   void Show(const ScreenModel& Model) override {
     TakeResize();
+    // A hidden cursor is never moved, so its position alone changes nothing shown.
+    const bool samePosition = cursorHidden_ || (Model.Col == model_.Col && Model.Row == model_.Row);
     const bool same = shown_ && !dirty_ && LINES == shownLines_ && COLS == shownCols_ &&
-                      Model.Col == model_.Col && Model.Row == model_.Row &&
+                      samePosition &&
                       std::memcmp(Model.Cells, model_.Cells, sizeof Model.Cells) == 0;
-    if (same) return;
-    std::memcpy(model_.Cells, Model.Cells, sizeof Model.Cells);
     model_.Col = Model.Col;
     model_.Row = Model.Row;
+    if (same) return;
+    std::memcpy(model_.Cells, Model.Cells, sizeof Model.Cells);
     haveModel_ = true;
     Render();
   }
@@ -296,8 +298,17 @@ class Terminal final : public ConsoleBackend {
     }
   }
 
-  // curs_set writes at once, past doupdate, so its failure is taken here.
+  // curs_set writes at once, past doupdate, so its failure is taken here. While hidden
+  // the cursor stays wherever an update ends (leaveok); shown, it is first placed at the
+  // model's output position.
   void SetCursorVisible(bool Visible) override {
+    cursorHidden_ = !Visible;
+    leaveok(stdscr, Visible ? FALSE : TRUE);
+    if (Visible && drawnValid_ && !noticeShown_) {
+      PlaceCursor();
+      wnoutrefresh(stdscr);
+      Flush();
+    }
     errno = 0;
     curs_set(Visible ? 1 : 0);
     CheckWrite();
@@ -404,11 +415,15 @@ class Terminal final : public ConsoleBackend {
       }
     }
     drawnValid_ = true;
+    if (!cursorHidden_) PlaceCursor();
+    wnoutrefresh(stdscr);
+    Flush();
+  }
+
+  void PlaceCursor() {
     const int col = model_.Col < 1 ? 1 : (model_.Col > ScreenCols ? ScreenCols : model_.Col);
     const int row = model_.Row < 1 ? 1 : (model_.Row > ScreenRows ? ScreenRows : model_.Row);
     wmove(stdscr, row - 1, col - 1);
-    wnoutrefresh(stdscr);
-    Flush();
   }
 
   // A resize is never a key: the model is drawn whole again in the new size.
@@ -476,6 +491,7 @@ class Terminal final : public ConsoleBackend {
   bool shown_ = false;
   bool dirty_ = false;
   bool noticeShown_ = false;
+  bool cursorHidden_ = false;  // ncurses starts with it shown
   int shownLines_ = 0, shownCols_ = 0;
 
   KeyDecoder decoder_;
