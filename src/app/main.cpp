@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -68,7 +69,11 @@ int main(int argc, char** argv) {
   try {
     ConsoleBackend* terminal = OpenTerminal(TerminalOptions{});
     if (terminal == nullptr) {
-      std::fprintf(stderr, "grades: cannot start the terminal (is TERM set?)\n");
+      const char* term = std::getenv("TERM");
+      std::fprintf(stderr,
+                   "grades: the terminal type \"%s\" is unknown or cannot place the cursor; "
+                   "the screens need one that can\n",
+                   term != nullptr ? term : "");
       return 1;
     }
     code = RunGrades(*terminal);

@@ -167,7 +167,10 @@ int Resolve(const char* path, Place& out) {
     std::memcpy(dirPath, joined, sizeof dirPath);
   }
   out.DirFd = dirFd;
-  std::snprintf(out.Name, sizeof out.Name, "%s", name);
+  // At most NAME_MAX characters, as checked in the loop: the name and its end fit.
+  size_t nameLength = std::strlen(name);
+  if (nameLength >= sizeof out.Name) return fail(ENAMETOOLONG);
+  std::memcpy(out.Name, name, nameLength + 1);
   std::memcpy(out.DirPath, dirPath, sizeof dirPath);
   return 0;
 }
