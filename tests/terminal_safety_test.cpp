@@ -77,6 +77,46 @@ bool Allowed(const TerminalSequence& s, const std::string& shifts) {
   return false;
 }
 
+// Whatever the emulator reads, the rule still finds: what it accepts for drawing (a bell,
+// a tab, a title) as much as what it cannot read.
+TEST(TerminalSafetyRule, FindsWhatTheDataCouldStart) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    const char* Shifts;
+    bool Safe;
+  };
+  const Case cases[] = {
+      {"drawing", "\x1b[?1049h\x1b[1;1H\x1b[0;1;37;44mA\x1b[K\r\n\b\x1b(B\x1b)0\x1b=\x1b[?25l", "",
+       true},
+      {"shifts of the description", "\x0e\x0f", "\x0e\x0f", true},
+      {"shifts elsewhere", "\x0e", "", false},
+      {"bell", "A\aB", "", false},
+      {"tab", "A\tB", "", false},
+      {"title", "\x1b]0;TITLE\x07", "", false},
+      {"title ended by ST", "\x1b]2;TITLE\x1b\\", "", false},
+      {"status request", "\x1b[6n", "", false},
+      {"device attributes", "\x1b[c", "", false},
+      {"device control string", "\x1bP+q\x1b\\", "", false},
+      {"other character set", "\x1b(K", "", false},
+      {"DEL", "\x7f", "", false},
+      {"raw C1", "\x9b", "", false},
+      {"C1 as UTF-8", "\xc2\x9b", "", false},
+      {"overlong UTF-8", "\xc0\x9b", "", false},
+      {"ESC at the end", "A\x1b", "", false},
+      {"broken CSI", "\x1b[1\x07", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TerminalEmulator screen(25, 80);
+    screen.Feed(c.Bytes);
+    std::vector<std::string> found;
+    for (const TerminalSequence& seq : screen.Sequences)
+      if (!Allowed(seq, c.Shifts)) found.push_back(SequenceText(seq));
+    EXPECT_EQ(found.empty(), c.Safe) << (found.empty() ? "" : found.front());
+  }
+}
+
 struct Terminal {
   const char* Name;
   const char* Shifts;  // SO and SI where the description's attribute strings hold them
