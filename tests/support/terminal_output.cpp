@@ -80,6 +80,21 @@ std::vector<int> Numbers(const std::string& params) {
   }
 }
 
+// Control bytes as \xNN, so that a report shows them.
+std::string Visible(const std::string& bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      out += c;
+    } else {
+      const char* hex = "0123456789abcdef";
+      out += std::string("\\x") + hex[b >> 4] + hex[b & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string SequenceText(const TerminalSequence& Seq) {
@@ -91,13 +106,13 @@ std::string SequenceText(const TerminalSequence& Seq) {
                                : "C1 control " + std::to_string(Seq.Code);
       break;
     case SequenceKind::Escape:
-      text = std::string("ESC ") + Seq.Final + Seq.Params;
+      text = "ESC " + Visible(std::string(1, Seq.Final) + Seq.Params);
       break;
     case SequenceKind::Csi:
-      text = "CSI " + Seq.Params + Seq.Final;
+      text = "CSI " + Visible(Seq.Params + Seq.Final);
       break;
     case SequenceKind::Osc:
-      text = "OSC " + Seq.Params;
+      text = "OSC " + Visible(Seq.Params);
       break;
     case SequenceKind::Broken:
       text = Seq.Params;
@@ -258,7 +273,7 @@ void TerminalEmulator::Escape(const TerminalSequence& Seq) {
       LineFeed();
       break;
     default:
-      Fault(Seq, std::string("ESC ") + Seq.Final);
+      Faults.push_back(SequenceText(Seq));
   }
 }
 
@@ -271,7 +286,7 @@ void TerminalEmulator::Csi(const TerminalSequence& Seq) {
   auto clampRow = [&](int r) { return std::max(0, std::min(rows_ - 1, r)); };
   auto clampCol = [&](int c) { return std::max(0, std::min(cols_ - 1, c)); };
   if (privateMode) {
-    if (final != 'h' && final != 'l' && final != 'c') Fault(Seq, "CSI ?" + std::string(1, final));
+    if (final != 'h' && final != 'l' && final != 'c') Faults.push_back(SequenceText(Seq));
     if (params == "?25") cursorVisible_ = final == 'h';
     return;
   }
@@ -359,7 +374,7 @@ void TerminalEmulator::Csi(const TerminalSequence& Seq) {
     case 'l':
       break;
     default:
-      Fault(Seq, "CSI " + params + final);
+      Faults.push_back(SequenceText(Seq));
   }
 }
 
