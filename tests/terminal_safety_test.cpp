@@ -104,7 +104,7 @@ TEST(TerminalSafetyRule, FindsWhatTheDataCouldStart) {
       {"C1 as UTF-8", "\xc2\x9b", "", false},
       {"overlong UTF-8", "\xc0\x9b", "", false},
       {"ESC at the end", "A\x1b", "", false},
-      {"broken CSI", "\x1b[1\x07", "", false},
+      {"CSI without its end", "\x1b[12", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
