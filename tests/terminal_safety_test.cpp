@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "platform/file_io.h"
 #include "platform/terminal.h"
 #include "support/fixture.h"
+#include "support/terminal_output.h"
 #include "toolkit/field_editor.h"
 #include "views/listing.h"
 
@@ -52,81 +52,69 @@ std::vector<CourseRecord> EveryByte() {
   return out;
 }
 
-struct StreamReport {
-  std::vector<std::string> Faults;
-  std::set<char32_t> Glyphs;
-};
-
-// Reads the stream as a terminal would: escape sequences of the kinds ncurses sends for
-// drawing, modes and the screen switch, CR, LF and BS for its cursor movements, the
-// controls the terminal's description itself uses (Shifts), and UTF-8 glyphs. Anything
-// else is a fault.
-StreamReport Scan(const std::string& s, const std::string& shifts) {
-  StreamReport r;
-  auto fault = [&](size_t at, const std::string& what) {
-    if (r.Faults.size() < 20) r.Faults.push_back(what + " at byte " + std::to_string(at));
+// What ncurses may send: escape sequences of the kinds it uses for drawing, modes and the
+// screen switch, CR, LF and BS for its cursor movements, and the controls the terminal's
+// description itself uses (Shifts). Anything else, a bell, a tab, a title or a status
+// request, is what the data could have started.
+bool Allowed(const TerminalSequence& s, const std::string& shifts) {
+  const auto among = [](char c, const char* set) {
+    return c != 0 && std::string(set).find(c) != std::string::npos;
   };
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b == 0x1B) {
-      const size_t at = i++;
-      if (i >= s.size()) {
-        fault(at, "ESC at the end");
-        break;
-      }
-      const char c = s[i++];
-      if (c == '[') {
-        std::string params;
-        while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F) params += s[i++];
-        if (i >= s.size() || s[i] < 0x40 || s[i] > 0x7E) {
-          fault(at, "a broken CSI");
-          continue;
-        }
-        const char final = s[i++];
-        const bool priv = !params.empty() && params[0] == '?';
-        const std::string drawing = "HfABCDGdKJXbm@PLMSTrhlt";
-        if (priv ? (final != 'h' && final != 'l' && final != 'c')
-                 : drawing.find(final) == std::string::npos)
-          fault(at, "CSI " + params + final);
-      } else if (c == '(' || c == ')') {
-        if (i >= s.size() || (s[i] != 'B' && s[i] != '0')) fault(at, "a character set");
-        ++i;
-      } else if (std::string("78=>ME").find(c) == std::string::npos) {
-        fault(at, std::string("ESC ") + c);
-      }
-      continue;
-    }
-    if (b < 0x20) {
-      if (b != '\r' && b != '\n' && b != '\b' &&
-          shifts.find(static_cast<char>(b)) == std::string::npos)
-        fault(i, "control byte " + std::to_string(b));
-      ++i;
-      continue;
-    }
-    if (b == 0x7F) {
-      fault(i, "DEL");
-      ++i;
-      continue;
-    }
-    if (b < 0x80) {
-      r.Glyphs.insert(b);
-      ++i;
-      continue;
-    }
-    const int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (len == 0 || i + len > s.size()) {
-      fault(i, "a byte that is no UTF-8");
-      ++i;
-      continue;
-    }
-    char32_t ch = b & (0x7F >> len);
-    for (int k = 1; k < len; ++k) ch = (ch << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    if (ch >= 0x80 && ch < 0xA0) fault(i, "a C1 control");
-    r.Glyphs.insert(ch);
-    i += len;
+  switch (s.Kind) {
+    case SequenceKind::Control:
+      return s.Code == '\r' || s.Code == '\n' || s.Code == '\b' ||
+             (s.Code < 0x20 && among(static_cast<char>(s.Code), shifts.c_str()));
+    case SequenceKind::Escape:
+      if (s.Final == '(' || s.Final == ')') return s.Params == "B" || s.Params == "0";
+      return among(s.Final, "78=>ME");
+    case SequenceKind::Csi:
+      if (!s.Params.empty() && s.Params[0] == '?') return among(s.Final, "hlc");
+      return among(s.Final, "HfABCDGdKJXbm@PLMSTrhlt");
+    case SequenceKind::Osc:
+    case SequenceKind::Broken:
+      return false;
   }
-  return r;
+  return false;
+}
+
+// Whatever the emulator reads, the rule still finds: what it accepts for drawing (a bell,
+// a tab, a title) as much as what it cannot read.
+TEST(TerminalSafetyRule, FindsWhatTheDataCouldStart) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    const char* Shifts;
+    bool Safe;
+  };
+  const Case cases[] = {
+      {"drawing", "\x1b[?1049h\x1b[1;1H\x1b[0;1;37;44mA\x1b[K\r\n\b\x1b(B\x1b)0\x1b=\x1b[?25l", "",
+       true},
+      {"shifts of the description", "\x0e\x0f", "\x0e\x0f", true},
+      {"shifts elsewhere", "\x0e", "", false},
+      {"bell", "A\aB", "", false},
+      {"tab", "A\tB", "", false},
+      {"title", "\x1b]0;TITLE\x07", "", false},
+      {"title ended by ST", "\x1b]2;TITLE\x1b\\", "", false},
+      {"status request", "\x1b[6n", "", false},
+      {"device attributes", "\x1b[c", "", false},
+      {"device control string", "\x1bP+q\x1b\\", "", false},
+      {"other character set", "\x1b(K", "", false},
+      {"DEL", "\x7f", "", false},
+      {"raw C1", "\x9b", "", false},
+      {"C1 as UTF-8", "\xc2\x9b", "", false},
+      {"overlong UTF-8", "\xc0\x9b", "", false},
+      {"ESC at the end", "A\x1b", "", false},
+      {"CSI without its end", "\x1b[12", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TerminalEmulator screen(25, 80);
+    screen.Feed(c.Bytes);
+    std::vector<std::string> found;
+    for (const TerminalSequence& seq : screen.Sequences)
+      if (!Allowed(seq, c.Shifts)) found.push_back(SequenceText(seq));
+    EXPECT_EQ(found.empty(), c.Safe) << (found.empty() ? "" : found.front());
+  }
 }
 
 struct Terminal {
@@ -194,10 +182,16 @@ TEST_P(TerminalSafety, EveryByteOfEveryTextFieldReachesTheTerminalAsAGlyph) {
   while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) stream.append(buf, n);
   std::fclose(out);
 
-  const StreamReport report = Scan(stream, GetParam().Shifts);
-  for (const std::string& f : report.Faults) ADD_FAILURE() << f;
+  // Read as a terminal would.
+  TerminalEmulator screen(25, 80);
+  screen.Feed(stream);
+  size_t faults = 0;
+  for (const TerminalSequence& seq : screen.Sequences)
+    if (!Allowed(seq, GetParam().Shifts) && ++faults <= 20) ADD_FAILURE() << SequenceText(seq);
+  EXPECT_EQ(faults, 0u);
+  for (const std::string& f : screen.Faults) ADD_FAILURE() << f;
   for (int b = 0; b < 256; ++b)
-    EXPECT_TRUE(report.Glyphs.count(Cp437ToUnicode(static_cast<uint8_t>(b))))
+    EXPECT_TRUE(screen.Glyphs.count(Cp437ToUnicode(static_cast<uint8_t>(b))))
         << "byte " << b << " never showed as its glyph";
 }
 

@@ -27,6 +27,7 @@
 #include "core/cp437.h"
 #include "core/program_end.h"
 #include "support/fixture.h"
+#include "support/terminal_output.h"
 
 // ncurses loses the block it sets up for a terminal type it cannot find (newterm of an
 // unknown type); nothing the backend could free.
@@ -35,368 +36,6 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
-
-// ---------------------------------------------------------------------------------
-// A small terminal emulator: enough of xterm and the VT100 to replay what ncurses
-// sends and tell what the screen then shows. Anything it does not know, and every
-// control byte outside cursor movement, is reported as a fault.
-
-struct EmuCell {
-  char32_t Ch = U' ';
-  int Fg = -1, Bg = -1;  // -1: the terminal's default
-  bool Bold = false, Underline = false, Reverse = false;
-};
-
-class Emulator {
- public:
-  Emulator(int rows, int cols) : rows_(rows), cols_(cols), grid_(rows * cols), bottom_(rows - 1) {}
-
-  std::vector<std::string> Faults;
-  int Bells = 0;
-
-  bool CursorVisible() const { return cursorVisible_; }
-  int CursorRow() const { return row_; }
-  int CursorCol() const { return col_; }
-  const EmuCell& At(int row, int col) const { return grid_[row * cols_ + col]; }
-  std::u32string Text(int row, int col, int len) const {
-    std::u32string s;
-    for (int c = col; c < col + len; ++c) s += At(row, c).Ch;
-    return s;
-  }
-
-  void Feed(const std::string& bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) i = Step(bytes, i);
-  }
-
- private:
-  EmuCell& Cell(int row, int col) { return grid_[row * cols_ + col]; }
-
-  EmuCell Blank() const {
-    EmuCell b;
-    b.Bg = pen_.Bg;  // background colour erase
-    return b;
-  }
-
-  void Fault(const std::string& what) { Faults.push_back(what); }
-
-  size_t Step(const std::string& s, size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b == 0x1B) return Escape(s, i + 1);
-    if (b < 0x20) {
-      Control(b);
-      return i + 1;
-    }
-    if (b == 0x7F) {
-      Fault("DEL byte");
-      return i + 1;
-    }
-    if (b < 0x80) {
-      Print(b);
-      return i + 1;
-    }
-    // UTF-8
-    int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-    if (len == 0 || i + len > s.size()) {
-      Fault("bad UTF-8");
-      return i + 1;
-    }
-    char32_t ch = b & (0x7F >> len);
-    for (int k = 1; k < len; ++k) ch = (ch << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    if (ch >= 0x80 && ch < 0xA0) Fault("C1 control");
-    Print(ch);
-    return i + len;
-  }
-
-  void Control(unsigned char b) {
-    switch (b) {
-      case '\r':
-        col_ = 0;
-        wrap_ = false;
-        break;
-      case '\n':
-        LineFeed();
-        break;
-      case '\b':
-        if (col_ > 0) --col_;
-        wrap_ = false;
-        break;
-      case '\t':
-        col_ = std::min(cols_ - 1, (col_ / 8 + 1) * 8);
-        wrap_ = false;
-        break;
-      case 0x07:
-        ++Bells;
-        break;
-      case 0x0E:
-        shifted_ = true;
-        break;
-      case 0x0F:
-        shifted_ = false;
-        break;
-      default:
-        Fault("control byte " + std::to_string(b));
-    }
-  }
-
-  void LineFeed() {
-    wrap_ = false;
-    if (row_ == bottom_)
-      Scroll(top_, bottom_, 1);
-    else if (row_ < rows_ - 1)
-      ++row_;
-  }
-
-  // Moves rows [from, to] up by n (negative: down), blanking what comes in.
-  void Scroll(int from, int to, int n) {
-    for (int k = 0; k < std::abs(n); ++k) {
-      if (n > 0)
-        for (int r = from; r < to; ++r)
-          for (int c = 0; c < cols_; ++c) Cell(r, c) = Cell(r + 1, c);
-      else
-        for (int r = to; r > from; --r)
-          for (int c = 0; c < cols_; ++c) Cell(r, c) = Cell(r - 1, c);
-      const int blankRow = n > 0 ? to : from;
-      for (int c = 0; c < cols_; ++c) Cell(blankRow, c) = Blank();
-    }
-  }
-
-  void Print(char32_t ch) {
-    if (shifted_ || lineDrawing_) Fault("text in the line-drawing set");
-    if (wrap_) {
-      col_ = 0;
-      LineFeed();
-    }
-    EmuCell& cell = Cell(row_, col_);
-    cell = pen_;
-    cell.Ch = ch;
-    last_ = ch;
-    if (col_ == cols_ - 1)
-      wrap_ = true;
-    else
-      ++col_;
-  }
-
-  size_t Escape(const std::string& s, size_t i) {
-    if (i >= s.size()) {
-      Fault("ESC at the end");
-      return i;
-    }
-    const char c = s[i];
-    switch (c) {
-      case '[':
-        return Csi(s, i + 1);
-      case ']': {  // OSC, up to BEL or ST
-        size_t j = i + 1;
-        while (j < s.size() && s[j] != '\a' &&
-               !(s[j] == 0x1B && j + 1 < s.size() && s[j + 1] == '\\'))
-          ++j;
-        return j < s.size() && s[j] == '\a' ? j + 1 : j + 2;
-      }
-      case '(':
-      case ')':
-        if (i + 1 >= s.size()) return Fault("charset"), i + 1;
-        if (c == '(') lineDrawing_ = s[i + 1] == '0';
-        return i + 2;
-      case '=':
-      case '>':
-        return i + 1;
-      case '7':
-        saved_ = {row_, col_};
-        return i + 1;
-      case '8':
-        row_ = saved_.first;
-        col_ = saved_.second;
-        wrap_ = false;
-        return i + 1;
-      case 'M':
-        if (row_ == top_)
-          Scroll(top_, bottom_, -1);
-        else if (row_ > 0)
-          --row_;
-        return i + 1;
-      case 'E':
-        col_ = 0;
-        LineFeed();
-        return i + 1;
-      default:
-        Fault(std::string("ESC ") + c);
-        return i + 1;
-    }
-  }
-
-  size_t Csi(const std::string& s, size_t i) {
-    std::string params;
-    while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F) params += s[i++];
-    if (i >= s.size() || s[i] < 0x40 || s[i] > 0x7E) {
-      Fault("broken CSI");
-      return i;
-    }
-    const char final = s[i];
-    const bool privateMode = !params.empty() && (params[0] == '?' || params[0] == '>');
-    std::vector<int> p;
-    {
-      std::string body = privateMode ? params.substr(1) : params;
-      size_t a = 0;
-      if (!body.empty()) {
-        for (;;) {
-          size_t b = body.find(';', a);
-          const std::string part =
-              body.substr(a, b == std::string::npos ? std::string::npos : b - a);
-          p.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
-          if (b == std::string::npos) break;
-          a = b + 1;
-        }
-      }
-    }
-    auto arg = [&](size_t k, int dflt) { return k < p.size() && p[k] != 0 ? p[k] : dflt; };
-    auto clampRow = [&](int r) { return std::max(0, std::min(rows_ - 1, r)); };
-    auto clampCol = [&](int c) { return std::max(0, std::min(cols_ - 1, c)); };
-    if (privateMode) {
-      if (final != 'h' && final != 'l' && final != 'c') Fault("CSI ?" + std::string(1, final));
-      if (params == "?25") cursorVisible_ = final == 'h';
-      return i + 1;
-    }
-    wrap_ = false;
-    switch (final) {
-      case 'H':
-      case 'f':
-        row_ = clampRow(arg(0, 1) - 1);
-        col_ = clampCol(arg(1, 1) - 1);
-        break;
-      case 'A':
-        row_ = clampRow(row_ - arg(0, 1));
-        break;
-      case 'B':
-        row_ = clampRow(row_ + arg(0, 1));
-        break;
-      case 'C':
-        col_ = clampCol(col_ + arg(0, 1));
-        break;
-      case 'D':
-        col_ = clampCol(col_ - arg(0, 1));
-        break;
-      case 'G':
-        col_ = clampCol(arg(0, 1) - 1);
-        break;
-      case 'd':
-        row_ = clampRow(arg(0, 1) - 1);
-        break;
-      case 'K': {
-        const int mode = arg(0, 0);
-        const int from = mode == 0 ? col_ : 0, to = mode == 1 ? col_ : cols_ - 1;
-        for (int c = from; c <= to; ++c) Cell(row_, c) = Blank();
-        break;
-      }
-      case 'J': {
-        const int mode = arg(0, 0);
-        for (int r = 0; r < rows_; ++r)
-          for (int c = 0; c < cols_; ++c) {
-            const bool after = r > row_ || (r == row_ && c >= col_);
-            if (mode == 2 || mode == 3 || (mode == 0 && after) || (mode == 1 && !after))
-              Cell(r, c) = Blank();
-          }
-        break;
-      }
-      case 'X':
-        for (int c = col_; c < std::min(cols_, col_ + arg(0, 1)); ++c) Cell(row_, c) = Blank();
-        break;
-      case 'b':
-        for (int k = 0; k < arg(0, 1); ++k) Print(last_);
-        break;
-      case '@': {
-        const int n = arg(0, 1);
-        for (int c = cols_ - 1; c >= col_; --c)
-          Cell(row_, c) = c - n >= col_ ? Cell(row_, c - n) : Blank();
-        break;
-      }
-      case 'P': {
-        const int n = arg(0, 1);
-        for (int c = col_; c < cols_; ++c)
-          Cell(row_, c) = c + n < cols_ ? Cell(row_, c + n) : Blank();
-        break;
-      }
-      case 'L':
-        if (row_ >= top_ && row_ <= bottom_) Scroll(row_, bottom_, -arg(0, 1));
-        break;
-      case 'M':
-        if (row_ >= top_ && row_ <= bottom_) Scroll(row_, bottom_, arg(0, 1));
-        break;
-      case 'S':
-        Scroll(top_, bottom_, arg(0, 1));
-        break;
-      case 'T':
-        Scroll(top_, bottom_, -arg(0, 1));
-        break;
-      case 'r':
-        top_ = clampRow(arg(0, 1) - 1);
-        bottom_ = clampRow(arg(1, rows_) - 1);
-        row_ = col_ = 0;
-        break;
-      case 'm':
-        Sgr(p);
-        break;
-      case 't':
-      case 'h':
-      case 'l':
-        break;
-      default:
-        Fault("CSI " + params + final);
-    }
-    return i + 1;
-  }
-
-  void Sgr(const std::vector<int>& p) {
-    if (p.empty()) pen_ = EmuCell{};
-    for (size_t k = 0; k < p.size(); ++k) {
-      const int v = p[k];
-      if (v == 0)
-        pen_ = EmuCell{};
-      else if (v == 1)
-        pen_.Bold = true;
-      else if (v == 4)
-        pen_.Underline = true;
-      else if (v == 7)
-        pen_.Reverse = true;
-      else if (v == 22)
-        pen_.Bold = false;
-      else if (v == 24)
-        pen_.Underline = false;
-      else if (v == 27)
-        pen_.Reverse = false;
-      else if (v == 10)
-        continue;  // the Linux console's primary font, part of its attribute reset
-      else if (v >= 30 && v <= 37)
-        pen_.Fg = v - 30;
-      else if (v >= 40 && v <= 47)
-        pen_.Bg = v - 40;
-      else if (v >= 90 && v <= 97)
-        pen_.Fg = v - 90 + 8;
-      else if (v >= 100 && v <= 107)
-        pen_.Bg = v - 100 + 8;
-      else if (v == 39)
-        pen_.Fg = -1;
-      else if (v == 49)
-        pen_.Bg = -1;
-      else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
-        (v == 38 ? pen_.Fg : pen_.Bg) = p[k + 2];
-        k += 2;
-      } else
-        Fault("SGR " + std::to_string(v));
-    }
-  }
-
-  int rows_, cols_;
-  std::vector<EmuCell> grid_;
-  int row_ = 0, col_ = 0;
-  bool wrap_ = false;
-  int top_ = 0, bottom_;
-  EmuCell pen_;
-  char32_t last_ = U' ';
-  bool shifted_ = false, lineDrawing_ = false;
-  bool cursorVisible_ = true;
-  std::pair<int, int> saved_{0, 0};
-};
 
 // ---------------------------------------------------------------------------------
 // Fixture: the terminal on a pipe for input and a temporary file for output.
@@ -488,7 +127,7 @@ TEST_F(TerminalTest, ShowDrawsEveryByteAsItsGlyph) {
   PutText(m, 24, 70, "LAST ROW..", 0x07);
   t.Show(m);
 
-  Emulator emu(30, 100);
+  TerminalEmulator emu(30, 100);
   emu.Feed(NewOutput());
   ASSERT_TRUE(emu.Faults.empty()) << emu.Faults.front();
   for (int r = 0; r < 25; ++r)
@@ -540,12 +179,12 @@ TEST_F(TerminalTest, ShowMapsAttributesToColours) {
     ScreenModel m = BlankModel();
     for (size_t k = 0; k < term.Cases.size(); ++k) m.Cells[3][k] = {'X', term.Cases[k].Attr};
     t.Show(m);
-    Emulator emu(25, 80);
+    TerminalEmulator emu(25, 80);
     emu.Feed(NewOutput());
     ASSERT_TRUE(emu.Faults.empty()) << emu.Faults.front();
     for (size_t k = 0; k < term.Cases.size(); ++k) {
       const Case& c = term.Cases[k];
-      const EmuCell& cell = emu.At(3, static_cast<int>(k));
+      const TerminalCell& cell = emu.At(3, static_cast<int>(k));
       EXPECT_EQ(cell.Ch, U'X');
       EXPECT_EQ(cell.Fg, c.Fg) << "attr " << int(c.Attr);
       EXPECT_EQ(cell.Bg, c.Bg) << "attr " << int(c.Attr);
@@ -573,11 +212,11 @@ TEST_F(TerminalTest, MonochromeKeepsEditingVisible) {
     ScreenModel m = BlankModel();
     for (size_t k = 0; k < std::size(cases); ++k) m.Cells[5][10 + k] = {0, cases[k].Attr};
     t.Show(m);
-    Emulator emu(25, 80);
+    TerminalEmulator emu(25, 80);
     emu.Feed(NewOutput());
     ASSERT_TRUE(emu.Faults.empty()) << emu.Faults.front();
     for (size_t k = 0; k < std::size(cases); ++k) {
-      const EmuCell& cell = emu.At(5, static_cast<int>(10 + k));
+      const TerminalCell& cell = emu.At(5, static_cast<int>(10 + k));
       EXPECT_EQ(cell.Underline, cases[k].Underline) << "attr " << int(cases[k].Attr);
       EXPECT_EQ(cell.Reverse, cases[k].Reverse) << "attr " << int(cases[k].Attr);
       EXPECT_EQ(cell.Bold, cases[k].Bold) << "attr " << int(cases[k].Attr);
@@ -594,7 +233,7 @@ TEST_F(TerminalTest, ShowSendsOnlyChanges) {
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) m.Cells[r][c] = {static_cast<uint8_t>('A' + (r + c) % 26), 0x1C};
   t.Show(m);
-  Emulator emu(25, 80);
+  TerminalEmulator emu(25, 80);
   const std::string first = NewOutput();
   emu.Feed(first);
   t.Show(m);
@@ -618,7 +257,7 @@ TEST_F(TerminalTest, SmallTerminalShowsNoticeUntilResized) {
   PutText(m, 0, 0, "MAIN MENU", 0x1C);
   PutText(m, 23, 0, "ROW 24", 0x1C);
   t.Show(m);
-  Emulator emu(25, 80);
+  TerminalEmulator emu(25, 80);
   emu.Feed(NewOutput());
   EXPECT_EQ(emu.Text(0, 0, 31), U"ENLARGE THE TERMINAL TO 80 X 25");
   EXPECT_EQ(emu.Text(23, 0, 6), U"      ");
@@ -1009,7 +648,7 @@ TEST_F(TerminalTest, ToneRingsTheBell) {
 // Every end gives the cursor back, also one that never showed it again.
 TEST_F(TerminalTest, CursorVisibility) {
   ConsoleBackend& t = Open("xterm-256color");
-  Emulator emu(25, 80);
+  TerminalEmulator emu(25, 80);
   t.Show(BlankModel());
   for (bool visible : {false, true, false}) {
     t.SetCursorVisible(visible);
@@ -1028,7 +667,7 @@ TEST_F(TerminalTest, HiddenCursorStaysWhereTheUpdateEnds) {
   for (const char* term : {"xterm-256color", "tmux-256color", "linux", "vt100"}) {
     SCOPED_TRACE(term);
     ConsoleBackend& t = Open(term);
-    Emulator emu(25, 80);
+    TerminalEmulator emu(25, 80);
     t.SetCursorVisible(false);
     ScreenModel m = BlankModel();
     PutText(m, 20, 10, "COURSE NAME", 0x1A);
