@@ -71,8 +71,9 @@ bool IsContinuation(unsigned char c) {
   return (c & 0xC0) == 0x80;
 }
 
-// Decodes one character at Text[i]; returns its length, or 0 for an invalid sequence.
-size_t DecodeOne(std::string_view Text, size_t i, char32_t& Out) {
+}  // namespace
+
+size_t DecodeUtf8(std::string_view Text, size_t i, char32_t& Out) {
   const auto c0 = static_cast<unsigned char>(Text[i]);
   if (c0 < 0x80) {
     Out = c0;
@@ -101,8 +102,6 @@ size_t DecodeOne(std::string_view Text, size_t i, char32_t& Out) {
   return len;
 }
 
-}  // namespace
-
 void AppendGlyphsUtf8(std::string& Out, std::string_view Bytes) {
   const auto& glyph = TheTables().Glyph;
   for (const char ch : Bytes) {
@@ -122,7 +121,7 @@ GlyphDecode AppendBytesFromUtf8(std::string& Out, std::string_view Utf8) {
   size_t position = 1;
   for (size_t i = 0; i < Utf8.size(); ++position) {
     char32_t c;
-    const size_t len = DecodeOne(Utf8, i, c);
+    const size_t len = DecodeUtf8(Utf8, i, c);
     if (len == 0) return GlyphDecode{GlyphError::InvalidUtf8, position, 0};
     const int b = ByteOfGlyph(c);
     if (b < 0) return GlyphDecode{GlyphError::NoGlyph, position, c};
@@ -136,7 +135,7 @@ size_t InvalidUtf8Position(std::string_view Utf8) {
   size_t position = 1;
   for (size_t i = 0; i < Utf8.size(); ++position) {
     char32_t c;
-    const size_t len = DecodeOne(Utf8, i, c);
+    const size_t len = DecodeUtf8(Utf8, i, c);
     if (len == 0) return position;
     i += len;
   }

@@ -28,6 +28,10 @@ struct GlyphDecode {
 // bytes of the characters before it.
 GlyphDecode AppendBytesFromUtf8(std::string& Out, std::string_view Utf8);
 
+// Decodes the character that starts at Utf8[At] into Out and returns its length in bytes,
+// or 0 for an invalid or cut-short sequence (strict, as below).
+size_t DecodeUtf8(std::string_view Utf8, size_t At, char32_t& Out);
+
 // Checks strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF). Returns
 // 0 when valid, else the 1-based character index at which the invalid sequence starts.
 size_t InvalidUtf8Position(std::string_view Utf8);
