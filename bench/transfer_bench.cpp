@@ -121,13 +121,12 @@ void BM_ExportCsv(benchmark::State& state) {
     if (floorFirst) f = TimeOnce(floor);
     const double t = TimeOnce(subject);
     const size_t peak = StatusField("VmHWM:");
-    const size_t list = StatusField("VmRSS:") - before;
+    const double list = static_cast<double>(CourseCount() * sizeof(CourseRecord));
     if (!floorFirst) f = TimeOnce(floor);
     state.SetIterationTime(t);
     AddSample(Key("export", n), t);
     AddSample(Key("export-floor", n), f);
-    AddSample(Key("export-memory", n),
-              static_cast<double>(peak - before) - static_cast<double>(list));
+    AddSample(Key("export-memory", n), static_cast<double>(peak - before) - list);
   }
   struct stat st {};
   if (stat("export.csv", &st) != 0 || static_cast<size_t>(st.st_size) != output.size())
@@ -135,7 +134,11 @@ void BM_ExportCsv(benchmark::State& state) {
   unlink("export.csv");
   unlink("floor.csv");
 }
-BENCHMARK(BM_ExportCsv)->Arg(Million)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportCsv)
+    ->Arg(Million)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ImportCsv(benchmark::State& state) {
   Figures();
@@ -185,19 +188,22 @@ void BM_ImportCsv(benchmark::State& state) {
     };
     const double t = TimeOnce(subject);
     const size_t peak = StatusField("VmHWM:");
-    const size_t list = StatusField("VmRSS:") - before;
+    const double list = static_cast<double>(CourseCount() * sizeof(CourseRecord));
     const double f = TimeOnce(floor);
     std::string().swap(buffer);
     if (classes != n) state.SkipWithError("the import lost classes");
     state.SetIterationTime(t);
     AddSample(Key("import", n), t);
     AddSample(Key("import-floor", n), f);
-    AddSample(Key("import-memory", n),
-              static_cast<double>(peak - before) - static_cast<double>(list));
+    AddSample(Key("import-memory", n), static_cast<double>(peak - before) - list);
   }
   unlink("classes.csv");
   unlink(CourseFileName);
 }
-BENCHMARK(BM_ImportCsv)->Arg(Million)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCsv)
+    ->Arg(Million)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

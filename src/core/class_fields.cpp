@@ -50,7 +50,10 @@ bool Problem(FieldProblem& p, int field, size_t position, std::string message) {
 }
 
 std::string Quoted(std::string_view text) {
-  return "\"" + PrintableForMessage(text) + "\"";
+  std::string out = "\"";
+  out += PrintableForMessage(text);
+  out += '"';
+  return out;
 }
 
 // As the course number field reads it: spaces around are dropped, the rest must convert,
@@ -128,6 +131,25 @@ void AppendClassField(std::string& Out, const CourseRecord& Record, int Field) {
       break;
     default:
       break;
+  }
+}
+
+char* WriteClassText(char* Out, const CourseRecord& Record, int Field) {
+  switch (Field) {
+    case FieldSemester:
+      return WriteGlyphsUtf8(Out, Record.Semester.View());
+    case FieldSection:
+      return WriteGlyphsUtf8(Out, Record.Section.View());
+    case FieldTeacher:
+      return WriteGlyphsUtf8(Out, Record.Teacher.View());
+    case FieldCredits:
+      return WriteGlyphsUtf8(Out, Record.Credits.View());
+    case FieldGrade:
+      return WriteGlyphsUtf8(Out, Record.Grade.View());
+    case FieldCourseName:
+      return WriteGlyphsUtf8(Out, Record.CourseName.View());
+    default:
+      return Out;
   }
 }
 

@@ -21,7 +21,9 @@ struct ConsoleState {
 
 ConsoleState g;
 
-ScreenModel& S() { return g.Screen; }
+ScreenModel& S() {
+  return g.Screen;
+}
 
 void NoteWrite() {
   if (g.Fault != 0) g.Status = g.Fault;
@@ -46,7 +48,9 @@ void NextRow() {
   }
 }
 
-void ShowModel() { g.Backend->Show(g.Screen); }
+void ShowModel() {
+  g.Backend->Show(g.Screen);
+}
 
 }  // namespace
 
@@ -65,14 +69,21 @@ void InitConsole(ConsoleBackend& backend) {
   s.Row = 1;
 }
 
-ConsoleBackend& Backend() { return *g.Backend; }
-const ScreenModel& Screen() { return g.Screen; }
-ScreenModel& MutableScreen() { return g.Screen; }
+ConsoleBackend& Backend() {
+  return *g.Backend;
+}
+const ScreenModel& Screen() {
+  return g.Screen;
+}
+ScreenModel& MutableScreen() {
+  return g.Screen;
+}
 
 void ClearScreen() {
   ScreenModel& s = S();
   for (int r = s.WindowTop - 1; r < s.WindowBottom; ++r)
-    for (int c = s.WindowLeft - 1; c < s.WindowRight; ++c) s.Cells[r][c] = ScreenCell{' ', s.TextAttr};
+    for (int c = s.WindowLeft - 1; c < s.WindowRight; ++c)
+      s.Cells[r][c] = ScreenCell{' ', s.TextAttr};
   s.Col = s.WindowLeft;
   s.Row = s.WindowTop;
   NoteWrite();
@@ -81,13 +92,18 @@ void ClearScreen() {
 void GotoXY(int Col, int Row) {
   ScreenModel& s = S();
   // Positions outside the window are ignored, as on the PC console.
-  if (Col < s.WindowLeft || Col > s.WindowRight || Row < s.WindowTop || Row > s.WindowBottom) return;
+  if (Col < s.WindowLeft || Col > s.WindowRight || Row < s.WindowTop || Row > s.WindowBottom)
+    return;
   s.Col = static_cast<uint8_t>(Col);
   s.Row = static_cast<uint8_t>(Row);
 }
 
-int WhereX() { return S().Col; }
-int WhereY() { return S().Row; }
+int WhereX() {
+  return S().Col;
+}
+int WhereY() {
+  return S().Row;
+}
 
 void TextColor(int Fore) {
   ScreenModel& s = S();
@@ -128,14 +144,17 @@ void WritePadded(const std::string& text, int Width) {
 }
 }  // namespace
 
-void WriteInt(long long Value, int Width) { WritePadded(std::to_string(Value), Width); }
+void WriteInt(long long Value, int Width) {
+  WritePadded(std::to_string(Value), Width);
+}
 
 void WriteReal(const Float48& Value, int Width, int Decimals) {
   WritePadded(Float48ToFixed(Value, Decimals), Width);
 }
 
 void SetWindow(int Left, int Top, int Right, int Bottom) {
-  if (Left < 1 || Top < 1 || Right > ScreenCols || Bottom > ScreenRows || Left > Right || Top > Bottom)
+  if (Left < 1 || Top < 1 || Right > ScreenCols || Bottom > ScreenRows || Left > Right ||
+      Top > Bottom)
     return;
   ScreenModel& s = S();
   s.WindowLeft = static_cast<uint8_t>(Left);
@@ -157,7 +176,9 @@ void CheckOutput() {
   if (status != 0) EndProgram(status);
 }
 
-void SetOutputFault(int Status) { g.Fault = Status; }
+void SetOutputFault(int Status) {
+  g.Fault = Status;
+}
 
 int ReadKey() {
   if (g.ScanPending) {
@@ -187,10 +208,16 @@ void WaitForKey() {
   g.Backend->WaitForKey();
 }
 
-bool LastKeyCtrl() { return g.LastCtrl; }
+bool LastKeyCtrl() {
+  return g.LastCtrl;
+}
 
-void Sound(unsigned Hz) { g.SoundHz = Hz; }
-void NoSound() { g.SoundHz = 0; }
+void Sound(unsigned Hz) {
+  g.SoundHz = Hz;
+}
+void NoSound() {
+  g.SoundHz = 0;
+}
 
 void Delay(unsigned Ms) {
   ShowModel();
@@ -200,8 +227,12 @@ void Delay(unsigned Ms) {
     g.Backend->Delay(Ms);
 }
 
-void SetBreakCheck(bool On) { g.BreakCheck = On; }
-bool BreakCheck() { return g.BreakCheck; }
+void SetBreakCheck(bool On) {
+  g.BreakCheck = On;
+}
+bool BreakCheck() {
+  return g.BreakCheck;
+}
 
 void SetNormalColours() {
   TextBackground(1);

@@ -126,6 +126,12 @@ CsvStatus ReadFailure(CsvReader& r, CsvError& e) {
   return Fail(e, r.Line, r.Column, "the input could not be read");
 }
 
+bool NeedsQuotes(std::string_view f) {
+  for (const char c : f)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  return false;
+}
+
 }  // namespace
 
 void CsvOpen(CsvReader& Reader, std::istream& In) {
@@ -224,24 +230,33 @@ CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
 
 void CsvAppendRow(std::string& Out, const std::string_view* Fields, size_t Count,
                   const CsvStyle& Style, uint64_t Numbers) {
+  // Room for the worst case (every character a quote, doubled), then plain stores.
+  size_t worst = Count + 2;
+  for (size_t i = 0; i < Count; ++i) worst += 2 * Fields[i].size() + 3;
+  const size_t start = Out.size();
+  Out.resize(start + worst);
+  char* p = Out.data() + start;
   for (size_t i = 0; i < Count; ++i) {
-    if (i > 0) Out.push_back(',');
+    if (i > 0) *p++ = ',';
     const std::string_view f = Fields[i];
     const bool number = i < 64 && ((Numbers >> i) & 1) != 0;
     const bool inert = Style.Excel && !number && !f.empty() &&
                        std::string_view("=+-@\t\r").find(f[0]) != std::string_view::npos;
-    const bool quote = f.find_first_of(",\"\r\n") != std::string_view::npos;
-    if (quote) Out.push_back('"');
-    if (inert) Out.push_back('\'');
+    const bool quote = NeedsQuotes(f);
+    if (quote) *p++ = '"';
+    if (inert) *p++ = '\'';
     if (quote) {
       for (const char c : f) {
-        if (c == '"') Out.push_back('"');
-        Out.push_back(c);
+        if (c == '"') *p++ = '"';
+        *p++ = c;
       }
-      Out.push_back('"');
+      *p++ = '"';
     } else {
-      Out.append(f);
+      std::memcpy(p, f.data(), f.size());
+      p += f.size();
     }
   }
-  Out.append(Style.Crlf ? "\r\n" : "\n");
+  if (Style.Crlf) *p++ = '\r';
+  *p++ = '\n';
+  Out.resize(static_cast<size_t>(p - Out.data()));
 }

@@ -70,7 +70,7 @@ std::string U128Digits(U128 v) {
 // whole number), as digits alone.
 std::string ExactDigits(uint64_t m, int exp2, int Places) {
   if (exp2 >= 0)  // below 2^128 for every Float48
-    return U128Digits(U128{m} << exp2) + std::string(static_cast<size_t>(Places), '0');
+    return U128Digits(U128{m} << exp2).append(static_cast<size_t>(Places), '0');
   std::string text = Float48ToFixed(Join(m, exp2), Places);
   if (const size_t dot = text.find('.'); dot != std::string::npos) text.erase(dot, 1);
   return text;
@@ -85,7 +85,8 @@ void ShortestExact(uint64_t m, int exp2, std::string& Digits, int& Exponent10) {
   const bool carry = m + 1 == (uint64_t{1} << 40);
   const std::string high =
       carry ? ExactDigits((m + 1) / 2, exp2 + 1, places) : ExactDigits(m + 1, exp2, places);
-  const std::string lowPadded = std::string(high.size() - low.size(), '0') + low;
+  std::string lowPadded(high.size() - low.size(), '0');
+  lowPadded += low;
   const size_t n = high.size();
   for (size_t zeros = n; zeros-- > 0;) {
     std::string c = lowPadded.substr(0, n - zeros);
@@ -96,7 +97,9 @@ void ShortestExact(uint64_t m, int exp2, std::string& Digits, int& Exponent10) {
       if (i == 0) continue;  // the carry makes it longer than the upper bound
       ++c[i - 1];
     }
-    if (c + std::string(zeros, '0') >= high) continue;
+    std::string whole = c;
+    whole.append(zeros, '0');
+    if (whole >= high) continue;
     const size_t first = c.find_first_not_of('0');
     if (first == std::string::npos) continue;
     size_t last = c.find_last_not_of('0');
@@ -104,7 +107,7 @@ void ShortestExact(uint64_t m, int exp2, std::string& Digits, int& Exponent10) {
     Exponent10 = static_cast<int>(zeros + (c.size() - 1 - last)) - places;
     return;
   }
-  Digits = "0";  // not reached: the lower bound itself always qualifies
+  Digits.assign(1, '0');  // not reached: the lower bound itself always qualifies
   Exponent10 = 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "core/cp437.h"
@@ -102,12 +103,26 @@ size_t DecodeUtf8(std::string_view Text, size_t i, char32_t& Out) {
   return len;
 }
 
-void AppendGlyphsUtf8(std::string& Out, std::string_view Bytes) {
+char* WriteGlyphsUtf8(char* Out, std::string_view Bytes) {
   const auto& glyph = TheTables().Glyph;
   for (const char ch : Bytes) {
-    const Utf8Glyph& g = glyph[static_cast<uint8_t>(ch)];
-    Out.append(g.Bytes, g.Size);
+    const auto b = static_cast<uint8_t>(ch);
+    if (b >= 0x20 && b < 0x7F) {  // ASCII is itself
+      *Out++ = ch;
+      continue;
+    }
+    const Utf8Glyph& g = glyph[b];
+    std::memcpy(Out, g.Bytes, 3);
+    Out += g.Size;
   }
+  return Out;
+}
+
+void AppendGlyphsUtf8(std::string& Out, std::string_view Bytes) {
+  const size_t start = Out.size();
+  Out.resize(start + 3 * Bytes.size());
+  char* end = WriteGlyphsUtf8(Out.data() + start, Bytes);
+  Out.resize(static_cast<size_t>(end - Out.data()));
 }
 
 std::string GlyphsUtf8(std::string_view Bytes) {

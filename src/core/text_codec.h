@@ -12,6 +12,9 @@
 
 // Appends the UTF-8 of the glyphs of Bytes to Out.
 void AppendGlyphsUtf8(std::string& Out, std::string_view Bytes);
+// The same into a buffer with room for 3 bytes per byte of Bytes; returns the end.
+inline constexpr size_t MaxGlyphBytes = 3;
+char* WriteGlyphsUtf8(char* Out, std::string_view Bytes);
 std::string GlyphsUtf8(std::string_view Bytes);
 
 enum class GlyphError { None, InvalidUtf8, NoGlyph };

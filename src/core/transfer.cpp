@@ -54,13 +54,19 @@ void ExportCsv(const CourseRecord* rec, const ExportStyle& style, Output& out) {
   const CsvStyle csv{style.Excel, style.Excel};
   if (style.Excel) out.Buffer.append(CsvByteOrderMark);
   CsvAppendRow(out.Buffer, ClassFieldNames, ClassFieldCount, csv);
-  std::string texts[ClassFieldCount];
+  char glyphs[ClassFieldCount][sizeof(CourseRecord::CourseName.Chars) * MaxGlyphBytes];
+  std::string number;
   std::string_view views[ClassFieldCount];
   for (; rec != nullptr; rec = NextCourse(rec)) {
     for (int f = 0; f < ClassFieldCount; ++f) {
-      texts[f].clear();
-      AppendClassField(texts[f], *rec, f);
-      views[f] = texts[f];
+      if (f == FieldCourseNumber) {
+        number.clear();
+        AppendClassField(number, *rec, f);
+        views[f] = number;
+      } else {
+        const char* end = WriteClassText(glyphs[f], *rec, f);
+        views[f] = std::string_view(glyphs[f], static_cast<size_t>(end - glyphs[f]));
+      }
     }
     CsvAppendRow(out.Buffer, views, ClassFieldCount, csv, uint64_t{1} << FieldCourseNumber);
     out.FlushIfFull();
