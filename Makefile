@@ -1,16 +1,23 @@
 # Short commands over the CMake presets.
-.PHONY: all build run test test-normal test-sanitize test-fuzz bench fuzz install clean
+.PHONY: all build run test test-normal test-sanitize test-fuzz format-check bench fuzz install clean
+
+# The sources the format check reads.
+FORMATTED = $(shell find src tests bench fuzz -name '*.cpp' -o -name '*.h' | sort)
 
 all: build
 
+# The program alone: neither GoogleTest nor warnings as errors are needed to build it.
 build:
-	@cmake --preset default >/dev/null
+	@cmake --preset default -DGRADES_TESTS=OFF -DGRADES_WERROR=OFF >/dev/null
 	@cmake --build --preset default
 
 run: build
 	./build/grades
 
-test-normal: build
+# With the tests, and with every warning an error.
+test-normal:
+	@cmake --preset default -DGRADES_TESTS=ON -DGRADES_WERROR=ON >/dev/null
+	@cmake --build --preset default
 	cd build && ctest --output-on-failure -j$$(nproc)
 
 test-sanitize:
@@ -24,7 +31,10 @@ test-fuzz:
 	@cmake --build --preset fuzz --target fuzzers
 	./fuzz/run-fuzzers short
 
-test: test-normal test-sanitize test-fuzz
+format-check:
+	clang-format --dry-run -Werror $(FORMATTED)
+
+test: test-normal test-sanitize test-fuzz format-check
 
 bench:
 	@cmake --preset bench >/dev/null

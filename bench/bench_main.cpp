@@ -1,5 +1,6 @@
 // grades_bench: Google Benchmark over the program's own code, then the table of figures
-// (each against its floor, measured in the same run) that the README shows.
+// (each against its floor, measured in the same run) that the README shows. Exits 1 when a
+// target is missed.
 #include <benchmark/benchmark.h>
 #include <ftw.h>
 #include <malloc.h>
@@ -35,7 +36,12 @@ int main(int argc, char** argv) {
   SetBenchDir(dir);
   AddListFigures();
   AddKeyFigures();
+  AddStartupFigures();
 
+  // Only a run of every benchmark must measure every figure.
+  bool filtered = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0) filtered = true;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
@@ -45,7 +51,8 @@ int main(int argc, char** argv) {
   nftw(dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 
   std::printf("\nFigures (medians of every pass; each ratio against a floor of the same run):\n");
-  int missed = PrintFigures(stdout);
+  int missed = PrintFigures(stdout, !filtered);
   if (missed > 0) std::printf("\n%d target(s) missed.\n", missed);
-  return 0;
+  // A missed target fails the run, so the benchmarks guard against regressions.
+  return missed > 0 ? 1 : 0;
 }

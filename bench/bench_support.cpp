@@ -121,13 +121,19 @@ void AddFigure(const FigureSpec& Row) {
   g.Figures.push_back(Row);
 }
 
-int PrintFigures(std::FILE* Out) {
+int PrintFigures(std::FILE* Out, bool RequireAll) {
   int missed = 0;
   std::fprintf(Out, "\n| Figure | Value | Floor | Ratio | Target | Met |\n");
   std::fprintf(Out, "|---|---|---|---|---|---|\n");
   for (const FigureSpec& f : g.Figures) {
-    if (!HasSamples(f.Subject)) continue;
-    if (!f.Floor.empty() && !HasSamples(f.Floor)) continue;
+    if (!HasSamples(f.Subject) || (!f.Floor.empty() && !HasSamples(f.Floor))) {
+      // A target with nothing measured is missed: a benchmark that failed guards nothing.
+      if (f.Target > 0 && RequireAll) {
+        std::fprintf(Out, "| %s | - | - | - | not measured | NO |\n", f.Figure.c_str());
+        ++missed;
+      }
+      continue;
+    }
     double value = MedianOf(f.Subject) * f.Scale;
     bool hasFloor = !f.Floor.empty() || f.FloorValue > 0;
     double floor = !f.Floor.empty() ? MedianOf(f.Floor) * f.Scale : f.FloorValue;
@@ -156,17 +162,30 @@ int PrintFigures(std::FILE* Out) {
   return missed;
 }
 
-size_t ResidentBytes() {
+namespace {
+
+// A figure of /proc/self/status in kB ("VmRSS:"), in bytes.
+size_t StatusBytes(const char* field) {
   std::FILE* f = std::fopen("/proc/self/status", "r");
   if (!f) return 0;
   char line[256];
   size_t kb = 0;
+  const size_t length = std::strlen(field);
   while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, "VmRSS:", 6) == 0) {
-      kb = std::strtoull(line + 6, nullptr, 10);
+    if (std::strncmp(line, field, length) == 0) {
+      kb = std::strtoull(line + length, nullptr, 10);
       break;
     }
   }
   std::fclose(f);
   return kb * 1024;
+}
+
+}  // namespace
+
+size_t ResidentBytes() {
+  return StatusBytes("VmRSS:");
+}
+size_t PeakResidentBytes() {
+  return StatusBytes("VmHWM:");
 }

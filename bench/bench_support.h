@@ -42,8 +42,8 @@ struct FigureSpec {
 };
 void AddFigure(const FigureSpec& Row);
 // The markdown table of every figure whose samples exist; returns the number of targets
-// missed.
-int PrintFigures(std::FILE* Out);
+// missed. RequireAll: a target whose samples are missing counts as missed (a whole run).
+int PrintFigures(std::FILE* Out, bool RequireAll);
 
 // Elapsed seconds of one call.
 template <typename F>
@@ -54,12 +54,15 @@ double TimeOnce(F&& Fn) {
   return std::chrono::duration<double>(end - start).count();
 }
 
-// Resident memory of this process from /proc/self/status, in bytes.
+// Resident memory of this process from /proc/self/status, in bytes: now (VmRSS) and at
+// its peak (VmHWM).
 size_t ResidentBytes();
+size_t PeakResidentBytes();
 
 // The figures of each benchmark file, added to the table by main.
 void AddListFigures();
 void AddKeyFigures();
+void AddStartupFigures();
 // The child of the memory benchmark: loads the data file of Dir in a fresh process and
 // prints the resident bytes the list added and its number of classes.
 int RunMemoryProbe(const char* Dir);

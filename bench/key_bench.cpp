@@ -25,7 +25,10 @@
 
 namespace {
 
-constexpr const char* TermType = "xterm-256color";
+// The terminals the bytes are counted on: 256 colours, tmux, the Linux console's 8
+// colours, and none.
+constexpr const char* Terms[] = {"xterm-256color", "tmux-256color", "linux", "vt100"};
+constexpr const char* TermType = Terms[0];
 // 39 characters typed into the 40-wide course-name field.
 constexpr const char* CourseName = "INTRODUCTION TO THE THEORY OF COMPUTING";
 static_assert(sizeof("INTRODUCTION TO THE THEORY OF COMPUTING") - 1 == 39);
@@ -82,7 +85,7 @@ class CountingBackend : public ConsoleBackend {
   }
   bool KeyWaiting() override { return inner_.KeyWaiting(); }
   void WaitForKey() override { inner_.WaitForKey(); }
-  void Tone(unsigned Hz, unsigned Ms) override { inner_.Tone(Hz, Ms); }
+  void Tone(unsigned Hz, unsigned Ms, bool Wait) override { inner_.Tone(Hz, Ms, Wait); }
   void Delay(unsigned Ms) override { inner_.Delay(Ms); }
   void SetCursorVisible(bool Visible) override { inner_.SetCursorVisible(Visible); }
   uint8_t VideoMode() override { return inner_.VideoMode(); }
@@ -95,7 +98,8 @@ class CountingBackend : public ConsoleBackend {
   size_t next_ = 0;
 };
 
-// ---- a minimal ncurses program: the same cells in the same colours, nothing else
+// ---- a minimal ncurses program: the same cells in the same looks, nothing else; its
+// cursor stays hidden where ncurses leaves it, never moved
 
 constexpr short AnsiColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -107,21 +111,27 @@ struct Minimal {
   short Pairs[16][8] = {};
   short NextPair = 1;
 
+  bool Colour = false;
+
   // DefaultColours: the terminal's own colours stand for pair 0, so resetting the
   // attributes at the end of an update costs fewer bytes.
-  explicit Minimal(bool DefaultColours) {
+  Minimal(const char* Term, bool DefaultColours) {
     UseScreenSize();
     Out = std::tmpfile();
     In = std::fopen("/dev/null", "r");
-    Screen = newterm(TermType, Out, In);
+    Screen = newterm(Term, Out, In);
     if (!Screen) throw std::runtime_error("newterm");
     set_term(Screen);
     raw();
     noecho();
     keypad(stdscr, TRUE);
-    start_color();
-    if (DefaultColours) use_default_colors();
+    Colour = has_colors();
+    if (Colour) {
+      start_color();
+      if (DefaultColours) use_default_colors();
+    }
     curs_set(0);
+    leaveok(stdscr, TRUE);
   }
   ~Minimal() {
     endwin();
@@ -132,15 +142,24 @@ struct Minimal {
   Minimal(const Minimal&) = delete;
   Minimal& operator=(const Minimal&) = delete;
 
+  // As the program shows them: without colours the field underlined, the edit position
+  // reversed, a bright foreground bold; with 8 colours a bright one bold as well.
   chtype Look(uint8_t attr) {
-    short fg = static_cast<short>(AnsiColour[attr & 7] + ((attr & 8) ? 8 : 0));
+    const bool bright = (attr & 8) != 0;
+    if (!Colour) {
+      if (attr == 26) return A_UNDERLINE;
+      if (attr == 14) return A_REVERSE;
+      return bright ? A_BOLD : A_NORMAL;
+    }
+    const bool boldBright = bright && COLORS < 16;
+    short fg = static_cast<short>(AnsiColour[attr & 7] + (bright && !boldBright ? 8 : 0));
     int bg = (attr >> 4) & 7;
     short& pair = Pairs[attr & 15][bg];
     if (pair == 0) {
       init_pair(NextPair, fg, AnsiColour[bg]);
       pair = NextPair++;
     }
-    return static_cast<chtype>(COLOR_PAIR(pair));
+    return static_cast<chtype>(COLOR_PAIR(pair)) | (boldBright ? A_BOLD : A_NORMAL);
   }
   // The whole frame: blank in the colours of the blank cells, then every other cell.
   void Paint(const ScreenModel& m) {
@@ -153,7 +172,6 @@ struct Minimal {
         if (cell.Ch == ' ' && cell.Attr == blank) continue;
         mvaddch(r, c, cell.Ch | Look(cell.Attr));
       }
-    move(m.Row - 1, m.Col - 1);
     refresh();
   }
   long Bytes() { return StreamBytes(Out); }
@@ -165,8 +183,9 @@ struct MinimalBytes {
   double KeyRowRedrawn;  // the same, with the field's row sent whole for every key
 };
 
-double TypeIntoField(const ScreenModel& field, bool defaultColours, bool redrawRow) {
-  Minimal m(defaultColours);
+double TypeIntoField(const char* term, const ScreenModel& field, bool defaultColours,
+                     bool redrawRow) {
+  Minimal m(term, defaultColours);
   m.Paint(field);
   const int row = field.Row - 1, col = field.Col - 1;  // the field starts at the cursor
   const chtype fieldLook = m.Look(26), cursorLook = m.Look(14);
@@ -177,22 +196,21 @@ double TypeIntoField(const ScreenModel& field, bool defaultColours, bool redrawR
     mvaddch(row, at, static_cast<chtype>(CourseName[i]) | fieldLook);
     mvaddch(row, at + 1, '_' | cursorLook);
     if (redrawRow) wredrawln(stdscr, row, 1);
-    move(row, col);
     refresh();
   }
   return static_cast<double>(m.Bytes() - start) / static_cast<double>(typed);
 }
 
-MinimalBytes MeasureMinimal(const ScreenModel& menu, const ScreenModel& field,
+MinimalBytes MeasureMinimal(const char* term, const ScreenModel& menu, const ScreenModel& field,
                             bool defaultColours) {
   MinimalBytes out{};
   {
-    Minimal m(defaultColours);
+    Minimal m(term, defaultColours);
     m.Paint(menu);
     out.Frame = static_cast<double>(m.Bytes());
   }
-  out.Key = TypeIntoField(field, defaultColours, false);
-  out.KeyRowRedrawn = TypeIntoField(field, defaultColours, true);
+  out.Key = TypeIntoField(term, field, defaultColours, false);
+  out.KeyRowRedrawn = TypeIntoField(term, field, defaultColours, true);
   return out;
 }
 
@@ -212,7 +230,14 @@ KeyScript SemesterScript() {
   return s;
 }
 
+// Keys of the samples of one terminal: "bytes-key" on xterm-256color, "bytes-key@linux"
+// on the others.
+std::string TermKey(const char* what, const char* term) {
+  return term == TermType ? std::string(what) : std::string(what) + "@" + term;
+}
+
 void BM_TerminalBytes(benchmark::State& state) {
+  const char* term = Terms[state.range(0)];
   if (chdir(DataDirFor(3).c_str()) != 0) throw std::runtime_error("chdir");
   const KeyScript script = SemesterScript();
   const size_t typed = std::strlen(CourseName);
@@ -221,9 +246,9 @@ void BM_TerminalBytes(benchmark::State& state) {
     Pipe keys;
     std::FILE* in = fdopen(dup(keys.Read), "r");
     std::FILE* out = std::tmpfile();
-    ConsoleBackend* terminal = OpenTerminal(TerminalOptions{in, out, TermType});
+    ConsoleBackend* terminal = OpenTerminal(TerminalOptions{in, out, term});
     if (!terminal) {
-      state.SkipWithError("no terminal description for xterm-256color");
+      state.SkipWithError((std::string("no terminal description for ") + term).c_str());
       return;
     }
     CountingBackend counting(*terminal, out, keys, script.Keys);
@@ -242,15 +267,17 @@ void BM_TerminalBytes(benchmark::State& state) {
 
     const ScreenModel& menu = counting.ScreenAtRead[0];
     const ScreenModel& field = counting.ScreenAtRead[first];
-    const MinimalBytes plain = MeasureMinimal(menu, field, false);
-    const MinimalBytes lean = MeasureMinimal(menu, field, true);
-    AddSample("bytes-key", perKey);
-    AddSample("bytes-key-minimal", lean.Key);
-    AddSample("bytes-key-minimal-plain", plain.Key);
-    AddSample("bytes-key-row-redrawn", lean.KeyRowRedrawn);
-    AddSample("bytes-frame", frame);
-    AddSample("bytes-frame-minimal", lean.Frame);
-    AddSample("bytes-frame-minimal-plain", plain.Frame);
+    const MinimalBytes plain = MeasureMinimal(term, menu, field, false);
+    const MinimalBytes lean = MeasureMinimal(term, menu, field, true);
+    AddSample(TermKey("bytes-key", term), perKey);
+    AddSample(TermKey("bytes-key-minimal", term), lean.Key);
+    AddSample(TermKey("bytes-frame", term), frame);
+    AddSample(TermKey("bytes-frame-minimal", term), lean.Frame);
+    if (term == TermType) {
+      AddSample("bytes-key-minimal-plain", plain.Key);
+      AddSample("bytes-key-row-redrawn", lean.KeyRowRedrawn);
+      AddSample("bytes-frame-minimal-plain", plain.Frame);
+    }
     state.counters["bytes_per_key"] = perKey;
     state.counters["minimal_per_key"] = lean.Key;
     state.counters["menu_frame"] = frame;
@@ -258,16 +285,16 @@ void BM_TerminalBytes(benchmark::State& state) {
   }
   if (chdir(BenchDir().c_str()) != 0) std::perror("chdir");
 }
-BENCHMARK(BM_TerminalBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TerminalBytes)
+    ->ArgName("xterm_tmux_linux_vt100")
+    ->DenseRange(0, static_cast<int>(std::size(Terms)) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- the program's own work per key, over the scripted console
 
 void StartToolkit(ScriptedConsole& console) {
-  InitConsole(console);
-  ResetToolkit();
-  InitDisplay();
-  InitFieldLimits();
-  SetNormalColours();
+  StartUp(console);
   ClearScreen();
 }
 
@@ -414,16 +441,29 @@ BENCHMARK(BM_TerminalReadKey)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 void AddKeyFigures() {
-  AddFigure({"Bytes sent per key typed into the 40-wide course-name field", "bytes-key",
-             "bytes-key-minimal", 0, "minimal ncurses program, the same two cells", 1.0, "bytes"});
-  AddFigure({"The same, against a minimal program without default colours", "bytes-key",
-             "bytes-key-minimal-plain", 0, "minimal program, pair 0 white on black", 0, "bytes"});
-  AddFigure({"Bytes per key with the field's row repainted whole", "bytes-key-row-redrawn",
-             "bytes-key-minimal", 0, "minimal ncurses program, the same two cells", 0, "bytes"});
-  AddFigure({"Bytes of the first main-menu frame", "bytes-frame", "bytes-frame-minimal", 0,
-             "minimal ncurses program, the same rows and colours", 1.1, "bytes"});
-  AddFigure({"The same, against a minimal program without default colours", "bytes-frame",
-             "bytes-frame-minimal-plain", 0, "minimal program, pair 0 white on black", 0, "bytes"});
+  for (const char* term : Terms) {
+    const bool main = term == TermType;
+    const std::string on = main ? "" : std::string(" (") + term + ")";
+    AddFigure({"Bytes sent per key typed into the 40-wide course-name field" + on,
+               TermKey("bytes-key", term), TermKey("bytes-key-minimal", term), 0,
+               "minimal ncurses program, the same two cells", 1.0, "bytes"});
+    if (!main) continue;
+    AddFigure({"The same, against a minimal program without default colours", "bytes-key",
+               "bytes-key-minimal-plain", 0, "minimal program, pair 0 white on black", 0, "bytes"});
+    AddFigure({"Bytes per key with the field's row repainted whole", "bytes-key-row-redrawn",
+               "bytes-key-minimal", 0, "minimal ncurses program, the same two cells", 0, "bytes"});
+  }
+  for (const char* term : Terms) {
+    const bool main = term == TermType;
+    const std::string on = main ? "" : std::string(" (") + term + ")";
+    AddFigure({"Bytes of the first main-menu frame" + on, TermKey("bytes-frame", term),
+               TermKey("bytes-frame-minimal", term), 0,
+               "minimal ncurses program, the same rows and looks", main ? 1.1 : 0, "bytes"});
+    if (!main) continue;
+    AddFigure({"The same, against a minimal program without default colours", "bytes-frame",
+               "bytes-frame-minimal-plain", 0, "minimal program, pair 0 white on black", 0,
+               "bytes"});
+  }
   AddFigure({"Work per key in a 40-wide field (scripted console)", "work-field-key",
              "terminal-field-key", 0, "terminal showing that key's change", 0, "us", 1e6});
   AddFigure({"Work per key at the main menu, one full redraw (scripted console)", "work-menu-key",

@@ -36,6 +36,7 @@ struct ListBench {
   }
   ~ListBench() {
     ReleaseCourseList();
+    ReleaseCourseFile();
     SetFileOps(PosixFileOps());
     if (chdir(BenchDir().c_str()) != 0) std::perror("chdir");
   }
@@ -44,6 +45,7 @@ struct ListBench {
 };
 
 void LoadFresh() {
+  ReleaseCourseFile();  // found afresh in this benchmark's directory
   CreatePlaceholderHead();
   LoadCourseFile();
 }
@@ -59,66 +61,118 @@ std::string Key(const char* what, size_t n) {
 
 // ---- load
 
-// The floor of a load: the same bytes with read() into one fresh buffer (mapped anew, as
-// the program's one load at start-up gets fresh memory; so are the list's slabs), every
-// record's marker looked at to find the end of the list.
+// The floor of a load: the same bytes with read() into one fresh buffer, got as cheaply as
+// the system allows (huge pages, filled in ahead: a program that keeps the list needs
+// fresh memory for it), every record's marker looked at to find the end of the list.
+// Beside it, for the record, reading as cat does: one small buffer used again and again.
+constexpr size_t HugePage = size_t{2} << 20;
+
 struct MappedBuffer {
-  void* Data = MAP_FAILED;
-  size_t Size = 0;
+  void* Map = MAP_FAILED;
+  size_t MapSize = 0;
   MappedBuffer() = default;
   MappedBuffer(const MappedBuffer&) = delete;
   MappedBuffer& operator=(const MappedBuffer&) = delete;
   ~MappedBuffer() { Reset(); }
   void Reset() {
-    if (Data != MAP_FAILED) munmap(Data, Size);
-    Data = MAP_FAILED;
+    if (Map != MAP_FAILED) munmap(Map, MapSize);
+    Map = MAP_FAILED;
+  }
+  uint8_t* Get(size_t size) {
+    MapSize = size + HugePage;
+    Map = mmap(nullptr, MapSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Map == MAP_FAILED) throw std::runtime_error("mmap");
+    auto at = (reinterpret_cast<uintptr_t>(Map) + HugePage - 1) / HugePage * HugePage;
+    auto* data = reinterpret_cast<uint8_t*>(at);
+    madvise(data, size, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    madvise(data, size, MADV_POPULATE_WRITE);
+#endif
+    return data;
   }
 };
 
-size_t PlainRead(MappedBuffer& buffer) {
-  int fd = open("GRDBK2", O_RDONLY);
-  struct stat st {};
-  fstat(fd, &st);
-  size_t size = static_cast<size_t>(st.st_size);
-  buffer.Size = size;
-  buffer.Data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  auto* buf = static_cast<uint8_t*>(buffer.Data);
+size_t ReadInto(int fd, uint8_t* buf, size_t size) {
   size_t got = 0;
   while (got < size) {
     ssize_t n = read(fd, buf + got, size - got);
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  close(fd);
+  return got;
+}
+
+// Records up to the one whose marker is 0, of the Size bytes at Buf; Done when it came.
+size_t CountRecords(const uint8_t* buf, size_t size, bool& done) {
   size_t records = 0;
-  for (size_t off = 0; off + sizeof(CourseRecord) <= got; off += sizeof(CourseRecord)) {
+  for (size_t off = 0; off + sizeof(CourseRecord) <= size; off += sizeof(CourseRecord)) {
     ++records;
     uint32_t marker;
     std::memcpy(&marker, buf + off + offsetof(CourseRecord, Next), 4);
-    if (marker == 0) break;
+    if (marker == 0) {
+      done = true;
+      break;
+    }
   }
+  return records;
+}
+
+size_t PlainRead(MappedBuffer& buffer) {
+  int fd = open("GRDBK2", O_RDONLY);
+  struct stat st {};
+  fstat(fd, &st);
+  const auto size = static_cast<size_t>(st.st_size);
+  uint8_t* buf = buffer.Get(size);
+  const size_t got = ReadInto(fd, buf, size);
+  close(fd);
+  bool done = false;
+  return CountRecords(buf, got, done);
+}
+
+size_t ReusedBufferRead() {
+  static uint8_t buf[1224 * sizeof(CourseRecord)];  // about 128 KiB, whole records
+  int fd = open("GRDBK2", O_RDONLY);
+  size_t records = 0;
+  bool done = false;
+  for (;;) {
+    const size_t got = ReadInto(fd, buf, sizeof buf);
+    records += CountRecords(buf, got, done);
+    if (done || got < sizeof buf) break;
+  }
+  close(fd);
   return records;
 }
 
 void BM_Load(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   ListBench bench(n);
-  bool floorFirst = false;
+  int turn = 0;
   for (auto _ : state) {
-    CreatePlaceholderHead();  // releases the list of the last pass, outside the timing
+    ReleaseCourseList();  // the list of the last pass, outside the timing
     MappedBuffer buf;
-    size_t records = 0;
-    double floor = 0, t = 0;
-    auto timeFloor = [&] { floor = TimeOnce([&] { records = PlainRead(buf); }); };
-    floorFirst = !floorFirst;
-    if (floorFirst) timeFloor();
-    t = TimeOnce(LoadCourseFile);
-    if (!floorFirst) timeFloor();
+    size_t records = 0, reread = 0;
+    double floor = 0, t = 0, cat = 0;
+    // The three in turn, each first in every third pass.
+    for (int k = 0; k < 3; ++k) {
+      switch ((turn + k) % 3) {
+        case 0:
+          floor = TimeOnce([&] { records = PlainRead(buf); });
+          break;
+        case 1:
+          t = TimeOnce(LoadFresh);  // the arena made afresh, as at start-up
+          break;
+        default:
+          cat = TimeOnce([&] { reread = ReusedBufferRead(); });
+      }
+    }
+    turn = (turn + 1) % 3;
     benchmark::DoNotOptimize(records);
+    benchmark::DoNotOptimize(reread);
     buf.Reset();
     state.SetIterationTime(t);
     AddSample(Key("load", n), t);
     AddSample(Key("load-floor", n), floor);
+    AddSample(Key("load-reread", n), cat);
   }
   CheckCount(state, n);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n * sizeof(CourseRecord)));
@@ -131,15 +185,17 @@ BENCHMARK(BM_Load)->Arg(1000)->Arg(100000)->Arg(Million)->UseManualTime()->Unit(
 int NoFsync(int) {
   return 0;
 }
-int NoRename(const char*, const char*) {
-  return 0;
+// The new file is kept under its temporary name, which the save makes fresh each time:
+// here it gets a fixed one, so the pass after can remove it and the size be checked.
+int NoRename(int fromDir, const char* from, int toDir, const char*) {
+  return renameat(fromDir, from, toDir, "GRDBK2.tmp");
 }
 
 const FileOps& SaveWithoutSync() {
   static FileOps ops = [] {
     FileOps o = PosixFileOps();
     o.Fsync = NoFsync;
-    o.Rename = NoRename;
+    o.Renameat = NoRename;
     return o;
   }();
   return ops;
@@ -197,9 +253,9 @@ int TimedFsync(int fd) {
   g_FsyncSeconds += TimeOnce([&] { r = PosixFileOps().Fsync(fd); });
   return r;
 }
-int TimedRename(const char* from, const char* to) {
+int TimedRename(int fromDir, const char* from, int toDir, const char* to) {
   int r = 0;
-  g_RenameSeconds += TimeOnce([&] { r = PosixFileOps().Rename(from, to); });
+  g_RenameSeconds += TimeOnce([&] { r = PosixFileOps().Renameat(fromDir, from, toDir, to); });
   return r;
 }
 
@@ -207,7 +263,7 @@ const FileOps& SaveTimingSync() {
   static FileOps ops = [] {
     FileOps o = PosixFileOps();
     o.Fsync = TimedFsync;
-    o.Rename = TimedRename;
+    o.Renameat = TimedRename;
     return o;
   }();
   return ops;
@@ -292,10 +348,11 @@ double ProbeMemory(size_t n) {
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  unsigned long long bytes = 0, count = 0;
+  unsigned long long bytes = 0, count = 0, peak = 0;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      std::sscanf(out, "%llu %llu", &bytes, &count) != 2 || count != n)
+      std::sscanf(out, "%llu %llu %llu", &bytes, &count, &peak) != 3 || count != n)
     return 0;
+  AddSample(Key("memory-peak", n), static_cast<double>(peak) / static_cast<double>(count));
   return static_cast<double>(bytes) / static_cast<double>(count);
 }
 
@@ -393,7 +450,7 @@ int RunMemoryProbe(const char* dir) {
   CreatePlaceholderHead();
   LoadCourseFile();
   size_t after = ResidentBytes();
-  std::printf("%zu %zu\n", after - before, CourseCount());
+  std::printf("%zu %zu %zu\n", after - before, CourseCount(), PeakResidentBytes() - before);
   return 0;
 }
 
@@ -401,7 +458,12 @@ void AddListFigures() {
   for (size_t n : {size_t{1000}, size_t{100000}, Million}) {
     std::string count = std::to_string(n);
     AddFigure({"Load " + count + " classes", Key("load", n), Key("load-floor", n), 0,
-               "read() into one buffer", 1.5, "ms", 1e3});
+               "read() into one fresh buffer, huge pages, filled in ahead", 1.5, "ms", 1e3});
+  }
+  for (size_t n : {size_t{1000}, size_t{100000}, Million}) {
+    std::string count = std::to_string(n);
+    AddFigure({"Load " + count + " classes, against reading alone", Key("load", n),
+               Key("load-reread", n), 0, "read() into one reused 128 KiB buffer", 0, "ms", 1e3});
   }
   for (size_t n : {size_t{1000}, size_t{100000}, Million}) {
     std::string count = std::to_string(n);
@@ -419,6 +481,8 @@ void AddListFigures() {
   }
   AddFigure({"Resident memory per class at 1000000 classes", Key("memory", Million), "",
              sizeof(CourseRecord), "the record itself", 120, "bytes", 1});
+  AddFigure({"The same at its peak (VmHWM)", Key("memory-peak", Million), "", sizeof(CourseRecord),
+             "the record itself", 0, "bytes", 1});
   AddFigure({"Append 127 classes behind 1000000", Key("append", Million), Key("append", 1), 0,
              "behind 1", 2.0, "us", 1e6});
   AddFigure({"GPA report over 1000000 classes", Key("gpa", Million), Key("gpa-floor", Million), 0,

@@ -178,9 +178,9 @@ class WatchedConsole : public ScriptedConsole {
     ScriptedConsole::WaitForKey();
     Shots.clear();
   }
-  void Tone(unsigned Hz, unsigned Ms) override {
+  void Tone(unsigned Hz, unsigned Ms, bool Wait) override {
     CheckScreen();
-    ScriptedConsole::Tone(Hz, Ms);
+    ScriptedConsole::Tone(Hz, Ms, Wait);
     if (Tones.size() > 64) Tones.clear();
   }
   void Delay(unsigned Ms) override {

@@ -43,7 +43,7 @@ Descriptor* Find(int fd) {
 int Open(const char* path, int flags, mode_t mode) {
   std::string name(path);
   if (flags & O_DIRECTORY) {
-    if (name != ".") return Fail(ENOTDIR);
+    if (name != "." && name != "/") return Fail(ENOTDIR);
     g_Fds[g_NextFd] = Descriptor{nullptr, name, 0, false};
     return g_NextFd++;
   }
@@ -63,6 +63,11 @@ int Open(const char* path, int flags, mode_t mode) {
   const int access = flags & O_ACCMODE;
   g_Fds[g_NextFd] = Descriptor{it->second, name, 0, access != O_RDONLY};
   return g_NextFd++;
+}
+
+// One directory: every name given to an *at call is looked up in it.
+int Openat(int, const char* name, int flags, mode_t mode) {
+  return Open(name, flags, mode);
 }
 
 ssize_t Read(int fd, void* buf, size_t count) {
@@ -108,11 +113,16 @@ int Fstat(int fd, struct stat* st) {
   return 0;
 }
 
-int Stat(const char* path, struct stat* st) {
+int Fstatat(int, const char* path, struct stat* st, int) {
   auto it = g_Files.find(path);
   if (it == g_Files.end()) return Fail(ENOENT);
   Fill(*it->second, st);
   return 0;
+}
+
+// No links in this file system.
+ssize_t Readlinkat(int, const char* path, char*, size_t) {
+  return g_Files.count(path) ? Fail(EINVAL) : Fail(ENOENT);
 }
 
 int Fsync(int fd) {
@@ -126,6 +136,14 @@ int Fchmod(int fd, mode_t mode) {
   return 0;
 }
 
+int Fchown(int fd, uid_t, gid_t) {
+  return Find(fd) ? 0 : Fail(EBADF);
+}
+
+int Flock(int fd, int) {
+  return Find(fd) ? 0 : Fail(EBADF);
+}
+
 int Ftruncate(int fd, off_t length) {
   Descriptor* d = Find(fd);
   if (!d || !d->File || !d->Writable) return Fail(EBADF);
@@ -134,7 +152,7 @@ int Ftruncate(int fd, off_t length) {
   return 0;
 }
 
-int Rename(const char* from, const char* to) {
+int Renameat(int, const char* from, int, const char* to) {
   auto it = g_Files.find(from);
   if (it == g_Files.end()) return Fail(ENOENT);
   Changing(to);
@@ -145,7 +163,7 @@ int Rename(const char* from, const char* to) {
   return 0;
 }
 
-int Unlink(const char* path) {
+int Unlinkat(int, const char* path, int) {
   auto it = g_Files.find(path);
   if (it == g_Files.end()) return Fail(ENOENT);
   Changing(path);
@@ -157,12 +175,28 @@ int Close(int fd) {
   return g_Fds.erase(fd) ? 0 : Fail(EBADF);
 }
 
-ssize_t Readlink(const char* path, char*, size_t) {
-  return g_Files.count(path) ? Fail(EINVAL) : Fail(ENOENT);
+int Mkdirat(int, const char*, mode_t) {
+  return Fail(EROFS);
 }
 
-const FileOps kMemory{Open,   Read,      Write,  Fstat,  Stat,  Fsync,
-                      Fchmod, Ftruncate, Rename, Unlink, Close, Readlink};
+const FileOps kMemory{
+    .Open = Open,
+    .Openat = Openat,
+    .Read = Read,
+    .Write = Write,
+    .Fstat = Fstat,
+    .Fstatat = Fstatat,
+    .Readlinkat = Readlinkat,
+    .Fsync = Fsync,
+    .Fchmod = Fchmod,
+    .Fchown = Fchown,
+    .Ftruncate = Ftruncate,
+    .Flock = Flock,
+    .Renameat = Renameat,
+    .Unlinkat = Unlinkat,
+    .Mkdirat = Mkdirat,
+    .Close = Close,
+};
 
 }  // namespace
 

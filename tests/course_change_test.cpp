@@ -440,26 +440,6 @@ TEST(ChangeMenu, ThousandsOfPassesKeepTheSameStack) {
   ExpectSaved(classes, "nothing changed");
 }
 
-namespace {
-
-// Every console write fails from the key read From on (0-based), as a full or closed
-// terminal would.
-class FailingFrom : public ScriptedConsole {
- public:
-  size_t From = SIZE_MAX;
-  size_t Waits = 0;
-  KeyEvent ReadKey() override {
-    if (KeysRead == From) SetOutputFault(5);
-    return ScriptedConsole::ReadKey();
-  }
-  void WaitForKey() override {
-    ++Waits;
-    ScriptedConsole::WaitForKey();
-  }
-};
-
-}  // namespace
-
 TEST(ChangeMenu, AFailedWriteEndsTheProgramBeforeAnythingMoreIsAsked) {
   struct Case {
     const char* what;
@@ -475,8 +455,8 @@ TEST(ChangeMenu, AFailedWriteEndsTheProgramBeforeAnythingMoreIsAsked) {
   for (const Case& k : cases) {
     TempDir dir;
     WriteCourses(Classes(2));
-    FailingFrom sc;
-    sc.From = k.from;
+    ScriptedConsole sc;
+    sc.FailFrom = k.from;
     sc.Keys("C");
     TypeLookup(sc, 'T', "C", "101", k.section);
     sc.Keys("xQQY");  // taken only if the dialogue went on

@@ -219,16 +219,10 @@ TEST(CourseDeletion, WaysThatDeleteNothing) {
 
 namespace {
 
-// Every console write fails from the key read From on (0-based), as a full or closed
-// terminal would; records in use and in the list are noted at each wait.
-class FailingFrom : public ScriptedConsole {
+// Records in use and in the list, noted at each wait.
+class CountingAtWaits : public ScriptedConsole {
  public:
-  size_t From = SIZE_MAX;
   std::vector<std::pair<size_t, size_t>> InUseAtWait;
-  KeyEvent ReadKey() override {
-    if (KeysRead == From) SetOutputFault(5);
-    return ScriptedConsole::ReadKey();
-  }
   void WaitForKey() override {
     InUseAtWait.emplace_back(LiveCourseRecords(), CourseCount());
     ScriptedConsole::WaitForKey();
@@ -253,8 +247,8 @@ TEST(CourseDeletion, AFailedWriteEndsTheProgramBeforeAnythingMoreIsAsked) {
   for (const Case& k : cases) {
     TempDir dir;
     WriteCourses(Classes(2));
-    FailingFrom sc;
-    sc.From = k.from;
+    CountingAtWaits sc;
+    sc.FailFrom = k.from;
     TypeDeletion(sc, "D", "101", k.section);
     sc.Keys("xQY");  // taken only if the dialogue went on
     EXPECT_EQ(RunProgram(sc), 5) << k.what;
@@ -273,7 +267,7 @@ TEST(CourseDeletion, EachRemovedRecordIsReleasedAtOnce) {
   for (const Case& k : cases) {
     TempDir dir;
     WriteCourses(Classes(k.classes));
-    FailingFrom sc;
+    CountingAtWaits sc;
     TypeDeletion(sc, "D", std::to_string(101 + k.deleted), "S" + std::to_string(k.deleted));
     sc.Keys("x").Keys("QY");
     EXPECT_EQ(RunProgram(sc), 0) << k.deleted << " of " << k.classes;

@@ -14,8 +14,6 @@
 
 namespace {
 
-const std::string kMessage = "FATAL ERROR HAS OCCURED....TERMINATION CODE IS.........";
-
 std::vector<CourseRecord> ThreeCourses() {
   return {MakeCourse("FALL 2025", "A1", "101", "INTRO", "A", "3", "SMITH"),
           MakeCourse("FALL 2025", "B2", "230.5", "DATA", "B+", "4", "JONES"),
@@ -85,6 +83,20 @@ TEST(CourseFile, LoadThenSaveKeepsTheListByteForByte) {
   ExpectSameList(Saved(image), image);
 }
 
+// A list of several megabytes: read into the arena across many of its growth steps (and
+// huge pages, where the system has them), every record arrives whole and in order.
+TEST(CourseFile, ALongListLoadsAndSavesByteForByte) {
+  TempDir dir;
+  std::vector<CourseRecord> list;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string n = std::to_string(i);
+    list.push_back(MakeCourse("FALL 2025", n.substr(0, 4).c_str(), n.c_str(), ("C" + n).c_str(),
+                              "A", "3", ("T" + n).c_str()));
+  }
+  std::string image = FileImage(list);
+  ExpectSameList(Saved(image), image);
+}
+
 TEST(CourseFile, TheZeroMarkerEndsTheListWhateverFollows) {
   struct Case {
     const char* what;
@@ -112,15 +124,33 @@ TEST(CourseFile, TheZeroMarkerEndsTheListWhateverFollows) {
   }
 }
 
-TEST(CourseFile, ShortFilesCountAsAbsentAndAreEmptied) {
+// A file too short for a record reads as an empty list, with the creating message, but
+// is never emptied at start: it stays as it is until S replaces it.
+TEST(CourseFile, ShortFilesReadAsEmptyAndStayUntilSaved) {
   for (size_t size : {1u, 106u}) {
-    TempDir dir;
-    WriteFile("GRDBK2", std::string(size, 'z'));
-    ScriptedConsole sc;
-    sc.Keys("Q").Keys("Y");
-    EXPECT_EQ(RunProgram(sc), 0);
-    EXPECT_EQ(ReadFile("GRDBK2").size(), 0u) << size;
-    EXPECT_EQ(sc.Delays.size(), 1u) << size;
+    SCOPED_TRACE(size);
+    const std::string bytes(size, 'z');
+    {
+      TempDir dir;
+      WriteFile("GRDBK2", bytes);
+      ScriptedConsole sc;
+      sc.Keys("V").Keys(" ").Keys("Q").Keys("Y");
+      EXPECT_EQ(RunProgram(sc), 0);
+      EXPECT_EQ(ReadFile("GRDBK2"), bytes) << "untouched after Q, Y";
+      EXPECT_EQ(sc.Delays.size(), 1u) << "the creating message's pause";
+    }
+    {
+      TempDir dir;
+      WriteFile("GRDBK2", bytes);
+      ScriptedConsole sc;
+      sc.Keys("U").Keys("1").Enter().Keys("FALL 2025").Enter();
+      sc.Keys("A1").Enter().Key(24).Keys("101").Enter().Keys("SMITH").Enter();
+      sc.Keys("3").Keys("A").Enter().Keys("INTRO").Enter();
+      sc.Keys("S");
+      EXPECT_EQ(RunProgram(sc), 0);
+      ExpectSaved({MakeCourse("FALL 2025", "A1", "101", "INTRO", "A", "3", "SMITH")},
+                  "replaced by the list after S");
+    }
   }
 }
 
@@ -144,7 +174,7 @@ TEST(CourseFile, ListEndingInsideTheFileEndsWith100AndLeavesItAlone) {
   EXPECT_EQ(RunProgram(sc), 100);
   EXPECT_EQ(ReadFile("GRDBK2"), image);
   EXPECT_EQ(sc.KeysRead, 0u) << "the run ends before the menu";
-  EXPECT_EQ(RowText(Screen(), 2).substr(0, kMessage.size() + 3), kMessage + "100");
+  EXPECT_EQ(RowText(Screen(), 2).substr(0, FatalText.size() + 3), FatalText + "100");
   EXPECT_EQ(AttrAt(Screen(), 1, 2), 0x07);
   EXPECT_EQ(RowText(Screen(), 1), std::string(80, ' '));
   EXPECT_EQ(WhereX(), 1);
@@ -185,65 +215,9 @@ TEST(CourseFile, SaveKeepsThePermissionBits) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
-// Every file operation failing, at load and at save: the code the run ends with, the file
-// as it was, and no temporary file left behind.
-TEST(CourseFile, FailuresEndWithTheirCodeAndLoseNothing) {
-  struct Case {
-    const char* what;
-    bool present;  // GRDBK2 exists before the run
-    FileFault fault;
-    int code;
-  } cases[] = {
-      {"open refused", true, {FileOp::Open, 1, EACCES}, EACCES},
-      {"open fails with EIO", true, {FileOp::Open, 1, EIO}, EIO},
-      {"creating refused", false, {FileOp::Open, 2, EACCES}, EACCES},
-      {"creating finds no space", false, {FileOp::Open, 2, ENOSPC}, ENOSPC},
-      {"counting fails", true, {FileOp::Fstat, 1, EIO}, EIO},
-      {"read fails", true, {FileOp::Read, 1, EIO}, EIO},
-      {"short read", true, {FileOp::Read, 1, EIO, true}, 100},
-      {"close after load fails", true, {FileOp::Close, 1, EIO}, EIO},
-      {"temporary file refused", true, {FileOp::Open, 2, EACCES}, EACCES},
-      {"disk full", true, {FileOp::Write, 1, ENOSPC}, 101},
-      {"short write, then full", true, {FileOp::Write, 1, ENOSPC, true}, 101},
-      {"write fails with EIO", true, {FileOp::Write, 1, EIO}, EIO},
-      {"permissions refused", true, {FileOp::Fchmod, 1, EPERM}, EPERM},
-      {"fsync fails", true, {FileOp::Fsync, 1, EIO}, EIO},
-      {"close of the new file fails", true, {FileOp::Close, 2, EIO}, EIO},
-      {"rename fails", true, {FileOp::Rename, 1, EXDEV}, EXDEV},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    std::string before = FileImage(ThreeCourses());
-    if (c.present) WriteFile("GRDBK2", before);
-    ScriptedConsole sc;
-    sc.Keys("S");
-    ArmFileFault(c.fault);
-    int code = RunGrades(sc, FaultyFileOps());
-    DisarmFileFault();
-    EXPECT_EQ(code, c.code);
-    if (c.present) {
-      EXPECT_EQ(ReadFile("GRDBK2"), before);
-    }
-    EXPECT_FALSE(FileExists("GRDBK2.tmp"));
-    EXPECT_EQ(RowText(Screen(), 2).substr(0, kMessage.size()), kMessage);
-    EXPECT_EQ(RowText(Screen(), 2).substr(kMessage.size(), std::to_string(c.code).size()),
-              std::to_string(c.code));
-  }
-}
-
 }  // namespace
 
 namespace {
-
-size_t OpenDescriptors() {
-  size_t n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++n;
-  }
-  return n;
-}
 
 // The creating message cannot be written: the run ends with the write's status before
 // the short file is emptied, and the file is not left open.

@@ -2,10 +2,19 @@
 #include "core/course_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "app/grades_app.h"
+#include "core/program_end.h"
 #include "support/fixture.h"
 
 namespace {
@@ -139,6 +148,74 @@ TEST_F(CourseListTest, ReleasedSlotsAreReusedZeroFilled) {
   EXPECT_EQ(std::memcmp(fresh, &zero, sizeof zero), 0);
   ReleaseCourseRecord(fresh);
   EXPECT_EQ(Sections(), std::vector<std::string>{"A1"});
+}
+
+// Released records are used again, so a long session of deletions and entries keeps to
+// the records it had: nothing grows however long it runs.
+TEST_F(CourseListTest, ALongSessionOfDeletionsAndEntriesReusesReleasedRecords) {
+  constexpr int Kept = 20;
+  for (int i = 0; i < Kept; ++i) Added("A", "101");
+  std::set<const CourseRecord*> records;
+  for (CourseRecord* r = Head(); r != nullptr; r = NextCourse(r)) records.insert(r);
+  ASSERT_EQ(records.size(), static_cast<size_t>(Kept));
+  for (int round = 0; round < 10000; ++round) {
+    // The head, a middle class and the last one in turn, as deletion removes them.
+    switch (round % 3) {
+      case 0:
+        RemoveHeadCourse();
+        break;
+      case 1:
+        RemoveCourseAfter(NextCourse(Head()));
+        break;
+      default: {
+        CourseRecord* before = Head();
+        while (NextCourse(NextCourse(before)) != nullptr) before = NextCourse(before);
+        RemoveCourseAfter(before);
+      }
+    }
+    const CourseRecord* entered = Added("B", "102");
+    ASSERT_EQ(records.count(entered), 1u) << "round " << round << ": a new record was taken";
+  }
+  EXPECT_EQ(CourseCount(), static_cast<size_t>(Kept));
+  EXPECT_EQ(LiveCourseRecords(), static_cast<size_t>(Kept));
+}
+
+size_t AddressSpaceInUse() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  size_t kib = 0;
+  while (status >> key)
+    if (key == "VmSize:" && status >> kib) break;
+  return kib * 1024;
+}
+
+// No address space left for the records' reservation: the program ends with 203 at
+// start-up, and the file stays as it was. Run in a child, whose address space is limited
+// to what it uses already and a few pages more (less than the smallest reservation).
+TEST(CourseListArena, NoAddressSpaceForTheRecordsEndsWith203) {
+  TempDir dir;
+  WriteCourses(Classes(2));
+  const std::string before = ReadFile("GRDBK2");
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A first run, unlimited, so that the run below needs no new memory but the arena's.
+    ScriptedConsole warm;
+    warm.Keys("QY");
+    if (RunGrades(warm) != 0) _exit(1);
+    ScriptedConsole sc;
+    sc.Keys("QY");
+    const rlim_t limit = AddressSpaceInUse() + 2 * 1024 * 1024;
+    const rlimit rl{limit, limit};
+    if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(2);
+    _exit(RunGrades(sc) & 0xFF);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), CodeOutOfMemory);
+  EXPECT_EQ(ReadFile("GRDBK2"), before);
 }
 
 }  // namespace

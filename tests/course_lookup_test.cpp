@@ -1,10 +1,9 @@
 // The lookup on lists built directly: which record it yields for each place of the match,
-// the mark written for a match at the head, and the exact match rule.
+// the head told by no record before it, and the exact match rule.
 #include "maintenance/course_lookup.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,13 +43,9 @@ CourseRecord Class(const std::string& section, const std::string& number,
   return MakeCourse("FALL 2023", section, number, "NAME", "A", "3", teacher);
 }
 
-bool SameBytes(const Float48& a, const Float48& b) {
-  return std::memcmp(a.Bytes, b.Bytes, 6) == 0;
-}
-
 }  // namespace
 
-TEST_F(CourseLookupTest, YieldsTheRecordBeforeTheMatchOrTheHeadWithTheMark) {
+TEST_F(CourseLookupTest, YieldsTheRecordBeforeTheMatchOrNoneForTheHead) {
   struct Case {
     const char* what;
     int classes;  // classes "S1".."Sn" with numbers 101..
@@ -68,20 +63,15 @@ TEST_F(CourseLookupTest, YieldsTheRecordBeforeTheMatchOrTheHeadWithTheMark) {
     Build(classes);
     const int named = k.match < 0 ? 9 : k.match;
     const Float48 typed = Number(std::to_string(101 + named));
-    Float48 number = typed;
-    CourseRecord stale{};
-    CourseRecord* found = &stale;  // must be overwritten in every outcome
-    FindCourse(Key("S" + std::to_string(named + 1)), number, found);
+    const CourseMatch m = FindCourse(Key("S" + std::to_string(named + 1)), typed);
     if (k.match < 0) {
-      EXPECT_EQ(found, nullptr) << k.what;
-      EXPECT_TRUE(SameBytes(number, typed)) << k.what;
-    } else if (k.match == 0) {
-      EXPECT_EQ(found, Head()) << k.what;
-      EXPECT_TRUE(SameBytes(number, MakeFloat48(0x85, 0, 0, 0, 0, 0xA0))) << k.what;
-      EXPECT_EQ(Float48ToDouble(number), -20.0) << k.what;
+      EXPECT_FALSE(m.Found) << k.what;
+      EXPECT_EQ(m.Before, nullptr) << k.what;
     } else {
-      EXPECT_EQ(found, recs[static_cast<size_t>(k.match - 1)]) << k.what;
-      EXPECT_TRUE(SameBytes(number, typed)) << k.what << ": the number is kept";
+      ASSERT_TRUE(m.Found) << k.what;
+      EXPECT_EQ(m.Before, k.match == 0 ? nullptr : recs[static_cast<size_t>(k.match - 1)])
+          << k.what;
+      EXPECT_EQ(MatchedCourse(m), recs[static_cast<size_t>(k.match)]) << k.what;
     }
   }
 }
@@ -109,39 +99,31 @@ TEST_F(CourseLookupTest, NumberAndSectionMustBothMatchExactly) {
       {"every exponent-0 value is zero", "Z", zeroWithJunk, true},
   };
   for (const Case& k : cases) {
-    Float48 number = k.number;
-    CourseRecord* found = nullptr;
-    FindCourse(Key(k.section), number, found);
-    EXPECT_EQ(found != nullptr, k.found) << k.what;
+    EXPECT_EQ(FindCourse(Key(k.section), k.number).Found, k.found) << k.what;
   }
 }
 
 TEST_F(CourseLookupTest, OfTwinsTheOneNearerTheHeadIsFound) {
   Build({Class("X", "5", "FIRST"), Class("A1", "101", "NEAR"), Class("Q", "7"),
          Class("A1", "101", "FAR")});
-  Float48 number = Number("101");
-  CourseRecord* found = nullptr;
-  FindCourse(Key("A1"), number, found);
-  ASSERT_NE(found, nullptr);
-  EXPECT_EQ(NextCourse(found)->Teacher.View(), "NEAR");
+  CourseMatch m = FindCourse(Key("A1"), Number("101"));
+  ASSERT_TRUE(m.Found);
+  EXPECT_EQ(MatchedCourse(m)->Teacher.View(), "NEAR");
 
   // A twin at the head is found as the head, before its twin further on.
   Build({Class("A1", "101", "HEAD"), Class("A1", "101", "SECOND")});
-  number = Number("101");
-  FindCourse(Key("A1"), number, found);
-  EXPECT_EQ(found, Head());
-  EXPECT_TRUE(SameBytes(number, HeadMatchMark));
+  m = FindCourse(Key("A1"), Number("101"));
+  ASSERT_TRUE(m.Found);
+  EXPECT_EQ(m.Before, nullptr);
+  EXPECT_EQ(MatchedCourse(m)->Teacher.View(), "HEAD");
 }
 
 TEST_F(CourseLookupTest, ThePlaceholderHeadIsComparedLikeAnyRecord) {
   // No test for emptiness: a key of 0 and an empty section names the zero-filled head.
-  Float48 number = Float48Zero;
-  CourseRecord* found = nullptr;
-  FindCourse(Key(""), number, found);
-  EXPECT_EQ(found, Head());
-  EXPECT_TRUE(SameBytes(number, HeadMatchMark));
+  CourseMatch m = FindCourse(Key(""), Float48Zero);
+  EXPECT_TRUE(m.Found);
+  EXPECT_EQ(m.Before, nullptr);
+  EXPECT_EQ(MatchedCourse(m), Head());
 
-  number = Number("101");
-  FindCourse(Key(""), number, found);
-  EXPECT_EQ(found, nullptr);
+  EXPECT_FALSE(FindCourse(Key(""), Number("101")).Found);
 }

@@ -1,17 +1,18 @@
-// A save killed with SIGKILL at any moment leaves the data file exactly as it was or
-// exactly as the save meant it, never a mixture or a piece. The program runs in a child
-// process that tells the parent when the save begins; the parent kills it a random time
-// later, over a window a little longer than a whole save, and reads the file.
+// A save ended by SIGKILL at any of its steps leaves the data file holding the old list
+// or the new one, never a mixture or a piece. The program runs in a child process whose
+// file calls count the writes, fsyncs and renames of the save; the child kills itself
+// just before or just after the Nth of them, for every N a save of a long list makes.
+// Two saves that overlap (two processes past the lock) leave one list or the other.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -24,24 +25,59 @@
 namespace {
 
 constexpr int kClasses = 100000;
-constexpr int kKills = 200;
 
-// The child writes one byte here as it creates the temporary file of the save.
-int g_SaveStarted = -1;
+// The counted steps of a save, and where the child ends itself.
+struct KillPlan {
+  int At = 0;          // the Nth counted call; 0: never
+  bool After = false;  // after the call has been made, else just before it
+  int Tell = -1;       // a pipe written when the save begins (the temporary is made)
+};
+KillPlan g_Plan;
+int g_Steps = 0;
+bool g_Saving = false;
 
-int OpenAndTell(const char* path, int flags, mode_t mode) {
-  size_t n = std::strlen(path);
-  if ((flags & O_CREAT) && n > 4 && std::strcmp(path + n - 4, ".tmp") == 0) {
-    char b = 's';
-    (void)!write(g_SaveStarted, &b, 1);
-  }
-  return PosixFileOps().Open(path, flags, mode);
+void Step(bool after) {
+  if (!after) ++g_Steps;
+  if (g_Steps == g_Plan.At && after == g_Plan.After) raise(SIGKILL);
 }
 
-const FileOps& TellingFileOps() {
+int CountedOpenat(int d, const char* name, int flags, mode_t mode) {
+  int fd = PosixFileOps().Openat(d, name, flags, mode);
+  if (fd >= 0 && (flags & O_CREAT) && std::strncmp(name, ".GRDBK2.", 8) == 0) {
+    g_Saving = true;
+    char b = 's';
+    if (g_Plan.Tell >= 0) (void)!write(g_Plan.Tell, &b, 1);
+  }
+  return fd;
+}
+ssize_t CountedWrite(int fd, const void* b, size_t n) {
+  if (!g_Saving) return PosixFileOps().Write(fd, b, n);
+  Step(false);
+  ssize_t r = PosixFileOps().Write(fd, b, n);
+  Step(true);
+  return r;
+}
+int CountedFsync(int fd) {
+  if (!g_Saving) return PosixFileOps().Fsync(fd);
+  Step(false);
+  int r = PosixFileOps().Fsync(fd);
+  Step(true);
+  return r;
+}
+int CountedRenameat(int fd, const char* a, int td, const char* b) {
+  Step(false);
+  int r = PosixFileOps().Renameat(fd, a, td, b);
+  Step(true);
+  return r;
+}
+
+const FileOps& CountedFileOps() {
   static FileOps ops = [] {
     FileOps o = PosixFileOps();
-    o.Open = OpenAndTell;
+    o.Openat = CountedOpenat;
+    o.Write = CountedWrite;
+    o.Fsync = CountedFsync;
+    o.Renameat = CountedRenameat;
     return o;
   }();
   return ops;
@@ -64,116 +100,176 @@ std::vector<CourseRecord> LargeList() {
   return list;
 }
 
-// The child: add one class through semester entry, then save and quit.
-[[noreturn]] void SaveWithOneMore(int tell) {
-  g_SaveStarted = tell;
+// Adds one class through semester entry, then saves and quits; returns the code.
+int SaveWithOneMore(const char* section) {
+  g_Steps = 0;
+  g_Saving = false;
   ScriptedConsole sc;
   sc.Keys("U").Keys("1").Enter().Keys("CRASH 2030").Enter();
-  sc.Keys("Z9").Enter().Key(24).Keys("123").Enter().Keys("NEWTEACHER").Enter();
+  sc.Keys(section).Enter().Key(24).Keys("123").Enter().Keys("NEWTEACHER").Enter();
   sc.Keys("3").Keys("A").Enter().Keys("THE NEW CLASS").Enter();
   sc.Keys("S");
-  _exit(RunGrades(sc, TellingFileOps()) & 0xFF);
+  return RunGrades(sc, CountedFileOps());
 }
 
-struct Outcome {
-  bool Finished;  // the child ended on its own before the kill
-  int Status;     // its wait status
-  double SaveMs;  // from the start of the save to the child's end or the kill
-};
+CourseRecord TheNewClass(const char* section) {
+  return MakeCourse("CRASH 2030", section, "123", "THE NEW CLASS", "A", "3", "NEWTEACHER");
+}
 
-// Runs the child; kills it delayUs after the save began (never when delayUs < 0).
-Outcome RunChild(long delayUs) {
+// Runs the save in a child with plan; returns its wait status.
+int RunChild(const KillPlan& plan) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    g_Plan = plan;
+    _exit(SaveWithOneMore("Z9") & 0xFF);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// What a killed save leaves beside the file is its own business: removed before the next.
+void RemoveTemporaries() {
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    if (e.path().filename().string().rfind(".GRDBK2.", 0) == 0) std::filesystem::remove(e.path());
+}
+
+TEST(CrashSafety, AKillAtEveryStepOfASaveLeavesTheOldListOrTheNewOne) {
+  TempDir dir;
+  std::vector<CourseRecord> list = LargeList();
+  const std::string oldImage = FileImage(list);
+  list.push_back(TheNewClass("Z9"));
+  const std::string newImage = FileImage(list);
+
+  // An undisturbed save, in this process, counts the steps.
+  WriteFile("GRDBK2", oldImage);
+  g_Plan = KillPlan{};
+  ASSERT_EQ(SaveWithOneMore("Z9"), 0);
+  ASSERT_TRUE(ReadFile("GRDBK2") == newImage) << "an undisturbed save";
+  const int steps = g_Steps;
+  ASSERT_GE(steps, 5) << "writes of a long list, its fsync, the rename, the directory's fsync";
+
+  int asOld = 0, asNew = 0;
+  for (int n = 1; n <= steps; ++n) {
+    for (bool after : {false, true}) {
+      SCOPED_TRACE("step " + std::to_string(n) + (after ? ", after it" : ", before it"));
+      WriteFile("GRDBK2", oldImage);
+      const int status = RunChild({n, after, -1});
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+      const std::string now = ReadFile("GRDBK2");
+      if (now == oldImage) {
+        ++asOld;
+      } else if (now == newImage) {
+        ++asNew;
+      } else {
+        ADD_FAILURE() << now.size() << " bytes that are neither list";
+      }
+      RemoveTemporaries();
+    }
+  }
+  // Every kill before the rename keeps the old list; from the rename on it is the new.
+  EXPECT_GT(asOld, 0);
+  EXPECT_GT(asNew, 0);
+  EXPECT_EQ(asOld + asNew, 2 * steps);
+}
+
+// One kill at a random moment of a save: whenever it lands, before, during or after the
+// save, the file holds one of the two lists.
+TEST(CrashSafety, AKillAtARandomMomentLeavesTheOldListOrTheNewOne) {
+  TempDir dir;
+  std::vector<CourseRecord> list = LargeList();
+  const std::string oldImage = FileImage(list);
+  list.push_back(TheNewClass("Z9"));
+  const std::string newImage = FileImage(list);
+  WriteFile("GRDBK2", oldImage);
+
   int fds[2];
-  EXPECT_EQ(pipe(fds), 0);
+  ASSERT_EQ(pipe(fds), 0);
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    SaveWithOneMore(fds[1]);
+    g_Plan = KillPlan{0, false, fds[1]};
+    _exit(SaveWithOneMore("Z9") & 0xFF);
   }
   close(fds[1]);
   char b;
-  ssize_t got = read(fds[0], &b, 1);  // 0 when the child ended before any save
-  auto began = std::chrono::steady_clock::now();
-  Outcome out{false, 0, 0};
-  if (got == 1 && delayUs >= 0) {
-    std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
-    kill(pid, SIGKILL);
-  }
-  waitpid(pid, &out.Status, 0);
-  out.SaveMs =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
-  out.Finished = WIFEXITED(out.Status);
+  const std::random_device::result_type seed = std::random_device{}();
+  std::mt19937 random(seed);
+  if (read(fds[0], &b, 1) == 1)
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
   close(fds[0]);
-  return out;
+  const std::string now = ReadFile("GRDBK2");
+  EXPECT_TRUE(now == oldImage || now == newImage) << "seed " << seed << ": " << now.size();
 }
 
-TEST(CrashSafety, KilledSavesLeaveTheOldListOrTheNewOne) {
+// Two processes that both pass the lock by (the save called directly) and save at the
+// same moment: each writes its own temporary file and renames it whole, so the file
+// holds one list or the other. The two meet at their first write, so their saves overlap.
+int g_MeetOut = -1, g_MeetIn = -1;
+bool g_Met = false;
+ssize_t MeetingWrite(int fd, const void* b, size_t n) {
+  if (!g_Met) {
+    g_Met = true;
+    char c = 'm';
+    (void)!write(g_MeetOut, &c, 1);
+    (void)!read(g_MeetIn, &c, 1);
+  }
+  return PosixFileOps().Write(fd, b, n);
+}
+
+TEST(CrashSafety, OverlappingSavesLeaveOneWholeList) {
+  static FileOps ops = [] {
+    FileOps o = PosixFileOps();
+    o.Write = MeetingWrite;
+    return o;
+  }();
   TempDir dir;
-  std::vector<CourseRecord> list = LargeList();
-  const std::string oldImage = FileImage(list);
-  list.push_back(MakeCourse("CRASH 2030", "Z9", "123", "THE NEW CLASS", "A", "3", "NEWTEACHER"));
-  const std::string newImage = FileImage(list);
-
-  // A whole save, a few times over, gives the window the kills are spread over.
-  std::vector<double> wholeMs;
-  for (int i = 0; i < 3; ++i) {
+  const std::vector<CourseRecord> large = LargeList();
+  const std::vector<CourseRecord> base(large.begin(), large.begin() + 20000);
+  const std::string oldImage = FileImage(base);
+  std::vector<CourseRecord> a = base, b = base;
+  a.push_back(TheNewClass("AA"));
+  b.push_back(TheNewClass("BB"));
+  const std::string imageA = FileImage(a), imageB = FileImage(b);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
     WriteFile("GRDBK2", oldImage);
-    Outcome whole = RunChild(-1);
-    ASSERT_TRUE(whole.Finished && WEXITSTATUS(whole.Status) == 0) << whole.Status;
-    ASSERT_TRUE(ReadFile("GRDBK2") == newImage) << "an undisturbed save";
-    wholeMs.push_back(whole.SaveMs);
-  }
-  std::sort(wholeMs.begin(), wholeMs.end());
-  const long windowUs = static_cast<long>(wholeMs[1] * 1100);
-
-  std::random_device seedSource;
-  const unsigned seed = seedSource();
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<long> moment(0, windowUs);
-  // Kills that come after the save has ended do not count; runs go on until kKills
-  // processes have really been killed.
-  int runs = 0, kills = 0, asOld = 0, asNew = 0, pieceLeft = 0, wholeLeft = 0;
-  while (kills < kKills && runs < 3 * kKills) {
-    ++runs;
-    WriteFile("GRDBK2", oldImage);
-    Outcome o = RunChild(moment(random));
-    if (o.Finished) {
-      EXPECT_EQ(WEXITSTATUS(o.Status), 0);
-      EXPECT_TRUE(ReadFile("GRDBK2") == newImage) << "a save that ended on its own";
-      continue;
+    int ab[2], ba[2];
+    ASSERT_EQ(pipe(ab), 0);
+    ASSERT_EQ(pipe(ba), 0);
+    std::fflush(nullptr);
+    pid_t pids[2];
+    for (int k = 0; k < 2; ++k) {
+      pids[k] = fork();
+      if (pids[k] == 0) {
+        g_MeetOut = k == 0 ? ab[1] : ba[1];
+        g_MeetIn = k == 0 ? ba[0] : ab[0];
+        ScriptedConsole sc;
+        sc.Keys("U").Keys("1").Enter().Keys("CRASH 2030").Enter();
+        sc.Keys(k == 0 ? "AA" : "BB").Enter().Key(24).Keys("123").Enter();
+        sc.Keys("NEWTEACHER").Enter().Keys("3").Keys("A").Enter().Keys("THE NEW CLASS").Enter();
+        sc.Keys("S");
+        _exit(RunGrades(sc, ops) & 0xFF);
+      }
     }
-    ASSERT_EQ(WTERMSIG(o.Status), SIGKILL);
-    ++kills;
+    for (int fd : {ab[0], ab[1], ba[0], ba[1]}) close(fd);
+    for (pid_t pid : pids) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
     const std::string now = ReadFile("GRDBK2");
-    if (now == oldImage) {
-      ++asOld;
-    } else if (now == newImage) {
-      ++asNew;
-    } else {
-      ADD_FAILURE() << "kill " << kills << " (seed " << seed << ") left " << now.size()
-                    << " bytes that are neither list";
-    }
-    if (FileExists("GRDBK2.tmp"))
-      ++(ReadFile("GRDBK2.tmp").size() < newImage.size() ? pieceLeft : wholeLeft);
+    EXPECT_TRUE(now == imageA || now == imageB) << now.size() << " bytes that are neither list";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "a temporary file was left";
   }
-  std::printf(
-      "[ kills ] %d killed in %d runs, window %.1f ms, seed %u: %d left the old list, %d the "
-      "new one; GRDBK2.tmp left partial %d times, whole %d times\n",
-      kills, runs, static_cast<double>(windowUs) / 1000.0, seed, asOld, asNew, pieceLeft,
-      wholeLeft);
-  EXPECT_EQ(kills, kKills);
-  EXPECT_EQ(asOld + asNew, kills);
-  // Kills fell inside the save, not only before or after it.
-  EXPECT_GT(pieceLeft, 0);
-
-  // What a killed save leaves beside the file is replaced by the next save.
-  WriteFile("GRDBK2", oldImage);
-  WriteFile("GRDBK2.tmp", oldImage.substr(0, 5000));
-  Outcome after = RunChild(-1);
-  ASSERT_TRUE(after.Finished && WEXITSTATUS(after.Status) == 0);
-  EXPECT_TRUE(ReadFile("GRDBK2") == newImage);
-  EXPECT_FALSE(FileExists("GRDBK2.tmp"));
 }
 
 }  // namespace

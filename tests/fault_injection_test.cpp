@@ -1,11 +1,13 @@
-// The data file's operations failing in the ways the table of course_file_test.cpp does
-// not reach: the other errors of each operation, failures after part of a long list has
-// moved, failures the save can shrug off, and files that are no data file at all.
+// Every file call of a load or a save failing, one at a time, in one harness: the code
+// the run ends with, the data file as it was (or, where the failure loses nothing, as the
+// save meant it), no descriptor left open and nothing left beside the file. The named
+// cases give each operation its own errors; the sweeps fail the Nth call for every N.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -19,8 +21,6 @@
 #include "support/fixture.h"
 
 namespace {
-
-const std::string kMessage = "FATAL ERROR HAS OCCURED....TERMINATION CODE IS.........";
 
 std::vector<CourseRecord> Courses(int n) {
   std::vector<CourseRecord> out;
@@ -38,112 +38,159 @@ const std::string& LongImage() {
   return image;
 }
 const std::string& ShortImage() {
-  static const std::string image = FileImage(Courses(3));
+  static const std::string image = [] {
+    std::string s = FileImage(Courses(3));
+    s[0] = 'R';  // Reserved bytes survive a save
+    return s;
+  }();
   return image;
 }
 
-void ExpectFatalScreen(int code) {
-  const std::string row = RowText(Screen(), 2);
-  const std::string want = kMessage + std::to_string(code);
-  EXPECT_EQ(row.substr(0, want.size()), want);
-  EXPECT_EQ(row.substr(want.size()), std::string(80 - want.size(), ' '));
-}
-
-// Descriptors this process holds: a failed run must give back every one it opened, since
-// tests and fuzz targets run the program many times in one process.
-long OpenDescriptors() {
-  return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                       std::filesystem::directory_iterator());
-}
-
 enum class Start { Absent, Short, Present, Long };
+
+std::string Before(Start s) {
+  switch (s) {
+    case Start::Absent:
+      return "";
+    case Start::Short:
+      return "too short for a record";
+    case Start::Present:
+      return ShortImage();
+    case Start::Long:
+      return LongImage();
+  }
+  return "";
+}
+
+// What the file holds after a run that ended with code 0.
+std::string AfterSuccess(Start s, const std::string& keys) {
+  if (keys != "S") return Before(s);  // quit without saving: as start-up left it
+  if (s == Start::Absent || s == Start::Short) return std::string(107, '\0');
+  return Before(s);
+}
 
 struct FaultCase {
   const char* What;
   Start File;
   FileFault Fault;
   int Code;
+  std::string Keys = "S";
 };
 
-void RunFaultCase(const FaultCase& c) {
+struct Outcome {
+  int Code;
+  int Calls;  // calls of the fault's operation (Any: of every one)
+};
+
+Outcome RunFaultCase(const FaultCase& c) {
   SCOPED_TRACE(c.What);
   TempDir dir;
-  std::string before;
-  if (c.File == Start::Short) before = "too short for a record";
-  if (c.File == Start::Present) before = ShortImage();
-  if (c.File == Start::Long) before = LongImage();
+  const std::string before = Before(c.File);
   if (c.File != Start::Absent) WriteFile("GRDBK2", before);
   ScriptedConsole sc;
-  sc.Keys("S");
-  const long descriptors = OpenDescriptors();
+  sc.Keys(c.Keys);
+  const size_t descriptors = OpenDescriptors();
   ArmFileFault(c.Fault);
   const int code = RunGrades(sc, FaultyFileOps());
-  const int calls = FileOpCalls(c.Fault.Op);
+  const Outcome out{code, FileOpCalls(c.Fault.Op)};
   DisarmFileFault();
-  ASSERT_GE(calls, c.Fault.Nth) << "the operation never came";
-  EXPECT_EQ(code, c.Code);
   EXPECT_EQ(OpenDescriptors(), descriptors) << "a descriptor was left open";
-  if (c.File == Start::Absent) {
+  if (code == 0) {
+    EXPECT_TRUE(ReadFile("GRDBK2") == AfterSuccess(c.File, c.Keys)) << "not the list saved";
+  } else if (c.File == Start::Absent) {
     // Start-up had not created it yet, or left it empty.
     EXPECT_TRUE(!FileExists("GRDBK2") || ReadFile("GRDBK2").empty());
   } else {
     EXPECT_TRUE(ReadFile("GRDBK2") == before) << "the data file changed";
   }
-  EXPECT_FALSE(FileExists("GRDBK2.tmp"));
+  const bool fileThere = FileExists("GRDBK2");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                           std::filesystem::directory_iterator()),
-            c.File == Start::Absent && !FileExists("GRDBK2") ? 0 : 1)
+            fileThere ? 1 : 0)
       << "something beside GRDBK2 was left";
-  ExpectFatalScreen(c.Code);
+  if (code != 0) ExpectFatalScreen(code);
+  return out;
 }
 
-// Loading: every error of each operation, at start and half-way through a long list.
+void RunNamed(const FaultCase& c) {
+  Outcome o = RunFaultCase(c);
+  EXPECT_GE(o.Calls, c.Fault.Nth) << c.What << ": the operation never came";
+  EXPECT_EQ(o.Code, c.Code) << c.What;
+}
+
+// The calls a run makes: the file is found (its directory opened: Openat 1; the name
+// looked at: Fstatat 1), opened (Openat 2), created when absent (Openat 3), counted
+// (Fstat 1), read and closed (Close 1). A save opens its temporary file (Openat 3), writes,
+// looks at the old file (Fstatat 2), sets the mode (Fchmod 1), syncs (Fsync 1), closes
+// (Close 2), renames (Renameat 1) and syncs the directory (Fsync 2); the end closes the
+// directory.
 TEST(FaultInjection, LoadFailuresEndWithTheirCodeAndTouchNothing) {
   const FaultCase cases[] = {
+      {"open refused", Start::Present, {FileOp::Openat, 2, EACCES}, EACCES},
+      {"open fails with EIO", Start::Present, {FileOp::Openat, 2, EIO}, EIO},
       {"open of a present file says ENOENT: creating never truncates it",
        Start::Present,
-       {FileOp::Open, 1, ENOENT},
+       {FileOp::Openat, 2, ENOENT},
        EEXIST},
-      {"open finds a directory", Start::Present, {FileOp::Open, 1, EISDIR}, EISDIR},
-      {"open finds the disk full", Start::Present, {FileOp::Open, 1, ENOSPC}, ENOSPC},
-      {"creating fails with EIO", Start::Absent, {FileOp::Open, 2, EIO}, EIO},
-      {"creating finds the directory gone", Start::Absent, {FileOp::Open, 2, ENOENT}, ENOENT},
-      {"creating finds a directory", Start::Absent, {FileOp::Open, 2, EISDIR}, EISDIR},
-      {"emptying a short file fails", Start::Short, {FileOp::Ftruncate, 1, EIO}, EIO},
-      {"emptying a short file is refused", Start::Short, {FileOp::Ftruncate, 1, EPERM}, EPERM},
+      {"open finds a directory", Start::Present, {FileOp::Openat, 2, EISDIR}, EISDIR},
+      {"open finds the disk full", Start::Present, {FileOp::Openat, 2, ENOSPC}, ENOSPC},
+      {"creating refused", Start::Absent, {FileOp::Openat, 3, EACCES}, EACCES},
+      {"creating finds no space", Start::Absent, {FileOp::Openat, 3, ENOSPC}, ENOSPC},
+      {"creating fails with EIO", Start::Absent, {FileOp::Openat, 3, EIO}, EIO},
+      {"creating finds the directory gone", Start::Absent, {FileOp::Openat, 3, ENOENT}, ENOENT},
+      {"creating finds a directory", Start::Absent, {FileOp::Openat, 3, EISDIR}, EISDIR},
+      {"the directory cannot be found", Start::Present, {FileOp::Openat, 1, ENOENT}, ENOENT},
+      {"the name cannot be looked at", Start::Present, {FileOp::Fstatat, 1, EIO}, EIO},
+      {"counting fails", Start::Present, {FileOp::Fstat, 1, EIO}, EIO},
       {"counting is refused", Start::Present, {FileOp::Fstat, 1, EACCES}, EACCES},
+      {"read fails", Start::Present, {FileOp::Read, 1, EIO}, EIO},
+      {"short read", Start::Present, {FileOp::Read, 1, EIO, true}, 100},
       {"read of a directory", Start::Present, {FileOp::Read, 1, EISDIR}, EISDIR},
       {"read fails half-way through a long list", Start::Long, {FileOp::Read, 2, EIO}, EIO},
       {"the file ends half-way through a long list",
        Start::Long,
        {FileOp::Read, 2, EIO, true},
        100},
+      {"close after load fails", Start::Present, {FileOp::Close, 1, EIO}, EIO},
       {"close after a long list fails", Start::Long, {FileOp::Close, 1, EIO}, EIO},
   };
-  for (const FaultCase& c : cases) RunFaultCase(c);
+  for (const FaultCase& c : cases) RunNamed(c);
 }
 
-// Saving: every error of each step, the old file whole after each.
 TEST(FaultInjection, SaveFailuresEndWithTheirCodeAndKeepTheOldFile) {
   const FaultCase cases[] = {
-      {"temporary file: no space for it", Start::Present, {FileOp::Open, 2, ENOSPC}, ENOSPC},
-      {"temporary file: EIO", Start::Present, {FileOp::Open, 2, EIO}, EIO},
-      {"temporary file: the directory is gone", Start::Present, {FileOp::Open, 2, ENOENT}, ENOENT},
-      {"temporary file: a directory", Start::Present, {FileOp::Open, 2, EISDIR}, EISDIR},
+      {"temporary file refused", Start::Present, {FileOp::Openat, 3, EACCES}, EACCES},
+      {"temporary file: no space for it", Start::Present, {FileOp::Openat, 3, ENOSPC}, ENOSPC},
+      {"temporary file: EIO", Start::Present, {FileOp::Openat, 3, EIO}, EIO},
+      {"temporary file: the directory is gone",
+       Start::Present,
+       {FileOp::Openat, 3, ENOENT},
+       ENOENT},
+      {"temporary file: a directory", Start::Present, {FileOp::Openat, 3, EISDIR}, EISDIR},
+      {"disk full", Start::Present, {FileOp::Write, 1, ENOSPC}, 101},
+      {"short write, then full", Start::Present, {FileOp::Write, 1, ENOSPC, true}, 101},
+      {"write fails with EIO", Start::Present, {FileOp::Write, 1, EIO}, EIO},
       {"a long list written in part, then EIO", Start::Long, {FileOp::Write, 1, EIO, true}, EIO},
+      {"permissions refused", Start::Present, {FileOp::Fchmod, 1, EPERM}, EPERM},
       {"permissions fail with EIO", Start::Present, {FileOp::Fchmod, 1, EIO}, EIO},
+      {"fsync fails", Start::Present, {FileOp::Fsync, 1, EIO}, EIO},
       {"fsync of a long list fails", Start::Long, {FileOp::Fsync, 1, EIO}, EIO},
+      {"close of the new file fails", Start::Present, {FileOp::Close, 2, EIO}, EIO},
       {"close of the new file is refused", Start::Present, {FileOp::Close, 2, EACCES}, EACCES},
-      {"rename is refused", Start::Present, {FileOp::Rename, 1, EACCES}, EACCES},
-      {"rename fails with EIO", Start::Present, {FileOp::Rename, 1, EIO}, EIO},
+      {"rename crosses devices", Start::Present, {FileOp::Renameat, 1, EXDEV}, EXDEV},
+      {"rename is refused", Start::Present, {FileOp::Renameat, 1, EACCES}, EACCES},
+      {"rename fails with EIO", Start::Present, {FileOp::Renameat, 1, EIO}, EIO},
       {"rename finds no space in the directory",
        Start::Present,
-       {FileOp::Rename, 1, ENOSPC},
+       {FileOp::Renameat, 1, ENOSPC},
        ENOSPC},
-      {"rename finds a directory in the way", Start::Present, {FileOp::Rename, 1, EISDIR}, EISDIR},
-      {"rename finds the file gone", Start::Present, {FileOp::Rename, 1, ENOENT}, ENOENT},
+      {"rename finds a directory in the way",
+       Start::Present,
+       {FileOp::Renameat, 1, EISDIR},
+       EISDIR},
+      {"rename finds the file gone", Start::Present, {FileOp::Renameat, 1, ENOENT}, ENOENT},
   };
-  for (const FaultCase& c : cases) RunFaultCase(c);
+  for (const FaultCase& c : cases) RunNamed(c);
 }
 
 // A full disk may first show at fsync or at close (delayed allocation, network file
@@ -154,38 +201,51 @@ TEST(FaultInjection, FullDiskAtFsyncOrCloseIs101) {
       {"fsync finds the disk full", Start::Present, {FileOp::Fsync, 1, ENOSPC}, 101},
       {"close finds the disk full", Start::Present, {FileOp::Close, 2, ENOSPC}, 101},
   };
-  for (const FaultCase& c : cases) RunFaultCase(c);
+  for (const FaultCase& c : cases) RunNamed(c);
 }
 
 // Once the new file is in place nothing can be lost: a failure to look up the old
-// permissions or to sync the directory does not turn a finished save into a failure.
+// permissions or to sync or close the directory does not turn a finished save into a
+// failure; a directory that may be searched but not read is held without reading.
 TEST(FaultInjection, FailuresThatLoseNothingDoNotFailTheSave) {
-  struct Case {
-    const char* What;
-    FileFault Fault;
-  } cases[] = {
-      {"the old permissions cannot be read", {FileOp::Stat, 1, EACCES}},
-      {"the directory cannot be opened", {FileOp::Open, 3, EACCES}},
-      {"the directory's fsync fails", {FileOp::Fsync, 2, EIO}},
-      {"the directory's close fails", {FileOp::Close, 3, EIO}},
+  const FaultCase cases[] = {
+      {"the old permissions cannot be read", Start::Present, {FileOp::Fstatat, 2, EACCES}, 0},
+      {"the directory cannot be read", Start::Present, {FileOp::Openat, 1, EACCES}, 0},
+      {"the directory's fsync fails", Start::Present, {FileOp::Fsync, 2, EIO}, 0},
+      {"the directory's close fails", Start::Present, {FileOp::Close, 3, EIO}, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    TempDir dir;
-    std::vector<CourseRecord> list = Courses(3);
-    std::string before = FileImage(list);
-    before[0] = 'R';  // Reserved bytes survive a save; the markers become 1
-    WriteFile("GRDBK2", before);
-    ScriptedConsole sc;
-    sc.Keys("S");
-    ArmFileFault(c.Fault);
-    const int code = RunGrades(sc, FaultyFileOps());
-    const int calls = FileOpCalls(c.Fault.Op);
-    DisarmFileFault();
-    ASSERT_GE(calls, c.Fault.Nth) << "the operation never came";
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadFile("GRDBK2"), before);
-    EXPECT_FALSE(FileExists("GRDBK2.tmp"));
+  for (const FaultCase& c : cases) RunNamed(c);
+}
+
+// Every call, failing in turn with EIO, for each kind of file and both ends of a run:
+// the run either shrugs it off (a call that loses nothing) or ends with EIO, and the
+// harness's checks hold every time.
+TEST(FaultInjection, EveryCallOfALoadOrASaveFailingInTurn) {
+  struct Sweep {
+    Start File;
+    const char* Keys;
+    const char* What;
+  } sweeps[] = {
+      {Start::Absent, "S", "no file, saved"},        {Start::Absent, "QY", "no file, quit"},
+      {Start::Short, "S", "short file, saved"},      {Start::Short, "QY", "short file, quit"},
+      {Start::Present, "S", "three classes, saved"}, {Start::Present, "QY", "three classes, quit"},
+      {Start::Long, "S", "a long list, saved"},      {Start::Long, "QY", "a long list, quit"},
+  };
+  for (const Sweep& s : sweeps) {
+    SCOPED_TRACE(s.What);
+    const Outcome all =
+        RunFaultCase({"counting the calls", s.File, {FileOp::Any, INT_MAX, EIO}, 0, s.Keys});
+    ASSERT_EQ(all.Code, 0);
+    ASSERT_GT(all.Calls, 3);
+    int failed = 0;
+    for (int n = 1; n <= all.Calls; ++n) {
+      SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(all.Calls));
+      const Outcome o =
+          RunFaultCase({"one call failing", s.File, {FileOp::Any, n, EIO}, 0, s.Keys});
+      EXPECT_TRUE(o.Code == 0 || o.Code == EIO) << "code " << o.Code;
+      failed += o.Code != 0;
+    }
+    EXPECT_GT(failed, all.Calls / 2) << "most calls matter";
   }
 }
 
@@ -198,17 +258,19 @@ TEST(FaultInjection, OutOfMemoryDuringASaveRemovesTheTemporaryFile) {
   WriteFile("GRDBK2", ShortImage());
   ScriptedConsole sc;
   sc.Keys("S");
-  const long descriptors = OpenDescriptors();
+  const size_t descriptors = OpenDescriptors();
   EXPECT_EQ(RunGrades(sc, ops), 203);
   EXPECT_EQ(OpenDescriptors(), descriptors) << "a descriptor was left open";
   EXPECT_TRUE(ReadFile("GRDBK2") == ShortImage()) << "the data file changed";
-  EXPECT_FALSE(FileExists("GRDBK2.tmp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            1);
   ExpectFatalScreen(203);
 }
 
-// Things in the place of the data file or of the temporary file that are no file the
-// program may read or replace: each ends the run with its error and stays as it was.
-TEST(FaultInjection, ForeignThingsNamedLikeTheFilesAreLeftAlone) {
+// Things in the place of the data file that are no file the program may read or
+// replace: each ends the run with its error and stays as it was.
+TEST(FaultInjection, ForeignThingsNamedLikeTheFileAreLeftAlone) {
   struct Case {
     const char* What;
     std::function<void()> Make;
@@ -228,17 +290,6 @@ TEST(FaultInjection, ForeignThingsNamedLikeTheFilesAreLeftAlone) {
          std::filesystem::create_directory_symlink("data", "GRDBK2");
        },
        EISDIR, [] { EXPECT_TRUE(std::filesystem::is_symlink("GRDBK2")); }},
-      {"a directory named GRDBK2.tmp is not removed, and the old file stays",
-       [] {
-         WriteFile("GRDBK2", ShortImage());
-         std::filesystem::create_directory("GRDBK2.tmp");
-         WriteFile("GRDBK2.tmp/keep", "x");
-       },
-       EEXIST,
-       [] {
-         EXPECT_TRUE(ReadFile("GRDBK2") == ShortImage());
-         EXPECT_EQ(ReadFile("GRDBK2.tmp/keep"), "x");
-       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);

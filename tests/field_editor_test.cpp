@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/grades_app.h"
 #include "core/console.h"
 #include "core/program_end.h"
 #include "support/scripted_console.h"
@@ -50,11 +51,10 @@ void Press(ScriptedConsole& sc, const Stroke& s) {
     sc.Key(s.Code, s.Ctrl);
 }
 
+// The program's own start-up, on a cleared screen in the normal colours.
 void Start(ScriptedConsole& sc) {
-  InitConsole(sc);
-  ResetToolkit();
-  InitDisplay();
-  InitFieldLimits();
+  StartUp(sc);
+  ClearScreen();
 }
 
 CharSet Terms(std::initializer_list<int> codes) {
@@ -461,9 +461,9 @@ TEST(FieldEditorTest, IntFieldHoldingMinus32768) {
 // A refused number is repainted with its new edit position before the beep sounds.
 struct ToneScreens : ScriptedConsole {
   std::vector<ScreenModel> AtTone;
-  void Tone(unsigned Hz, unsigned Ms) override {
+  void Tone(unsigned Hz, unsigned Ms, bool Wait) override {
     AtTone.push_back(::Screen());
-    ScriptedConsole::Tone(Hz, Ms);
+    ScriptedConsole::Tone(Hz, Ms, Wait);
   }
 };
 
@@ -647,8 +647,8 @@ TEST(FieldEditorTest, OffsetsMoveTheField) {
             13);
   EXPECT_EQ(TextAt(Screen(), FieldCol + 2, FieldRow + 1, 4), "AB__");
   EXPECT_EQ(ReadField(Screen(), FieldCol, FieldRow).Cells, 0);
-  // The toolkit's reset puts the offsets back to 0.
-  ResetToolkit();
+  // The editor's reset puts the offsets back to 0.
+  ResetFieldEditor();
   ASSERT_EQ(EditField(TextOf(v), 'S', FieldCol, FieldRow, 4, 0, FieldAttr, CursorAttr, EscOnly()),
             13);
   EXPECT_EQ(ReadField(Screen(), FieldCol, FieldRow).Text, "AB");
@@ -675,6 +675,24 @@ TEST(FieldEditorTest, KeyClickClicksOncePerKeyUntilTheEnd) {
   }
   EXPECT_EQ(clicks, (std::vector<size_t>{2, 3, 4}));
   EXPECT_EQ(v.View(), "yx");
+}
+
+// A refused key's tone does not hold up the keys typed after it: while one waits, the
+// tone sounds without its wait; the last one, alone, waits as ever.
+TEST(FieldEditorTest, RefusedKeysTypedAheadAreNotHeldUpByTheirTones) {
+  constexpr size_t Refused = 5000;
+  ScriptedConsole sc;
+  for (size_t i = 0; i < Refused; ++i) sc.AheadExt(Up);
+  sc.Enter();
+  CountedString<4> v{};
+  Start(sc);
+  EXPECT_EQ(EditField(TextOf(v), 'S', 1, 1, 4, 0, FieldAttr, CursorAttr, EscOnly()), 13);
+  ASSERT_EQ(sc.BeepCount(), Refused);
+  size_t waited = 0;
+  for (const ToneRecord& t : sc.Tones) waited += t.Waited ? 1 : 0;
+  EXPECT_EQ(waited, 1u);
+  EXPECT_TRUE(sc.Tones.back().Waited) << "the last refused key, alone, beeps as ever";
+  EXPECT_EQ(sc.Tones.back().Ms, 50u);
 }
 
 TEST(FieldEditorTest, BeepIsTheRejectionTone) {

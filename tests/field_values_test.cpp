@@ -10,7 +10,6 @@
 #include <variant>
 
 #include "core/float48.h"
-#include "toolkit/display.h"
 
 namespace {
 
@@ -155,6 +154,15 @@ TEST(FieldValuesTest, NumericEndConvertsChecksAndStores) {
         break;
     }
   }
+}
+
+TEST(FieldValuesTest, LimitsAfterStartUp) {
+  InitFieldLimits();
+  EXPECT_EQ(Limits().ByteMin, 0);
+  EXPECT_EQ(Limits().ByteMax, 255);
+  EXPECT_EQ(Limits().IntMin, -32767);
+  EXPECT_EQ(Limits().IntMax, 32767);
+  EXPECT_FALSE(Float48IsNegative(Limits().RealMin));
 }
 
 TEST(FieldValuesTest, TheRealLimitsThemselvesAreAccepted) {

@@ -51,13 +51,6 @@ std::vector<std::string> ExpectedReport(const std::string& total, const std::str
   return rows;
 }
 
-std::vector<std::string> ListBytes() {
-  std::vector<std::string> out;
-  for (const CourseRecord* r = Head(); r != nullptr; r = NextCourse(r))
-    out.emplace_back(reinterpret_cast<const char*>(r), sizeof *r);
-  return out;
-}
-
 struct Class {
   const char* grade;
   const char* credits;
@@ -247,20 +240,6 @@ TEST(GradePointsTest, ScaleBytes) {
     Float48 got = GradePoints(grade);
     EXPECT_EQ(std::memcmp(got.Bytes, k.points.Bytes, 6), 0) << "grade '" << k.grade << "'";
   }
-}
-
-TEST_F(GpaReportTest, FailedWriteEndsTheProgram) {
-  AddClasses({{"A", "3"}});
-  sc.Keys("g");
-  SetOutputFault(28);
-  try {
-    ShowGpaReport();
-    ADD_FAILURE() << "the report went on after a failed write";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.Code, 28);
-  }
-  SetOutputFault(0);
-  EXPECT_TRUE(sc.Shots.empty());
 }
 
 // Through the whole program: G from the main menu, the key that leaves the report not

@@ -101,13 +101,6 @@ void ExpectScreen(const ScreenModel& s, const std::vector<std::string>& rows,
   }
 }
 
-std::vector<std::string> ListBytes() {
-  std::vector<std::string> out;
-  for (const CourseRecord* r = Head(); r != nullptr; r = NextCourse(r))
-    out.emplace_back(reinterpret_cast<const char*>(r), sizeof *r);
-  return out;
-}
-
 class ListingTest : public ViewTest {
  protected:
   std::vector<CourseRecord> AddClasses(int n) {
@@ -336,20 +329,6 @@ TEST_F(ListingTest, DamagedFieldsAreShownAsStoredWithinTheirCapacity) {
   EXPECT_EQ(TextAt(Screen(), 42, 3, 27), std::string(25, 't') + "  ");
   EXPECT_EQ(TextAt(Screen(), 69, 3, 6), "ABCD  ");
   EXPECT_EQ(ListBytes(), before);
-}
-
-TEST_F(ListingTest, FailedWriteEndsTheProgram) {
-  AddClasses(3);
-  sc.Keys("x");
-  SetOutputFault(29);
-  try {
-    ShowListing(1);
-    ADD_FAILURE() << "the listing went on after a failed write";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.Code, 29);
-  }
-  SetOutputFault(0);
-  EXPECT_EQ(sc.KeysLeft(), 1u);
 }
 
 // Through the whole program: the main menu's V and E, the pages between the menus, and

@@ -1,4 +1,4 @@
-// Start-up, the main menu, the quit confirmation, shutdown and the ends of the program.
+// Start-up, the main menu, the quit confirmation and shutdown.
 #include <gtest/gtest.h>
 
 #include "app/grades_app.h"
@@ -128,104 +128,6 @@ TEST(MainMenu, MonochromeAdapterHidesAndRestoresWithItsOwnShapes) {
   EXPECT_EQ(VideoSegment(), 0xB000);
   EXPECT_EQ(CursorStartLine(), 8);
   EXPECT_EQ(CursorEndLine(), 9);
-}
-
-TEST(Display, VideoModeChoosesTheAdapter) {
-  struct Case {
-    uint8_t mode;
-    char kind;
-    uint16_t segment;
-  } cases[] = {{7, 'M', 0xB000}, {3, 'C', 0xB800}, {2, 'C', 0xB800}, {19, 'C', 0xB800}};
-  for (const Case& c : cases) {
-    ScriptedConsole sc;
-    sc.Mode = c.mode;
-    InitConsole(sc);
-    ResetToolkit();
-    InitDisplay();
-    EXPECT_EQ(AdapterKind(), c.kind);
-    EXPECT_EQ(VideoSegment(), c.segment);
-  }
-}
-
-TEST(Display, CursorShapesOnlyForAKnownAdapter) {
-  ScriptedConsole sc;
-  InitConsole(sc);
-  ResetToolkit();  // no adapter chosen yet
-  HideCursor();
-  RestoreCursor();
-  EXPECT_TRUE(sc.CursorChanges.empty());
-  SetCursorShape(8, 0);
-  SetCursorShape(0, 7);
-  EXPECT_EQ(sc.CursorChanges, (std::vector<bool>{false, true}));
-}
-
-TEST(Display, CellsGoIntoTheModelWithoutMovingTheOutput) {
-  ScriptedConsole sc;
-  InitConsole(sc);
-  GotoXY(10, 10);
-  PutCell(1, 1, 'A', 26);
-  PutCell(80, 25, 'Z', 14);
-  PutCell(81, 1, 'X', 14);  // off the screen: dropped
-  EXPECT_EQ(CharAt(Screen(), 1, 1), 'A');
-  EXPECT_EQ(AttrAt(Screen(), 1, 1), 26);
-  EXPECT_EQ(CharAt(Screen(), 80, 25), 'Z');
-  EXPECT_EQ(WhereX(), 10);
-  EXPECT_EQ(WhereY(), 10);
-}
-
-TEST(Display, LimitsAndTones) {
-  ScriptedConsole sc;
-  InitConsole(sc);
-  InitFieldLimits();
-  EXPECT_EQ(Limits().IntMin, -32767);
-  EXPECT_EQ(Limits().IntMax, 32767);
-  EXPECT_EQ(Limits().ByteMax, 255);
-  EXPECT_FALSE(Float48IsNegative(Limits().RealMin));
-  ErrorBeep();
-  KeyClick();
-  ASSERT_EQ(sc.Tones.size(), 2u);
-  EXPECT_EQ(sc.Tones[0].Hz, 800u);
-  EXPECT_EQ(sc.Tones[0].Ms, 50u);
-  EXPECT_EQ(sc.Tones[1].Hz, 2000u);
-  EXPECT_EQ(sc.Tones[1].Ms, 5u);
-}
-
-TEST(FatalExit, CodesAndTheirMessages) {
-  struct Case {
-    int code;
-    bool message;
-  } cases[] = {{0, false}, {100, true}, {101, true}, {203, true}, {255, false}, {256, false},
-               {13, true}, {-1, false}, {-2, true}};
-  for (const Case& c : cases) {
-    // The run ends at the menu's key read with the code, as a failing feature would.
-    struct Failing : ScriptedConsole {
-      int code = 0;
-      KeyEvent ReadKey() override { throw ProgramEnd{code}; }
-    } sc;
-    sc.code = c.code;
-    TempDir dir;
-    EXPECT_EQ(RunProgram(sc), c.code);
-    std::string row2 = RowText(Screen(), 2);
-    std::string expected =
-        "FATAL ERROR HAS OCCURED....TERMINATION CODE IS........." + std::to_string(c.code);
-    if (c.message) {
-      EXPECT_EQ(row2.substr(0, expected.size()), expected);
-    } else {
-      EXPECT_EQ(row2, std::string(80, ' ')) << c.code;
-    }
-    if (c.code != 0) {
-      EXPECT_EQ(RowText(Screen(), 1), std::string(80, ' ')) << "cleared";
-    }
-  }
-}
-
-TEST(FatalExit, OutOfMemoryEndsWith203) {
-  struct NoMemory : ScriptedConsole {
-    KeyEvent ReadKey() override { throw std::bad_alloc(); }
-  } sc;
-  TempDir dir;
-  EXPECT_EQ(RunProgram(sc), 203);
-  EXPECT_NE(RowText(Screen(), 2).find("TERMINATION CODE IS.........203"), std::string::npos);
 }
 
 }  // namespace

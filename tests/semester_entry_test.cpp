@@ -372,35 +372,19 @@ TEST(SemesterEntry, EscAfterARefusedZeroAddsNothing) {
   ExpectSaved({CourseRecord{}}, "nothing but the empty head");
 }
 
-namespace {
-
-// Makes every console write fail from one key read to another, as a full or closed
-// terminal would.
-class FailingWrites : public ScriptedConsole {
- public:
-  size_t From = 0, To = 0;
-  KeyEvent ReadKey() override {
-    if (KeysRead == From) SetOutputFault(5);
-    if (KeysRead == To) SetOutputFault(0);
-    return ScriptedConsole::ReadKey();
-  }
-};
-
-}  // namespace
-
 TEST(SemesterEntry, AFailedWriteOnAClassScreenDropsThatClassOnly) {
   TempDir dir;
-  FailingWrites sc;
+  ScriptedConsole sc;
   StartEntry(sc, "3", "FALL 2023");
   TypeClass(sc, Calculus);
   // The second class's questions are written while the writes fail.
-  sc.From = sc.KeysLeft();
+  sc.FailFrom = sc.KeysLeft();
   TypeText(sc, Physics.section, 4);
   TypeNumber(sc, Physics.number);
   TypeText(sc, Physics.teacher, 25);
   TypeText(sc, Physics.credits, 1);
   TypeText(sc, Physics.grade, 2);
-  sc.To = sc.KeysLeft();
+  sc.FailUntil = sc.KeysLeft();
   TypeText(sc, Physics.name, 40);
   size_t menuAt = sc.KeysLeft();
   sc.Keys("S");
@@ -423,9 +407,8 @@ TEST(SemesterEntry, AFailedWriteOnTheOpeningScreenEndsTheProgram) {
   };
   for (const Case& k : cases) {
     TempDir dir;
-    FailingWrites sc;
-    sc.From = k.from;
-    sc.To = SIZE_MAX;
+    ScriptedConsole sc;
+    sc.FailFrom = k.from;
     StartEntry(sc, "1", "FALL");
     TypeClass(sc, Calculus);
     sc.Keys("QY");

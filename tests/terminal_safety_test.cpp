@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/grades_app.h"
 #include "core/console.h"
 #include "core/course_file.h"
 #include "core/course_list.h"
@@ -19,7 +20,6 @@
 #include "platform/file_io.h"
 #include "platform/terminal.h"
 #include "support/fixture.h"
-#include "toolkit/display.h"
 #include "toolkit/field_editor.h"
 #include "views/listing.h"
 
@@ -160,14 +160,7 @@ TEST_P(TerminalSafety, EveryByteOfEveryTextFieldReachesTheTerminalAsAGlyph) {
   size_t edited = 0;
   try {
     SetFileOps(PosixFileOps());
-    InitConsole(*terminal);
-    ResetToolkit();
-    ResetListing();
-    InitDisplay();
-    InitFieldLimits();
-    HideCursor();
-    CreatePlaceholderHead();
-    SetNormalColours();
+    StartUp(*terminal);
     LoadCourseFile();
     ShowListing(1);
     ShowListing(2);
@@ -186,7 +179,7 @@ TEST_P(TerminalSafety, EveryByteOfEveryTextFieldReachesTheTerminalAsAGlyph) {
     ADD_FAILURE() << "the run ended early";
   }
   ReleaseCourseList();
-  CloseCourseFile();
+  ReleaseCourseFile();
   CloseTerminal();
   close(keys[1]);
   std::fclose(in);

@@ -23,8 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/program_end.h"
+#include "app/grades_app.h"
 #include "core/cp437.h"
+#include "core/program_end.h"
+#include "support/fixture.h"
 
 // ncurses loses the block it sets up for a terminal type it cannot find (newterm of an
 // unknown type); nothing the backend could free.
@@ -53,6 +55,8 @@ class Emulator {
   int Bells = 0;
 
   bool CursorVisible() const { return cursorVisible_; }
+  int CursorRow() const { return row_; }
+  int CursorCol() const { return col_; }
   const EmuCell& At(int row, int col) const { return grid_[row * cols_ + col]; }
   std::u32string Text(int row, int col, int len) const {
     std::u32string s;
@@ -360,6 +364,8 @@ class Emulator {
         pen_.Underline = false;
       else if (v == 27)
         pen_.Reverse = false;
+      else if (v == 10)
+        continue;  // the Linux console's primary font, part of its attribute reset
       else if (v >= 30 && v <= 37)
         pen_.Fg = v - 30;
       else if (v >= 40 && v <= 47)
@@ -628,6 +634,22 @@ TEST_F(TerminalTest, SmallTerminalShowsNoticeUntilResized) {
   EXPECT_EQ(NewOutput(), "");
 }
 
+// Keys typed while the notice stands instead of the screen are dropped; once the screen
+// is back, keys count again.
+TEST_F(TerminalTest, KeysWhileTheNoticeIsUpAreDropped) {
+  SetSize(24, 80);
+  ConsoleBackend& t = Open("xterm-256color");
+  t.Show(BlankModel());
+  Type("sQY\x1b[A\r\x1b");
+  EXPECT_FALSE(t.KeyWaiting());
+  resize_term(25, 80);
+  raise(SIGWINCH);
+  EXPECT_FALSE(t.KeyWaiting());
+  Type("z");
+  EXPECT_EQ(t.ReadKey().Code, 'z');
+  EXPECT_FALSE(t.KeyWaiting());
+}
+
 // ---------------------------------------------------------------------------------
 // Keys
 
@@ -772,7 +794,7 @@ TEST_F(TerminalTest, TerminationSignalEndsEveryWait) {
       {"ReadKey", SIGTERM, false, [](ConsoleBackend& t) { t.ReadKey(); }},
       {"WaitForKey", SIGHUP, false, [](ConsoleBackend& t) { t.WaitForKey(); }},
       {"Delay", SIGINT, false, [](ConsoleBackend& t) { t.Delay(60000); }},
-      {"Tone", SIGTERM, false, [](ConsoleBackend& t) { t.Tone(800, 60000); }},
+      {"Tone", SIGTERM, false, [](ConsoleBackend& t) { t.Tone(800, 60000, true); }},
       {"ReadKey, key waiting", SIGINT, true, [](ConsoleBackend& t) { t.ReadKey(); }},
       {"KeyWaiting", SIGTERM, true, [](ConsoleBackend& t) { t.KeyWaiting(); }},
   };
@@ -818,14 +840,19 @@ TEST_F(TerminalTest, HangupEndsTheRun) {
   }
 }
 
-TEST_F(TerminalTest, UnknownTerminalTypeGivesNoBackend) {
-  EXPECT_EQ(OpenTerminal({in_, out_, "no-such-terminal"}), nullptr);
-  EXPECT_EQ(NewOutput(), "");
-  CloseTerminal();
+// Unknown, or unable to place the cursor: no backend, and nothing sent.
+TEST_F(TerminalTest, TerminalThatCannotShowTheScreenGivesNoBackend) {
+  for (const char* term : {"no-such-terminal", "dumb"}) {
+    SCOPED_TRACE(term);
+    EXPECT_EQ(OpenTerminal({in_, out_, term}), nullptr);
+    EXPECT_EQ(NewOutput(), "");
+    CloseTerminal();
+  }
 }
 
-// A terminal write that fails ends the program with the system's error number.
-TEST_F(TerminalTest, FailedWriteEndsWithErrorNumber) {
+// A terminal write that fails is the console's output status, with the system's error
+// number: the screens' checks end the program with it.
+TEST_F(TerminalTest, FailedWriteIsTheOutputStatus) {
   struct sigaction ignore = {}, old = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &old);
@@ -843,12 +870,9 @@ TEST_F(TerminalTest, FailedWriteEndsWithErrorNumber) {
     SCOPED_TRACE(c.Name);
     ASSERT_NE(c.Out, nullptr);
     ConsoleBackend& t = Open("xterm-256color", c.Out);
-    try {
-      t.Show(BlankModel());
-      ADD_FAILURE() << "no end";
-    } catch (const ProgramEnd& e) {
-      EXPECT_EQ(e.Code, c.Code);
-    }
+    InitConsole(t);
+    t.Show(BlankModel());
+    EXPECT_EQ(IoResult(), c.Code);
     CloseTerminal();
     CloseTerminal();  // again, as every end path may
     std::fclose(c.Out);
@@ -857,8 +881,8 @@ TEST_F(TerminalTest, FailedWriteEndsWithErrorNumber) {
 }
 
 // A terminal that fails only after the first drawing: whatever is written next, the
-// cursor included, ends the program with the error number.
-TEST_F(TerminalTest, WriteFailingLaterEndsWithErrorNumber) {
+// cursor included, leaves the error number as the output status.
+TEST_F(TerminalTest, WriteFailingLaterIsTheOutputStatus) {
   struct Case {
     const char* Name;
     bool Hidden;  // the cursor was hidden while the terminal still worked
@@ -867,7 +891,7 @@ TEST_F(TerminalTest, WriteFailingLaterEndsWithErrorNumber) {
   const Case cases[] = {
       {"cursor hidden", false, [](ConsoleBackend& t) { t.SetCursorVisible(false); }},
       {"cursor shown", true, [](ConsoleBackend& t) { t.SetCursorVisible(true); }},
-      {"tone", false, [](ConsoleBackend& t) { t.Tone(800, 1); }},
+      {"tone", false, [](ConsoleBackend& t) { t.Tone(800, 1, true); }},
       {"changed model", false,
        [](ConsoleBackend& t) {
          ScreenModel m = BlankModel();
@@ -882,20 +906,74 @@ TEST_F(TerminalTest, WriteFailingLaterEndsWithErrorNumber) {
     FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     ConsoleBackend& t = Open("xterm-256color", out);
+    InitConsole(t);
     t.Show(BlankModel());
     if (c.Hidden) t.SetCursorVisible(false);
+    EXPECT_EQ(IoResult(), 0);
     ASSERT_GE(dup2(full, fileno(out)), 0);
-    std::optional<int> code;
-    try {
-      c.Write(t);
-    } catch (const ProgramEnd& e) {
-      code = e.Code;
-    }
-    EXPECT_EQ(code, std::optional<int>(ENOSPC));
+    c.Write(t);
+    EXPECT_EQ(IoResult(), ENOSPC);
     CloseTerminal();
     std::fclose(out);
   }
   close(full);
+}
+
+// The whole program on a terminal whose output fails: the screens' next check ends it
+// with the error number, and the data file stays as it was. If the failure were lost,
+// the program would read on until the keys' end (255) or end normally.
+TEST_F(TerminalTest, ProgramOnAFailingTerminalEndsWithTheErrorNumber) {
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &old);
+  const std::string image = FileImage(Classes(3));
+  {
+    SCOPED_TRACE("the terminal fills up once the main menu is on it");
+    TempDir dir;
+    WriteFile("GRDBK2", image);
+    FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ConsoleBackend& t = Open("xterm-256color", out);
+    std::thread user([&] {
+      std::string shown;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (shown.find("PLEASE SELECT") == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        char buf[8192];
+        const ssize_t n = pread(fileno(out), buf, sizeof buf, 0);
+        if (n > 0) shown.assign(buf, static_cast<size_t>(n));
+      }
+      const int full = open("/dev/full", O_WRONLY);
+      dup2(full, fileno(out));
+      close(full);
+      // A class's count, then what would save and end the program had it gone on.
+      Type("U1\rQY");
+      close(keys_[1]);
+      keys_[1] = -1;
+    });
+    const int code = RunGrades(t);
+    user.join();
+    EXPECT_EQ(code, ENOSPC);
+    EXPECT_EQ(ReadFile("GRDBK2"), image);
+    CloseTerminal();
+    std::fclose(out);
+  }
+  {
+    SCOPED_TRACE("the reader of the output is gone from the start");
+    TempDir dir;
+    WriteFile("GRDBK2", image);
+    int gone[2];
+    ASSERT_EQ(pipe(gone), 0);
+    close(gone[0]);
+    FILE* out = fdopen(gone[1], "w");
+    ConsoleBackend& t = Open("xterm-256color", out);
+    EXPECT_EQ(RunGrades(t), EPIPE);
+    EXPECT_EQ(ReadFile("GRDBK2"), image);
+    CloseTerminal();
+    std::fclose(out);
+  }
+  sigaction(SIGPIPE, &old, nullptr);
 }
 
 // ---------------------------------------------------------------------------------
@@ -904,9 +982,9 @@ TEST_F(TerminalTest, WriteFailingLaterEndsWithErrorNumber) {
 TEST_F(TerminalTest, ToneRingsTheBell) {
   {
     ConsoleBackend& t = Open("linux");
-    t.Tone(800, 50);
-    t.Tone(800, 50);
-    t.Tone(2000, 5);
+    t.Tone(800, 50, true);
+    t.Tone(800, 50, true);
+    t.Tone(2000, 5, true);
     const std::string sent = NewOutput();
     // The pitch and the length go first, then the bell.
     const size_t low = sent.find("\x1b[10;800]\x1b[11;50]");
@@ -921,7 +999,7 @@ TEST_F(TerminalTest, ToneRingsTheBell) {
   }
   {
     ConsoleBackend& t = Open("xterm-256color");
-    t.Tone(800, 50);
+    t.Tone(800, 50, true);
     const std::string sent = NewOutput();
     EXPECT_NE(sent.find('\a'), std::string::npos);
     EXPECT_EQ(sent.find("\x1b[10;"), std::string::npos);
@@ -942,6 +1020,52 @@ TEST_F(TerminalTest, CursorVisibility) {
   emu.Feed(NewOutput());
   EXPECT_TRUE(emu.CursorVisible());
   EXPECT_TRUE(emu.Faults.empty()) << emu.Faults.front();
+}
+
+// A hidden cursor is never moved: it stays where the last change was written, whatever
+// output position the model holds. Shown again, it goes to that position before it shows.
+TEST_F(TerminalTest, HiddenCursorStaysWhereTheUpdateEnds) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "linux", "vt100"}) {
+    SCOPED_TRACE(term);
+    ConsoleBackend& t = Open(term);
+    Emulator emu(25, 80);
+    t.SetCursorVisible(false);
+    ScreenModel m = BlankModel();
+    PutText(m, 20, 10, "COURSE NAME", 0x1A);
+    m.Row = 21;
+    m.Col = 11;
+    t.Show(m);
+    emu.Feed(NewOutput());
+    // A new output position alone sends nothing.
+    m.Row = 3;
+    m.Col = 7;
+    t.Show(m);
+    EXPECT_EQ(NewOutput(), "");
+    m.Cells[12][40] = {'X', 0x1A};
+    m.Row = 1;
+    m.Col = 1;
+    t.Show(m);
+    emu.Feed(NewOutput());
+    EXPECT_EQ(emu.Text(12, 40, 1), U"X");
+    EXPECT_EQ(emu.CursorRow(), 12);
+    EXPECT_EQ(emu.CursorCol(), 41);
+
+    m.Row = 5;
+    m.Col = 30;
+    t.Show(m);
+    t.SetCursorVisible(true);
+    // vt100 has no way to hide or show it; the others show it last.
+    const std::string shown = NewOutput();
+    const size_t show = std::min(shown.find("\x1b[?25h"), shown.size());
+    emu.Feed(shown.substr(0, show));
+    EXPECT_EQ(emu.CursorRow(), 4);
+    EXPECT_EQ(emu.CursorCol(), 29);
+    emu.Feed(shown.substr(show));
+    EXPECT_EQ(emu.CursorVisible(), show < shown.size() || std::string(term) == "vt100");
+    EXPECT_TRUE(emu.Faults.empty()) << emu.Faults.front();
+    CloseTerminal();
+    NewOutput();
+  }
 }
 
 // On a pseudo-terminal: raw mode, so the keys that would be signals or flow control

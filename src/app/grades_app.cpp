@@ -2,15 +2,20 @@
 
 #include <new>
 
+#include "core/colour_roles.h"
 #include "core/course_file.h"
 #include "core/course_list.h"
 #include "core/fatal_exit.h"
 #include "core/program_end.h"
+#include "core/rescue_copy.h"
 #include "maintenance/course_change.h"
 #include "maintenance/course_deletion.h"
 #include "maintenance/semester_entry.h"
 #include "platform/file_io.h"
 #include "toolkit/display.h"
+#include "toolkit/field_editor.h"
+#include "toolkit/field_values.h"
+#include "toolkit/menu_row.h"
 #include "views/gpa_report.h"
 #include "views/listing.h"
 
@@ -18,15 +23,17 @@ namespace {
 
 bool g_QuitRequested = false;
 
-void WriteHotKeyLine(std::string_view before, char key, std::string_view after) {
-  WriteText(before);
-  SetHotKeyColours();
-  WriteText(std::string_view(&key, 1));
-  SetNormalColours();
-  WriteLine(after);
-  LineBreak();
-  CheckOutput();
-}
+constexpr std::string_view MenuRows[] = {
+    "PLEASE SELECT A FUNCTION FROM THE FOLLOWING",
+    "&UPDATE STORAGE BASE",
+    "&VIEW A LISTING OF ALL ENTERED CLASSES",
+    "VIEW &EXTENDED LISTING",
+    "&DELETE A CERTAIN SELECTION",
+    "&CHANGE A CERTAIN ASPECT OF A RECORDED CLASS",
+    "COMPUTE &GRADE POINT AVERAGE AND TOTAL NUMBER OF CREDITS",
+    "&SAVE AND QUIT ",
+    "&QUIT (WITHOUT SAVING RECENT CHANGES)",
+};
 
 void ConfirmQuit() {
   TextColor(10);
@@ -34,7 +41,7 @@ void ConfirmQuit() {
   CheckOutput();
   int key = ReadKey();
   g_QuitRequested = key == 'Y';
-  TextColor(12);
+  TextColor(NormalForeground);
 }
 
 }  // namespace
@@ -48,17 +55,7 @@ void MainMenu() {
   for (;;) {
     g_QuitRequested = false;
     ClearScreen();
-    WriteLine("PLEASE SELECT A FUNCTION FROM THE FOLLOWING");
-    LineBreak();
-    CheckOutput();
-    WriteHotKeyLine("", 'U', "PDATE STORAGE BASE");
-    WriteHotKeyLine("", 'V', "IEW A LISTING OF ALL ENTERED CLASSES");
-    WriteHotKeyLine("VIEW ", 'E', "XTENDED LISTING");
-    WriteHotKeyLine("", 'D', "ELETE A CERTAIN SELECTION");
-    WriteHotKeyLine("", 'C', "HANGE A CERTAIN ASPECT OF A RECORDED CLASS");
-    WriteHotKeyLine("COMPUTE ", 'G', "RADE POINT AVERAGE AND TOTAL NUMBER OF CREDITS");
-    WriteHotKeyLine("", 'S', "AVE AND QUIT ");
-    WriteHotKeyLine("", 'Q', "UIT (WITHOUT SAVING RECENT CHANGES)");
+    for (std::string_view row : MenuRows) WriteMenuRow(row);
     FlushKeyboard();
     switch (UpperCaseKey(ReadKey())) {
       case 'U':
@@ -96,23 +93,29 @@ int RunGrades(ConsoleBackend& backend) {
   return RunGrades(backend, PosixFileOps());
 }
 
-int RunGrades(ConsoleBackend& backend, const FileOps& files) {
-  SetFileOps(files);
+void StartUp(ConsoleBackend& backend) {
   InitConsole(backend);
   InstallFatalExitHandler();
-  ResetToolkit();
+  ResetDisplay();
+  ResetFieldEditor();
   ResetListing();
+  ResetRescueCopy();
+  InitDisplay();
+  InitFieldLimits();
+  HideCursor();
+  SetBreakCheck(false);
   g_QuitRequested = false;
+  CreatePlaceholderHead();
+  SetNormalColours();
+}
+
+int RunGrades(ConsoleBackend& backend, const FileOps& files) {
+  SetFileOps(files);
   int code = 0;
   try {
-    InitDisplay();
-    InitFieldLimits();
-    HideCursor();
-    SetBreakCheck(false);
-    g_QuitRequested = false;
-    CreatePlaceholderHead();
-    SetNormalColours();
+    StartUp(backend);
     LoadCourseFile();
+    NoteCourseListLoaded();
     while (!g_QuitRequested) MainMenu();
     TextBackground(0);
     TextColor(7);
@@ -125,15 +128,18 @@ int RunGrades(ConsoleBackend& backend, const FileOps& files) {
   }
   if (code == CodeScriptEnd) {
     // A test's keys ran out: the screen stays as it was for the test to read.
-    CloseCourseFile();
+    ReleaseCourseFile();
     ReleaseCourseList();
     return code;
   }
+  // Unsaved classes outlive a failed end; the data file stays as it was.
+  WriteRescueCopy(code);
   SetTerminationCode(code);
   try {
     FatalExitHandler();
   } catch (...) {
     // A failure while ending is not reported again.
   }
+  ReleaseCourseFile();
   return code;
 }

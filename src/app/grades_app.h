@@ -9,5 +9,10 @@
 int RunGrades(ConsoleBackend& backend);
 int RunGrades(ConsoleBackend& backend, const FileOps& files);
 
+// Start-up up to the loading of the course file: the console bound to backend, every
+// module set afresh, the toolkit started, an empty list, the normal colours. Tests and
+// benchmarks that drive one feature start the same way.
+void StartUp(ConsoleBackend& backend);
+
 void MainMenu();
 bool QuitRequested();

@@ -1,30 +1,79 @@
-// grades: the terminal program. Everything but the terminal lives in RunGrades.
+// grades: the terminal program, and the commands beside it. Everything but the terminal
+// lives in RunGrades; the commands in src/cli.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "app/grades_app.h"
+#include "cli/command_line.h"
+#include "core/course_file.h"
 #include "core/fatal_exit.h"
+#include "core/file_ops.h"
 #include "core/program_end.h"
+#include "core/rescue_copy.h"
+#include "platform/file_io.h"
 #include "platform/terminal.h"
 
+namespace {
+
+bool SameTerminal(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 &&
+         sa.st_rdev == sb.st_rdev;
+}
+
+// What the end says stays in the terminal's normal screen (written once the terminal is
+// given back), and goes to standard error as well when that is somewhere else.
+void ReportEnd(int code, const char* rescued) {
+  std::string text;
+  if (CodeHasMessage(code)) text += FatalMessage(code) + "\n";
+  if (rescued != nullptr) text += RescueMessage(rescued) + "\n";
+  if (text.empty()) return;
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+  if (!SameTerminal(STDOUT_FILENO, STDERR_FILENO)) std::fputs(text.c_str(), stderr);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  (void)argv;
-  if (argc > 1) {
-    std::fprintf(stderr, "grades: takes no arguments\n");
-    return 2;
-  }
+  // The commands read through the same file seam as the screens.
+  SetFileOps(PosixFileOps());
+  // A command runs and ends here; without one (the data file's path set from -f or
+  // GRADES_FILE), the screens.
+  if (int status = RunCommandLine(argc, argv, stdout, stderr); status != RunTheScreens)
+    return status;
   // Checked before the data file is touched: without a terminal there is nothing to show.
   if (!StdinStdoutAreTty()) {
     std::fprintf(stderr, "grades: needs a terminal (standard input and output must be a tty)\n");
     return 1;
   }
   InstallTerminationSignals();
+  // One writer per data file, settled before the terminal or the file is touched.
+  long holder = 0;
+  if (int locked = LockCourseFile(&holder); locked != 0) {
+    if (locked == CourseFileBusy) {
+      std::fprintf(stderr, "%s\n", CourseFileBusyMessage(holder).c_str());
+      return 1;
+    }
+    ReportEnd(locked, nullptr);
+    return locked & 0xFF;
+  }
   int code;
   try {
     ConsoleBackend* terminal = OpenTerminal(TerminalOptions{});
     if (terminal == nullptr) {
-      std::fprintf(stderr, "grades: cannot start the terminal (is TERM set?)\n");
+      const char* term = std::getenv("TERM");
+      std::fprintf(stderr,
+                   "grades: the terminal type \"%s\" is unknown or cannot place the cursor; "
+                   "the screens need one that can\n",
+                   term != nullptr ? term : "");
       return 1;
     }
     code = RunGrades(*terminal);
@@ -37,7 +86,6 @@ int main(int argc, char** argv) {
     code = 1;
   }
   CloseTerminal();
-  // The alternate screen is gone by now, so the message is repeated where it stays.
-  if (CodeHasMessage(code)) std::fprintf(stderr, "%s\n", FatalMessage(code).c_str());
+  ReportEnd(code, RescueCopyPath());
   return code & 0xFF;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/colour_roles.h"
 #include "core/program_end.h"
 
 namespace {
@@ -176,6 +177,15 @@ void CheckOutput() {
   if (status != 0) EndProgram(status);
 }
 
+void WriteChecked(std::string_view Text) {
+  WriteText(Text);
+  CheckOutput();
+}
+
+void ReportOutputFailure(int Status) {
+  if (Status != 0) g.Status = Status;
+}
+
 void SetOutputFault(int Status) {
   g.Fault = Status;
 }
@@ -222,7 +232,8 @@ void NoSound() {
 void Delay(unsigned Ms) {
   ShowModel();
   if (g.SoundHz != 0)
-    g.Backend->Tone(g.SoundHz, Ms);
+    // A refused key's tone never holds up the keys typed after it.
+    g.Backend->Tone(g.SoundHz, Ms, !g.ScanPending && !g.Backend->KeyWaiting());
   else
     g.Backend->Delay(Ms);
 }
@@ -235,13 +246,13 @@ bool BreakCheck() {
 }
 
 void SetNormalColours() {
-  TextBackground(1);
-  TextColor(12);
+  TextBackground(NormalBackground);
+  TextColor(NormalForeground);
 }
 
 void SetHotKeyColours() {
-  TextColor(14);
-  TextBackground(0);
+  TextColor(HotKeyForeground);
+  TextBackground(HotKeyBackground);
 }
 
 void FlushKeyboard() {

@@ -37,10 +37,11 @@ class ConsoleBackend {
   virtual ~ConsoleBackend() = default;
   // Makes the terminal show the model. Called before every wait.
   virtual void Show(const ScreenModel& screen) = 0;
-  virtual KeyEvent ReadKey() = 0;                   // blocks
-  virtual bool KeyWaiting() = 0;                    // never blocks, takes nothing
-  virtual void WaitForKey() = 0;                    // blocks until a key waits, takes nothing
-  virtual void Tone(unsigned Hz, unsigned Ms) = 0;  // sounds and lasts Ms
+  virtual KeyEvent ReadKey() = 0;  // blocks
+  virtual bool KeyWaiting() = 0;   // never blocks, takes nothing
+  virtual void WaitForKey() = 0;   // blocks until a key waits, takes nothing
+  // Sounds for Ms; the call lasts Ms as well when Wait, else it returns at once.
+  virtual void Tone(unsigned Hz, unsigned Ms, bool Wait) = 0;
   virtual void Delay(unsigned Ms) = 0;
   virtual void SetCursorVisible(bool Visible) = 0;
   virtual uint8_t VideoMode() = 0;  // 7 monochrome, 3 colour
@@ -72,6 +73,10 @@ void SetWindow(int Left, int Top, int Right, int Bottom);
 // CheckOutput ends the program with it when it is not 0.
 int IoResult();
 void CheckOutput();
+void WriteChecked(std::string_view Text);  // WriteText, then CheckOutput
+// The backend's own writes (showing the model, a tone, the cursor) that failed: the
+// status becomes the system's error number, for the next check to end the program with.
+void ReportOutputFailure(int Status);
 // Test seam: every later write fails with Status (0 switches the fault off).
 void SetOutputFault(int Status);
 

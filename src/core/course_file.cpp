@@ -1,11 +1,15 @@
 #include "core/course_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -15,6 +19,7 @@
 #include "core/course_list.h"
 #include "core/file_ops.h"
 #include "core/program_end.h"
+#include "core/writer_lock.h"
 
 namespace {
 
@@ -26,18 +31,42 @@ constexpr size_t BlockRecords = 2048;
 // WriteRecords, which keeps each in the cache between finding it and writing it.
 constexpr size_t DirectRecords = 64;
 constexpr size_t WriteRecords = 16384;
+// As many links as the system itself follows before it gives ELOOP.
+constexpr int MaxLinks = 40;
 
 std::string g_Path = CourseFileName;
 
+// Where the data file lives, found once per run: the directory held open and the final
+// name in it, never a link. Loading and saving work only through these.
+struct Place {
+  int DirFd = -1;
+  char Name[NAME_MAX + 1] = {};
+  char DirPath[PATH_MAX] = {};  // the directory as a path, for messages
+};
+Place g_Place;
+
 // The descriptor that loading leaves open after it had to create the file.
 int g_OpenFd = -1;
+
+// The temporary file of the save in progress; a fatal signal removes it.
+char g_TempName[NAME_MAX + 1] = {};
+volatile std::sig_atomic_t g_TempLive = 0;
 
 const FileOps& Ops() {
   return CurrentFileOps();
 }
 
+int ErrnoOr(int fallback) {
+  return errno != 0 ? errno : fallback;
+}
+
 [[noreturn]] void FailWithErrno() {
-  EndProgram(errno != 0 ? errno : EIO);
+  EndProgram(ErrnoOr(EIO));
+}
+
+[[noreturn]] void CloseAndFail(int fd, int code) {
+  Ops().Close(fd);
+  EndProgram(code);
 }
 
 bool MarkerSet(const uint8_t* image) {
@@ -45,28 +74,130 @@ bool MarkerSet(const uint8_t* image) {
   return std::memcmp(image + offsetof(CourseRecord, Next), zero, 4) != 0;
 }
 
-// Reads up to BlockRecords whole records at the file's current offset into buf; returns
-// the bytes read (a multiple of the record size unless the file ends inside one).
+// ---------------------------------------------------------------------------------
+// Finding the file
+
+// Splits a path into its directory ("." when it names none) and its last name; false
+// when either does not fit.
+bool SplitPath(const char* path, char (&dir)[PATH_MAX], char (&name)[PATH_MAX]) {
+  const char* slash = std::strrchr(path, '/');
+  size_t dirLen = slash == nullptr ? 0 : (slash == path ? 1 : static_cast<size_t>(slash - path));
+  const char* last = slash == nullptr ? path : slash + 1;
+  if (dirLen >= PATH_MAX || std::strlen(last) >= PATH_MAX) return false;
+  if (slash == nullptr) {
+    std::strcpy(dir, ".");
+  } else {
+    std::memcpy(dir, path, dirLen);
+    dir[dirLen] = 0;
+  }
+  std::strcpy(name, last);
+  return true;
+}
+
+// A directory to work in: readable where allowed (so that it can be synced), else only
+// held.
+int OpenDirectory(int at, const char* path) {
+  int fd = Ops().Openat(at, path, O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0 && errno == EACCES) fd = Ops().Openat(at, path, O_PATH | O_DIRECTORY, 0);
+  return fd;
+}
+
+// A link that someone else planted where others may write is not followed: the rule the
+// kernel applies in sticky directories, here in every directory that others may write.
+bool ForeignLink(const struct stat& link, const struct stat& dir) {
+  const bool shared = (dir.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH)) != 0;
+  return shared && link.st_uid != geteuid() && link.st_uid != dir.st_uid;
+}
+
+// The directory path a link's target names, from the link's own directory; it only
+// serves messages, so a path too long is cut.
+void JoinDirPath(char (&out)[PATH_MAX], const char* base, const char* dir) {
+  const bool alone = dir[0] == '/' || std::strcmp(base, ".") == 0;
+  const char* first = alone ? dir : base;
+  const char* second = alone || std::strcmp(dir, ".") == 0 ? "" : dir;
+  size_t n = std::strlen(first), m = std::strlen(second);
+  if (n >= PATH_MAX) n = PATH_MAX - 1;
+  std::memcpy(out, first, n);
+  if (m > 0 && n + 1 + m < PATH_MAX) {
+    out[n++] = '/';
+    std::memcpy(out + n, second, m);
+    n += m;
+  }
+  out[n] = 0;
+}
+
+// Follows the path's links here, once, to the directory and the name of the file itself.
+int Resolve(const char* path, Place& out) {
+  if (*path == 0) return ENOENT;
+  char dir[PATH_MAX], name[PATH_MAX];
+  if (!SplitPath(path, dir, name)) return ENAMETOOLONG;
+  int dirFd = OpenDirectory(AT_FDCWD, dir);
+  if (dirFd < 0) return ErrnoOr(EIO);
+  char dirPath[PATH_MAX];
+  std::snprintf(dirPath, sizeof dirPath, "%s", dir);
+  auto fail = [&](int code) {
+    Ops().Close(dirFd);
+    return code;
+  };
+  for (int hops = 0;; ++hops) {
+    if (name[0] == 0 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+      return fail(EISDIR);
+    if (std::strlen(name) > NAME_MAX) return fail(ENAMETOOLONG);
+    struct stat st {};
+    if (Ops().Fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) break;  // absent: loading creates it here
+      return fail(ErrnoOr(EIO));
+    }
+    if (!S_ISLNK(st.st_mode)) break;
+    struct stat dirSt {};
+    if (Ops().Fstat(dirFd, &dirSt) != 0) return fail(ErrnoOr(EIO));
+    if (hops >= MaxLinks || ForeignLink(st, dirSt)) return fail(ELOOP);
+    char target[PATH_MAX];
+    ssize_t n = Ops().Readlinkat(dirFd, name, target, sizeof target - 1);
+    if (n < 0) return fail(ErrnoOr(EIO));
+    target[n] = 0;
+    if (n == 0) return fail(ENOENT);
+    if (!SplitPath(target, dir, name)) return fail(ENAMETOOLONG);
+    int next = OpenDirectory(target[0] == '/' ? AT_FDCWD : dirFd, dir);
+    if (next < 0) return fail(ErrnoOr(EIO));
+    Ops().Close(dirFd);
+    dirFd = next;
+    char joined[PATH_MAX];
+    JoinDirPath(joined, dirPath, dir);
+    std::memcpy(dirPath, joined, sizeof dirPath);
+  }
+  out.DirFd = dirFd;
+  // At most NAME_MAX characters, as checked in the loop: the name and its end fit.
+  size_t nameLength = std::strlen(name);
+  if (nameLength >= sizeof out.Name) return fail(ENAMETOOLONG);
+  std::memcpy(out.Name, name, nameLength + 1);
+  std::memcpy(out.DirPath, dirPath, sizeof dirPath);
+  return 0;
+}
+
+void EnsureResolved() {
+  if (g_Place.DirFd >= 0) return;
+  if (int err = ResolveCourseFile(); err != 0) EndProgram(err);
+}
+
+// ---------------------------------------------------------------------------------
+// Loading
+
+// Reads up to want bytes at the file's current offset into buf; returns the bytes read
+// (a multiple of the record size unless the file ends inside one).
 size_t ReadBlock(int fd, uint8_t* buf, size_t want) {
   size_t got = 0;
   while (got < want) {
     ssize_t n = Ops().Read(fd, buf + got, want - got);
-    if (n < 0) {
-      int err = errno;
-      Ops().Close(fd);
-      EndProgram(err != 0 ? err : EIO);
-    }
+    if (n < 0) CloseAndFail(fd, ErrnoOr(EIO));
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
   return got;
 }
 
-void CloseOrFail(int fd) {
-  if (Ops().Close(fd) != 0) FailWithErrno();
-}
-
-// The creating path: only for an absent file, or one too short to hold a record.
+// The creating path: for an absent file, or one too short to hold a record. A short
+// file stays as it is until a save replaces it; only an absent one is created.
 void CreateEmpty(int existingFd) {
   ClearScreen();
   GotoXY(25, 12);
@@ -77,12 +208,8 @@ void CreateEmpty(int existingFd) {
   }
   int fd = existingFd;
   if (fd < 0) {
-    fd = Ops().Open(g_Path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    fd = Ops().Openat(g_Place.DirFd, g_Place.Name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
     if (fd < 0) FailWithErrno();
-  } else if (Ops().Ftruncate(fd, 0) != 0) {
-    int err = errno;
-    Ops().Close(fd);
-    EndProgram(err != 0 ? err : EIO);
   }
   g_OpenFd = fd;
   CourseRecord* head = Head();
@@ -91,114 +218,26 @@ void CreateEmpty(int existingFd) {
   Delay(500);
 }
 
-}  // namespace
-
-void SetCourseFilePath(const char* path) {
-  g_Path = (path != nullptr && *path != 0) ? path : CourseFileName;
-}
-
-const char* CourseFilePath() {
-  return g_Path.c_str();
-}
-
-void LoadCourseFile() {
-  int fd = Ops().Open(g_Path.c_str(), O_RDWR, 0);
-  if (fd < 0) {
-    // Only an absent file is created; any other failure leaves the file alone.
-    if (errno != ENOENT) FailWithErrno();
-    CreateEmpty(-1);
-    return;
-  }
-  struct stat st {};
-  if (Ops().Fstat(fd, &st) != 0) {
-    int err = errno;
-    Ops().Close(fd);
-    EndProgram(err != 0 ? err : EIO);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    // A device or a pipe is no data file; it is neither read nor emptied.
-    Ops().Close(fd);
-    EndProgram(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  }
-  size_t count = static_cast<size_t>(st.st_size) / RecordSize;
-  if (count < 1) {
-    CreateEmpty(fd);
-    return;
-  }
-
-  // Record 0 fills the head; the rest is read in blocks straight into the list's arena,
-  // never past the whole records the file held when it was counted.
-  CourseRecord* head = Head();
-  if (ReadBlock(fd, reinterpret_cast<uint8_t*>(head), RecordSize) < RecordSize) {
-    Ops().Close(fd);
-    EndProgram(CodeFileShortRead);  // the file ends inside the list
-  }
-  bool more = MarkerSet(reinterpret_cast<const uint8_t*>(head));
-  std::memset(head->Next, 0, 4);
-  size_t readSoFar = 1;
-  while (more) {
-    size_t left = count - readSoFar;
-    size_t got = 0;
-    CourseRecord* run = ReserveCourseRun(left < BlockRecords ? left : BlockRecords, got);
-    size_t whole =
-        left == 0 ? 0
-                  : ReadBlock(fd, reinterpret_cast<uint8_t*>(run), got * RecordSize) / RecordSize;
-    if (whole == 0) {
-      AppendCourseRun(run, 0);
-      Ops().Close(fd);
-      EndProgram(CodeFileShortRead);
-    }
-    size_t used = 0;
-    while (used < whole && more) more = MarkerSet(reinterpret_cast<const uint8_t*>(&run[used++]));
-    AppendCourseRun(run, used);
-    readSoFar += whole;
-  }
-  CloseOrFail(fd);
-}
-
-namespace {
-
-// Where a save must put its result: the file itself, or the file a symbolic link names.
-std::string SaveTarget() {
-  std::string target = g_Path;
-  for (int depth = 0; depth < 40; ++depth) {
-    char buf[PATH_MAX];
-    ssize_t n = Ops().Readlink(target.c_str(), buf, sizeof buf - 1);
-    if (n < 0) break;
-    buf[n] = 0;
-    std::string link(buf);
-    if (link.empty()) break;
-    if (link[0] == '/') {
-      target = link;
-    } else {
-      size_t slash = target.rfind('/');
-      target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
-    }
-  }
-  return target;
-}
-
-std::string DirOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
+// ---------------------------------------------------------------------------------
+// Saving
 
 struct TempFile {
-  std::string Path;
+  bool Made = false;
   int Fd = -1;
 };
 
 // Any failure: the temporary file goes, the data file stays as it was.
 [[noreturn]] void AbandonSave(TempFile& tmp, int code) {
   if (tmp.Fd >= 0) Ops().Close(tmp.Fd);
-  if (!tmp.Path.empty()) Ops().Unlink(tmp.Path.c_str());
+  if (tmp.Made) {
+    g_TempLive = 0;
+    Ops().Unlinkat(g_Place.DirFd, g_TempName, 0);
+  }
   EndProgram(code);
 }
 
 [[noreturn]] void AbandonWithErrno(TempFile& tmp) {
-  AbandonSave(tmp, errno != 0 ? errno : EIO);
+  AbandonSave(tmp, ErrnoOr(EIO));
 }
 
 // The records did not reach the disk whole: a full disk (which may show only at fsync or
@@ -208,13 +247,58 @@ struct TempFile {
   AbandonWithErrno(tmp);
 }
 
+uint64_t g_NameState = 0;
+
+// A fresh name each save, ".GRDBK2.XXXXXX": nobody can know it in advance, and what
+// stands at a name already taken is left alone.
+void NextTempName() {
+  static const char Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  if (g_NameState == 0) {
+    struct timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    g_NameState = (static_cast<uint64_t>(getpid()) << 40) ^ static_cast<uint64_t>(ts.tv_nsec) ^
+                  (static_cast<uint64_t>(ts.tv_sec) << 20) ^
+                  reinterpret_cast<uintptr_t>(&g_NameState);
+  }
+  char suffix[7];
+  for (int i = 0; i < 6; ++i) {
+    g_NameState = g_NameState * 6364136223846793005ULL + 1442695040888963407ULL;
+    suffix[i] = Chars[(g_NameState >> 33) % (sizeof Chars - 1)];
+  }
+  suffix[6] = 0;
+  // A name too long for a temporary name's dot and suffix: the save fails at the open.
+  const size_t n = std::strlen(g_Place.Name);
+  if (n + 8 > NAME_MAX) {
+    std::memset(g_TempName, 'x', NAME_MAX);
+    g_TempName[NAME_MAX] = 0;
+    return;
+  }
+  g_TempName[0] = '.';
+  std::memcpy(g_TempName + 1, g_Place.Name, n);
+  g_TempName[n + 1] = '.';
+  std::memcpy(g_TempName + n + 2, suffix, 7);
+}
+
+void OpenTemporary(TempFile& tmp) {
+  for (int tries = 0; tries < 100; ++tries) {
+    NextTempName();
+    tmp.Fd =
+        Ops().Openat(g_Place.DirFd, g_TempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (tmp.Fd >= 0) {
+      tmp.Made = true;
+      g_TempLive = 1;
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  AbandonSave(tmp, ErrnoOr(EEXIST));
+}
+
 void WriteAll(TempFile& tmp, const uint8_t* data, size_t size) {
   size_t done = 0;
   while (done < size) {
     ssize_t n = Ops().Write(tmp.Fd, data + done, size - done);
-    if (n < 0) {
-      AbandonUnwritten(tmp);
-    }
+    if (n < 0) AbandonUnwritten(tmp);
     if (n == 0) AbandonSave(tmp, CodeFileShortWrite);
     done += static_cast<size_t>(n);
   }
@@ -256,21 +340,117 @@ void PutRun(const uint8_t* bytes, size_t size, void* context) {
   block.Used += size;
 }
 
+// The new file takes the old one's owner, group and mode where the system allows it
+// (root always can); until then it is the saver's alone, mode 0600.
+void GiveOldOwnerAndMode(TempFile& tmp) {
+  struct stat old {};
+  const bool haveOld = Ops().Fstatat(g_Place.DirFd, g_Place.Name, &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       S_ISREG(old.st_mode);
+  if (haveOld && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+    if (Ops().Fchown(tmp.Fd, old.st_uid, old.st_gid) != 0) {
+      if (errno != EPERM) AbandonWithErrno(tmp);
+      // Not allowed to give the file away: the group at least, where ours to give.
+      if (Ops().Fchown(tmp.Fd, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM)
+        AbandonWithErrno(tmp);
+    }
+  }
+  if (Ops().Fchmod(tmp.Fd, haveOld ? old.st_mode & 07777 : 0644) != 0) AbandonWithErrno(tmp);
+}
+
 }  // namespace
 
-void SaveCourseFile() {
-  std::string target = SaveTarget();
-  TempFile tmp;
-  // One fixed name beside the file: what a save killed half-way leaves is replaced by the
-  // next save, and the data file itself is only ever replaced whole.
-  tmp.Path = target + ".tmp";
-  Ops().Unlink(tmp.Path.c_str());
-  tmp.Fd = Ops().Open(tmp.Path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (tmp.Fd < 0) {
-    int err = errno;
-    tmp.Path.clear();  // not ours: nothing to remove
-    AbandonSave(tmp, err != 0 ? err : EIO);
+void SetCourseFilePath(const char* path) {
+  g_Path = (path != nullptr && *path != 0) ? path : CourseFileName;
+}
+
+const char* CourseFilePath() {
+  return g_Path.c_str();
+}
+
+int ResolveCourseFile() {
+  if (g_Place.DirFd >= 0) return 0;
+  return Resolve(g_Path.c_str(), g_Place);
+}
+
+int LockCourseFile(long* holder) {
+  if (int err = ResolveCourseFile(); err != 0) return err;
+  return TakeWriterLock(g_Place.DirFd, g_Place.Name, holder);
+}
+
+std::string CourseFileBusyMessage(long holder) {
+  return "grades: " + g_Path + " is in use by another grades (process " + std::to_string(holder) +
+         ")";
+}
+
+int CourseFileDirectory() {
+  return g_Place.DirFd;
+}
+const char* CourseFileBaseName() {
+  return g_Place.Name;
+}
+const char* CourseFileDirectoryPath() {
+  return g_Place.DirPath;
+}
+
+namespace {
+
+// Fills the list from the file's count whole records, from its start: record 0 into the
+// head, the rest in blocks straight into the list's arena, never past the records counted.
+// A file that ends inside the list closes fd and ends with CodeFileShortRead.
+void ReadRecords(int fd, size_t count) {
+  CourseRecord* head = Head();
+  if (ReadBlock(fd, reinterpret_cast<uint8_t*>(head), RecordSize) < RecordSize)
+    CloseAndFail(fd, CodeFileShortRead);  // the file ends inside the list
+  bool more = MarkerSet(reinterpret_cast<const uint8_t*>(head));
+  std::memset(head->Next, 0, 4);
+  size_t readSoFar = 1;
+  while (more) {
+    size_t left = count - readSoFar;
+    size_t got = 0;
+    CourseRecord* run = ReserveCourseRun(left < BlockRecords ? left : BlockRecords, got);
+    size_t whole =
+        left == 0 ? 0
+                  : ReadBlock(fd, reinterpret_cast<uint8_t*>(run), got * RecordSize) / RecordSize;
+    if (whole == 0) {
+      AppendCourseRun(run, 0);
+      CloseAndFail(fd, CodeFileShortRead);
+    }
+    size_t used = 0;
+    while (used < whole && more) more = MarkerSet(reinterpret_cast<const uint8_t*>(&run[used++]));
+    AppendCourseRun(run, used);
+    readSoFar += whole;
   }
+}
+
+}  // namespace
+
+void LoadCourseFile() {
+  EnsureResolved();
+  int fd = Ops().Openat(g_Place.DirFd, g_Place.Name, O_RDWR | O_NOFOLLOW, 0);
+  if (fd < 0) {
+    // Only an absent file is created; any other failure leaves the file alone.
+    if (errno != ENOENT) FailWithErrno();
+    CreateEmpty(-1);
+    return;
+  }
+  struct stat st {};
+  if (Ops().Fstat(fd, &st) != 0) CloseAndFail(fd, ErrnoOr(EIO));
+  // A device or a pipe is no data file; it is neither read nor emptied.
+  if (!S_ISREG(st.st_mode)) CloseAndFail(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  size_t count = static_cast<size_t>(st.st_size) / RecordSize;
+  if (count < 1) {
+    CreateEmpty(fd);
+    return;
+  }
+
+  ReadRecords(fd, count);
+  if (Ops().Close(fd) != 0) FailWithErrno();
+}
+
+void SaveCourseFile() {
+  EnsureResolved();
+  TempFile tmp;
+  OpenTemporary(tmp);
 
   // Every marker but the last is written as 1, so the same list always gives the same
   // file. Long runs of records go to the file straight from the list; short ones (a list
@@ -284,32 +464,54 @@ void SaveCourseFile() {
     AbandonSave(tmp, CodeOutOfMemory);
   }
 
-  struct stat st {};
-  mode_t mode = 0644;
-  if (Ops().Stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  if (Ops().Fchmod(tmp.Fd, mode) != 0) AbandonWithErrno(tmp);
+  GiveOldOwnerAndMode(tmp);
   if (Ops().Fsync(tmp.Fd) != 0) AbandonUnwritten(tmp);
   if (Ops().Close(tmp.Fd) != 0) {
     tmp.Fd = -1;
     AbandonUnwritten(tmp);
   }
   tmp.Fd = -1;
-  if (Ops().Rename(tmp.Path.c_str(), target.c_str()) != 0) AbandonWithErrno(tmp);
-  tmp.Path.clear();
+  // Into the directory and the name found at start: a link is never followed again.
+  if (Ops().Renameat(g_Place.DirFd, g_TempName, g_Place.DirFd, g_Place.Name) != 0)
+    AbandonWithErrno(tmp);
+  g_TempLive = 0;
 
   CloseCourseFile();
   // The rename is durable once the directory is on disk too. The new file is in place by
   // now, so a failure here is not reported as a lost save.
-  int dir = Ops().Open(DirOf(target).c_str(), O_RDONLY | O_DIRECTORY, 0);
-  if (dir >= 0) {
-    Ops().Fsync(dir);
-    Ops().Close(dir);
-  }
+  Ops().Fsync(g_Place.DirFd);
+}
+
+void ReadCourseFileOnly() {
+  int fd = Ops().Open(g_Path.c_str(), O_RDONLY, 0);
+  if (fd < 0) FailWithErrno();
+  struct stat st {};
+  if (Ops().Fstat(fd, &st) != 0) CloseAndFail(fd, ErrnoOr(EIO));
+  if (!S_ISREG(st.st_mode)) CloseAndFail(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  // Too short for a record: the list is empty, as the screens find it.
+  size_t count = static_cast<size_t>(st.st_size) / RecordSize;
+  if (count >= 1) ReadRecords(fd, count);
+  if (Ops().Close(fd) != 0) FailWithErrno();
 }
 
 void CloseCourseFile() {
   if (g_OpenFd >= 0) {
     Ops().Close(g_OpenFd);
     g_OpenFd = -1;
+  }
+}
+
+void ReleaseCourseFile() {
+  CloseCourseFile();
+  ReleaseWriterLock();
+  if (g_Place.DirFd >= 0) Ops().Close(g_Place.DirFd);
+  g_Place = Place{};
+  g_TempLive = 0;
+}
+
+void RemoveSaveTemporary() {
+  if (g_TempLive && g_Place.DirFd >= 0) {
+    g_TempLive = 0;
+    Ops().Unlinkat(g_Place.DirFd, g_TempName, 0);
   }
 }

@@ -1,10 +1,14 @@
 #include "core/course_list.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "core/program_end.h"
 
@@ -25,6 +29,13 @@ constexpr size_t MaxSlots = size_t{1} << 31;
 constexpr size_t MinSlots = size_t{1} << 16;
 // Growth steps of 4096 records (107 pages of 4 KiB).
 constexpr size_t StepBytes = 4096 * sizeof(CourseRecord);
+// Where the system backs memory with transparent huge pages, the arena asks for them and
+// is made usable in whole huge pages from an aligned base; every part made usable is
+// filled in at once (MADV_POPULATE_WRITE, where the kernel has it). A file is then read
+// into memory that takes no page faults, instead of one fault per 4 KiB page. Without
+// either the arena grows as it always did.
+constexpr const char* HugePageSizeFile = "/sys/kernel/mm/transparent_hugepage/hpage_pmd_size";
+constexpr const char* HugePageModeFile = "/sys/kernel/mm/transparent_hugepage/enabled";
 // The placeholder head takes the slot before the 64th (64 records are 107 cache lines):
 // a file loaded behind it then lies on cache-line boundaries, where the kernel copies it
 // at full speed.
@@ -37,6 +48,8 @@ struct Arena {
   size_t Slots = 0;        // slots the reservation holds
   size_t Used = 0;         // slots handed out from the base, released or not
   size_t FreeHead = 0;     // 1-based slot of a released record, 0 when none
+  size_t Granule = 0;      // the usable part ends on a multiple of this (a page or a huge page)
+  bool Prefault = false;   // fill in what is made usable at once
 };
 
 struct ListState {
@@ -49,6 +62,7 @@ struct ListState {
   // The run reserved last for loading: its first slot and its length.
   size_t RunFirst = 0;
   size_t RunLength = 0;
+  uint64_t Generation = 0;  // counts the changes made to the list since start-up
 };
 
 ListState g;
@@ -72,19 +86,79 @@ CourseRecord* Follow(const CourseRecord* rec, uint32_t link) {
   return const_cast<CourseRecord*>(rec) + static_cast<int32_t>(link);
 }
 
-void Reserve(Arena& a) {
+size_t PageSize() {
   long page = sysconf(_SC_PAGESIZE);
-  size_t pageSize = page > 0 ? static_cast<size_t>(page) : 4096;
+  return page > 0 ? static_cast<size_t>(page) : 4096;
+}
+
+size_t RoundUp(size_t n, size_t to) {
+  return (n + to - 1) / to * to;
+}
+
+// The first line of a small system file, or empty.
+std::string_view ReadSmallFile(const char* path, char (&buf)[128]) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  return std::string_view(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+// The size of a transparent huge page where they can be had on request, else 0. It is a
+// property of the running system, so it is read once.
+size_t HugePageSize() {
+  static const size_t size = [] {
+    char buf[128];
+    if (ReadSmallFile(HugePageModeFile, buf).find("[never]") != std::string_view::npos)
+      return size_t{0};
+    std::string_view text = ReadSmallFile(HugePageSizeFile, buf);
+    if (text.empty()) return size_t{0};
+    buf[text.size()] = 0;
+    const unsigned long long n = std::strtoull(buf, nullptr, 10);
+    return n > PageSize() && n % PageSize() == 0 ? static_cast<size_t>(n) : size_t{0};
+  }();
+  return size;
+}
+
+void Reserve(Arena& a) {
+  const size_t pageSize = PageSize();
+  const size_t huge = HugePageSize();
+  const size_t align = huge != 0 ? huge : pageSize;
   for (size_t slots = MaxSlots; slots >= MinSlots; slots /= 2) {
-    size_t bytes = (slots * sizeof(CourseRecord) + pageSize - 1) / pageSize * pageSize;
-    void* base = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) continue;
-    a.Base = static_cast<CourseRecord*>(base);
+    size_t bytes = RoundUp(slots * sizeof(CourseRecord), align);
+    // Room to move the base to a huge page boundary; the rest is given back.
+    size_t mapped = bytes + (align - pageSize);
+    void* map = mmap(nullptr, mapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) continue;
+    auto start = reinterpret_cast<uintptr_t>(map);
+    uintptr_t base = RoundUp(start, align);
+    if (base > start) munmap(map, base - start);
+    if (start + mapped > base + bytes)
+      munmap(reinterpret_cast<void*>(base + bytes), start + mapped - (base + bytes));
+    a.Base = reinterpret_cast<CourseRecord*>(base);
     a.ReservedBytes = bytes;
     a.Slots = slots;
+    a.Granule = huge != 0 && madvise(a.Base, bytes, MADV_HUGEPAGE) == 0 ? huge : pageSize;
+#ifdef MADV_POPULATE_WRITE
+    a.Prefault = true;
+#endif
     return;
   }
   EndProgram(CodeOutOfMemory);
+}
+
+// Fills in fresh usable memory ahead of its use; a kernel without the call (EINVAL) is
+// not asked again, and any other failure leaves the pages to be faulted in as they are
+// touched.
+void Prefault(Arena& a, void* from, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  if (a.Prefault && madvise(from, bytes, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
+    a.Prefault = false;
+#else
+  (void)a;
+  (void)from;
+  (void)bytes;
+#endif
 }
 
 // Slots up to Slots (exclusive) can be used; beyond the reservation, or with no memory
@@ -94,13 +168,12 @@ void MakeUsable(Arena& a, size_t slots) {
   if (slots > a.Slots) EndProgram(CodeOutOfMemory);
   size_t need = slots * sizeof(CourseRecord);
   if (need <= a.UsableBytes) return;
-  long page = sysconf(_SC_PAGESIZE);
-  size_t pageSize = page > 0 ? static_cast<size_t>(page) : 4096;
   size_t end = a.UsableBytes + StepBytes > need ? a.UsableBytes + StepBytes : need;
-  end = (end + pageSize - 1) / pageSize * pageSize;
+  end = RoundUp(end, a.Granule);
   if (end > a.ReservedBytes) end = a.ReservedBytes;
   auto* from = reinterpret_cast<uint8_t*>(a.Base) + a.UsableBytes;
   if (mprotect(from, end - a.UsableBytes, PROT_READ | PROT_WRITE) != 0) EndProgram(CodeOutOfMemory);
+  Prefault(a, from, end - a.UsableBytes);
   a.UsableBytes = end;
 }
 
@@ -228,6 +301,7 @@ void CreatePlaceholderHead() {
 }
 
 void AppendCourse(CourseRecord* rec) {
+  ++g.Generation;
   Link(g.Tail, rec);
   g.Tail = rec;
   ++g.Count;
@@ -235,6 +309,7 @@ void AppendCourse(CourseRecord* rec) {
 }
 
 void AddCourse(CourseRecord* rec) {
+  ++g.Generation;
   SetLink(rec, 0);
   if (CourseListEmpty()) {
     CourseRecord* old = g.Head;
@@ -249,6 +324,7 @@ void AddCourse(CourseRecord* rec) {
 }
 
 void RemoveHeadCourse() {
+  ++g.Generation;
   CourseRecord* second = NextCourse(g.Head);
   if (second == nullptr) {
     // The only class: its record stays as the placeholder of the empty list.
@@ -265,10 +341,18 @@ void RemoveHeadCourse() {
 void RemoveCourseAfter(CourseRecord* before) {
   CourseRecord* gone = NextCourse(before);
   if (gone == nullptr) return;
+  ++g.Generation;
   Link(before, NextCourse(gone));
   if (gone == g.Tail) g.Tail = before;
   --g.Count;
   ReleaseCourseRecord(gone);
+}
+
+uint64_t CourseListGeneration() {
+  return g.Generation;
+}
+void NoteCourseChanged() {
+  ++g.Generation;
 }
 
 void ReleaseCourseList() {

@@ -56,5 +56,10 @@ void WriteCourseRuns(size_t MaxRecords, CourseRunWriter Write, void* Context);
 void RemoveHeadCourse();
 void RemoveCourseAfter(CourseRecord* before);
 
+// A number that changes with every change of the list (AddCourse, AppendCourse, the
+// removals, and NoteCourseChanged for a record edited in place); loading does not count.
+uint64_t CourseListGeneration();
+void NoteCourseChanged();
+
 // Releases every record and the arena; Head() is null until CreatePlaceholderHead.
 void ReleaseCourseList();

@@ -2,7 +2,6 @@
 #include "maintenance/course_change.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <string_view>
 
 #include "core/console.h"
@@ -12,6 +11,7 @@
 #include "maintenance/course_lookup.h"
 #include "maintenance/course_number.h"
 #include "toolkit/field_editor.h"
+#include "toolkit/menu_row.h"
 #include "views/listing.h"
 
 namespace {
@@ -76,54 +76,16 @@ void ChangeCourseNumber(CourseRecord& rec) {
   if (AskCourseNumber(number, WhereX(), WhereY())) rec.CourseNumber = number;
 }
 
-void WriteChecked(std::string_view text) {
-  WriteText(text);
-  CheckOutput();
-}
-
-// One menu row: pieces alternate between normal and hot-key colours.
-struct MenuPiece {
-  std::string_view Text;
-  bool Hot;
-};
-
-void WriteMenuRow(std::initializer_list<MenuPiece> pieces) {
-  for (const MenuPiece& p : pieces) {
-    if (p.Hot) {
-      SetHotKeyColours();
-      WriteChecked(p.Text);
-      SetNormalColours();
-    } else {
-      WriteChecked(p.Text);
-    }
-  }
-  LineBreak();
-  LineBreak();
-  CheckOutput();
-}
-
 void DrawChangeMenu() {
   ClearScreen();
   LineBreak();
   CheckOutput();
-  WriteMenuRow({{"WHICH OF THE FOLLOWING DO YOU WISH TO CHANGE?", false}});
-  WriteMenuRow({{"C", false},
-                {"O", true},
-                {"URSE SECTION NAME    CO", false},
-                {"U", true},
-                {"RSE NUMBER ", false}});
-  WriteMenuRow({{"NUMBER OF C", false},
-                {"R", true},
-                {"EDITS      ", false},
-                {"T", true},
-                {"EACHER NAME", false}});
-  WriteMenuRow(
-      {{"G", true}, {"RADE                  COURSE N", false}, {"A", true}, {"ME ", false}});
-  WriteMenuRow({{"S", true},
-                {"EMESTER               VIEW ", false},
-                {"E", true},
-                {"XTENDED LISTING", false}});
-  WriteMenuRow({{"V", true}, {"IEW REGULAR LISTING   ", false}, {"Q", true}, {"UIT", false}});
+  WriteMenuRow("WHICH OF THE FOLLOWING DO YOU WISH TO CHANGE?");
+  WriteMenuRow("C&OURSE SECTION NAME    CO&URSE NUMBER ");
+  WriteMenuRow("NUMBER OF C&REDITS      &TEACHER NAME");
+  WriteMenuRow("&GRADE                  COURSE N&AME ");
+  WriteMenuRow("&SEMESTER               VIEW &EXTENDED LISTING");
+  WriteMenuRow("&VIEW REGULAR LISTING   &QUIT");
 }
 
 // The menu key of each field number, with the browse mode that shows that field.
@@ -175,13 +137,13 @@ void ChangeCourse(int16_t FieldNumber) {
   CountedString<7> section{};
   if (AskField(TextOf(section), 'S', WhereX(), WhereY(), 4, 0) == EscKey) return;
 
-  CourseRecord* found = nullptr;
-  FindCourse(section, number, found);
-  if (found == nullptr) {
+  const CourseMatch match = FindCourse(section, number);
+  if (!match.Found) {
     ShowNoMatch();
     return;
   }
-  CourseRecord* rec = Float48Equal(number, HeadMatchMark) ? Head() : NextCourse(found);
+  CourseRecord* rec = MatchedCourse(match);
+  NoteCourseChanged();  // the field is edited in place, key by key
 
   const ChangeField& f = ChangeFields[FieldNumber - 1];
   GotoXY(1, PromptRow);

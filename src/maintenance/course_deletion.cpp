@@ -12,7 +12,6 @@
 void DeleteCourse() {
   Float48 number = Float48Zero;
   CountedString<7> section{};
-  CourseRecord* found = nullptr;
 
   ClearScreen();
   CheckOutput();
@@ -21,25 +20,23 @@ void DeleteCourse() {
   if (UpperCaseKey(ListingKey()) != 'D') return;
 
   GotoXY(1, 24);
-  WriteText("ENTER THE COURSE NUMBER THAT YOU WISH TO DELETE:                  ");
-  CheckOutput();
+  WriteChecked("ENTER THE COURSE NUMBER THAT YOU WISH TO DELETE:                  ");
   // The lookup keeps accepting 0: an older file's first class may carry it.
   if (AskField(&number, 'R', WhereX() - 8, 24, 6, 2) == EscKey) return;
   LineBreak();
   CheckOutput();
-  WriteText("ENTER THE SECTION NAME OF THE COURSE:  ");
-  CheckOutput();
+  WriteChecked("ENTER THE SECTION NAME OF THE COURSE:  ");
   if (AskField(TextOf(section), 'S', WhereX(), WhereY(), 4, 0) == EscKey) return;
 
-  FindCourse(section, number, found);
-  if (found == nullptr) {
+  const CourseMatch match = FindCourse(section, number);
+  if (!match.Found) {
     ShowNoMatch();
     return;
   }
-  if (found == Head() && Float48Equal(number, HeadMatchMark))
+  if (match.Before == nullptr)
     RemoveHeadCourse();
   else
-    RemoveCourseAfter(found);
+    RemoveCourseAfter(match.Before);
 
   ClearScreen();
   GotoXY(25, 12);

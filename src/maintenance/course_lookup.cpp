@@ -1,36 +1,6 @@
-// The lookup of a class by course number and section. It yields the record before the
-// match, since deletion has to unlink; a match at the head is told by HeadMatchMark.
 #include "maintenance/course_lookup.h"
 
 #include "core/console.h"
-#include "core/course_list.h"
-
-namespace {
-
-// The number first, then the section: exact and case-sensitive.
-bool Matches(const CourseRecord& rec, const Float48& number, const CountedString<7>& section) {
-  return Float48Equal(rec.CourseNumber, number) && SameText(rec.Section, section);
-}
-
-}  // namespace
-
-void FindCourse(CountedString<7> KeySection, Float48& KeyNumber, CourseRecord*& Found) {
-  CourseRecord* before = nullptr;
-  CourseRecord* current = Head();
-  // No test for an empty list: the placeholder head is compared like any record.
-  while (NextCourse(current) != nullptr && !Matches(*current, KeyNumber, KeySection)) {
-    before = current;
-    current = NextCourse(current);
-  }
-  if (!Matches(*current, KeyNumber, KeySection)) {
-    Found = nullptr;
-  } else if (before != nullptr) {
-    Found = before;
-  } else {
-    KeyNumber = HeadMatchMark;
-    Found = Head();
-  }
-}
 
 void ShowNoMatch() {
   ClearScreen();

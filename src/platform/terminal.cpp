@@ -4,6 +4,8 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,15 +15,15 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <deque>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "core/program_end.h"
+#include "core/colour_roles.h"
+#include "core/course_file.h"
 #include "core/cp437.h"
+#include "core/program_end.h"
+#include "platform/key_decoder.h"
 
 namespace {
 
@@ -38,6 +40,66 @@ struct sigaction OldWinch;
 extern "C" void OnTerminationSignal(int) {
   Signalled = 1;
 }
+
+// The signals that end a process by default and that no wait can turn into an ordinary
+// end: each gives the terminal back, removes a save's temporary file, and ends the
+// process by the same signal, so its status still tells which one it was.
+constexpr int FatalSignals[] = {SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+struct sigaction OldFatalActions[std::size(FatalSignals)];
+
+// What giving the terminal back takes without ncurses (whose calls no signal handler may
+// make): the modes it had before the program, and the strings that leave the program's
+// screen.
+volatile std::sig_atomic_t SavedTtyFd = -1;
+struct termios SavedTtyModes;
+char TtyRestore[256];
+size_t TtyRestoreLength = 0;
+
+void RememberTerminalModes(int fd) {
+  SavedTtyFd = -1;
+  TtyRestoreLength = 0;
+  if (tcgetattr(fd, &SavedTtyModes) == 0) SavedTtyFd = fd;
+}
+
+// Called once ncurses knows the terminal: its strings for leaving the alternate screen,
+// showing the cursor and plain colours, without their padding.
+void RememberRestoreStrings() {
+  TtyRestoreLength = 0;
+  for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
+    const char* s = tigetstr(const_cast<char*>(cap));
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) continue;
+    for (; *s != 0 && TtyRestoreLength < sizeof TtyRestore; ++s) {
+      if (s[0] == '$' && s[1] == '<') {
+        const char* end = std::strchr(s, '>');
+        if (end != nullptr) {
+          s = end;
+          continue;
+        }
+      }
+      TtyRestore[TtyRestoreLength++] = *s;
+    }
+  }
+}
+
+void ForgetTerminalModes() {
+  SavedTtyFd = -1;
+}
+
+extern "C" void OnFatalSignal(int sig) {
+  const int fd = SavedTtyFd;
+  if (fd >= 0) {
+    (void)!write(fd, TtyRestore, TtyRestoreLength);
+    tcsetattr(fd, TCSANOW, &SavedTtyModes);
+  }
+  RemoveSaveTemporary();
+  // Blocked until this handler returns, then taken with the default action.
+  struct sigaction dfl = {};
+  sigemptyset(&dfl.sa_mask);
+  dfl.sa_handler = SIG_DFL;
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);
+}
 extern "C" void OnWinch(int) {
   Resized = 1;
 }
@@ -49,84 +111,28 @@ void CheckSignal() {
 // ---------------------------------------------------------------------------------
 // Keys
 
-constexpr int EscDelayMs = 25;    // how long the bytes of one key may lie apart
 constexpr int WaitSliceMs = 100;  // how late a blocking wait may notice a signal
 
-KeyEvent Plain(uint8_t Code, bool Ctrl = false) {
-  return {Code, 0, false, Ctrl};
-}
-KeyEvent Extended(uint8_t Scan, bool Ctrl = false) {
-  return {0, Scan, true, Ctrl};
-}
-
-struct KeyCap {
-  const char* Name;
-  KeyEvent Event;
-};
-
-// The keys of the terminal description that are PC keys. Its other keys (Shift and Alt
-// variants, F13 and up) are sequences nobody knows here, and are dropped.
-const KeyCap TerminfoKeys[] = {
-    {"kcuu1", Extended(72)},        {"kcud1", Extended(80)},        {"kcub1", Extended(75)},
-    {"kcuf1", Extended(77)},        {"khome", Extended(71)},        {"kend", Extended(79)},
-    {"kpp", Extended(73)},          {"knp", Extended(81)},          {"kich1", Extended(82)},
-    {"kdch1", Extended(83)},        {"kcbt", Extended(15)},         {"kf1", Extended(59)},
-    {"kf2", Extended(60)},          {"kf3", Extended(61)},          {"kf4", Extended(62)},
-    {"kf5", Extended(63)},          {"kf6", Extended(64)},          {"kf7", Extended(65)},
-    {"kf8", Extended(66)},          {"kf9", Extended(67)},          {"kf10", Extended(68)},
-    {"kf11", Extended(133)},        {"kf12", Extended(134)},        {"ka1", Extended(71)},
-    {"ka3", Extended(73)},          {"kc1", Extended(79)},          {"kc3", Extended(81)},
-    {"kfnd", Extended(71)},         {"kslt", Extended(79)},         {"kent", Plain(13)},
-    {"kLFT5", Extended(115, true)}, {"kRIT5", Extended(116, true)},
-};
-
-// Sequences that terminals send whatever their description says: both cursor-key
-// modes, the VT220 and rxvt editing keys, the Linux console's F1..F5, and Ctrl+arrows,
-// Ctrl+Tab and Ctrl+Enter in the xterm forms. The description wins where the two disagree.
-// clang-format off
-const KeyCap CommonKeys[] = {
-    {"\033[A", Extended(72)}, {"\033OA", Extended(72)},
-    {"\033[B", Extended(80)}, {"\033OB", Extended(80)},
-    {"\033[D", Extended(75)}, {"\033OD", Extended(75)},
-    {"\033[C", Extended(77)}, {"\033OC", Extended(77)},
-    {"\033[H", Extended(71)}, {"\033OH", Extended(71)},
-    {"\033[1~", Extended(71)}, {"\033[7~", Extended(71)},
-    {"\033[F", Extended(79)}, {"\033OF", Extended(79)},
-    {"\033[4~", Extended(79)}, {"\033[8~", Extended(79)},
-    {"\033[5~", Extended(73)}, {"\033[6~", Extended(81)},
-    {"\033[2~", Extended(82)}, {"\033[3~", Extended(83)},
-    {"\033OP", Extended(59)}, {"\033[11~", Extended(59)}, {"\033[[A", Extended(59)},
-    {"\033OQ", Extended(60)}, {"\033[12~", Extended(60)}, {"\033[[B", Extended(60)},
-    {"\033OR", Extended(61)}, {"\033[13~", Extended(61)}, {"\033[[C", Extended(61)},
-    {"\033OS", Extended(62)}, {"\033[14~", Extended(62)}, {"\033[[D", Extended(62)},
-    {"\033[15~", Extended(63)}, {"\033[[E", Extended(63)},
-    {"\033[17~", Extended(64)}, {"\033[18~", Extended(65)}, {"\033[19~", Extended(66)},
-    {"\033[20~", Extended(67)}, {"\033[21~", Extended(68)},
-    {"\033[23~", Extended(133)}, {"\033[24~", Extended(134)},
-    {"\033[Z", Extended(15)},
-    {"\033OM", Plain(13)},
-    {"\033[1;5D", Extended(115, true)}, {"\033[5D", Extended(115, true)},
-    {"\033O5D", Extended(115, true)}, {"\033Od", Extended(115, true)},
-    {"\033[1;5C", Extended(116, true)}, {"\033[5C", Extended(116, true)},
-    {"\033O5C", Extended(116, true)}, {"\033Oc", Extended(116, true)},
-    {"\033[27;5;9~", Plain(9, true)}, {"\033[9;5u", Plain(9, true)},
-    {"\033[27;5;13~", Plain(10, true)}, {"\033[13;5u", Plain(10, true)},
-};
-// clang-format on
-
-// The PC's scan codes for Alt with a letter or a digit.
-std::optional<uint8_t> AltScan(int Ch) {
-  static constexpr uint8_t Letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  if (Ch >= 'a' && Ch <= 'z') return Letters[Ch - 'a'];
-  if (Ch >= 'A' && Ch <= 'Z') return Letters[Ch - 'A'];
-  if (Ch >= '1' && Ch <= '9') return static_cast<uint8_t>(120 + Ch - '1');
-  if (Ch == '0') return 129;
-  return std::nullopt;
+long long NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // ---------------------------------------------------------------------------------
 // Screen
+
+// A terminal that cannot place the cursor (TERM=dumb) cannot show the screen. Asked of
+// the description alone, before ncurses sends anything; an unknown type is newterm's to
+// refuse.
+bool CanAddressCursor(const char* Term, int Fd) {
+  int error = 0;
+  if (setupterm(Term, Fd, &error) != OK) return true;
+  TERMINAL* probe = cur_term;
+  const char* cup = tigetstr("cup");
+  const bool can = cup && cup != reinterpret_cast<const char*>(-1);
+  del_curterm(probe);
+  return can;
+}
 
 bool Utf8Locale() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -145,9 +151,16 @@ wchar_t AsciiFallback(uint8_t Byte) {
 constexpr short AnsiColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// The field editor paints field cells in 26 and the edit position in 14.
-constexpr uint8_t FieldAttr = 26;
-constexpr uint8_t EditPositionAttr = 14;
+// Without colours, the field editor's cells keep a look of their own so editing stays
+// visible; every other attribute is plain, bold for a bright foreground.
+struct MonochromeLook {
+  uint8_t Attr;
+  attr_t Look;
+};
+constexpr MonochromeLook MonochromeLooks[] = {
+    {FieldColour, A_UNDERLINE},
+    {EditPositionColour, A_REVERSE},
+};
 
 constexpr char SmallNotice[] = "ENLARGE THE TERMINAL TO 80 X 25";
 
@@ -179,8 +192,9 @@ struct CellLook {
 };
 
 // ---------------------------------------------------------------------------------
-// The backend. ncurses draws; the keys are read and decoded here, from the bytes, so
-// that a byte that is not UTF-8 or a sequence nobody knows costs no other key.
+// The backend. ncurses draws; the keys are read here and decoded from the bytes by the
+// key decoder, so that a byte that is not UTF-8 or a sequence nobody knows costs no
+// other key.
 
 class Terminal final : public ConsoleBackend {
  public:
@@ -198,63 +212,64 @@ class Terminal final : public ConsoleBackend {
       const auto g = static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(b)));
       glyph_[b] = wcwidth(g) == 1 ? g : AsciiFallback(static_cast<uint8_t>(b));
     }
-    for (const KeyCap& k : TerminfoKeys) {
+    for (const KeyCapability& k : TerminfoKeyCapabilities()) {
       const char* s = tigetstr(k.Name);
-      if (s && s != reinterpret_cast<const char*>(-1)) AddKey(s, k.Event);
+      if (s && s != reinterpret_cast<const char*>(-1)) AddKeySequence(decoder_, s, k.Event);
     }
-    for (const KeyCap& k : CommonKeys) AddKey(k.Name, k.Event);
+    AddCommonKeySequences(decoder_);
   }
 
   void Close() {
     set_term(screen_);
-    if (linuxConsole_ && bellSet_) {
-      try {
-        WriteRaw("\033[10]\033[11]");  // the console's own bell again
-      } catch (const ProgramEnd&) {
-        // The output is gone; nothing to give back.
-      }
-    }
+    // The console's own bell again; should the output be gone, nothing is given back.
+    if (linuxConsole_ && bellSet_) WriteRaw("\033[10]\033[11]");
     endwin();
     delscreen(screen_);
   }
 
   void Show(const ScreenModel& Model) override {
     TakeResize();
+    // A hidden cursor is never moved, so its position alone changes nothing shown.
+    const bool samePosition = cursorHidden_ || (Model.Col == model_.Col && Model.Row == model_.Row);
     const bool same = shown_ && !dirty_ && LINES == shownLines_ && COLS == shownCols_ &&
-                      Model.Col == model_.Col && Model.Row == model_.Row &&
+                      samePosition &&
                       std::memcmp(Model.Cells, model_.Cells, sizeof Model.Cells) == 0;
-    if (same) return;
-    std::memcpy(model_.Cells, Model.Cells, sizeof Model.Cells);
     model_.Col = Model.Col;
     model_.Row = Model.Row;
+    if (same) return;
+    std::memcpy(model_.Cells, Model.Cells, sizeof Model.Cells);
     haveModel_ = true;
     Render();
   }
 
   KeyEvent ReadKey() override {
     WaitForKey();
-    const KeyEvent k = keys_.front();
-    keys_.pop_front();
+    const KeyEvent k = decoder_.Keys.front();
+    decoder_.Keys.pop_front();
     return k;
   }
 
   bool KeyWaiting() override {
     CheckSignal();
     TakeResize();
-    while (keys_.empty() && Fill(0)) DecodeNext();
-    return !keys_.empty();
+    // A key whose bytes stop short is waited for no longer than the escape delay.
+    while (decoder_.Keys.empty()) {
+      const int pending = KeyWaitMs(decoder_, NowMs());
+      if (!ReadInput(pending > 0 ? pending : 0) && pending < 0) break;
+    }
+    return !decoder_.Keys.empty();
   }
 
   void WaitForKey() override {
     for (;;) {
       CheckSignal();
       TakeResize();
-      if (!keys_.empty()) return;
-      if (Fill(WaitSliceMs)) DecodeNext();
+      if (!decoder_.Keys.empty()) return;
+      ReadInput(WaitSliceMs);
     }
   }
 
-  void Tone(unsigned Hz, unsigned Ms) override {
+  void Tone(unsigned Hz, unsigned Ms, bool Wait) override {
     if (linuxConsole_ && (!bellSet_ || Hz != bellHz_ || Ms != bellMs_)) {
       char pitch[48];
       std::snprintf(pitch, sizeof pitch, "\033[10;%u]\033[11;%u]", Hz, Ms);
@@ -266,7 +281,7 @@ class Terminal final : public ConsoleBackend {
     errno = 0;
     beep();
     CheckWrite();
-    Delay(Ms);
+    if (Wait) Delay(Ms);
   }
 
   // Keys typed meanwhile are decoded and kept, and a resize is drawn at once.
@@ -279,12 +294,21 @@ class Terminal final : public ConsoleBackend {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
       if (left <= 0) return;
-      if (Fill(static_cast<int>(left < WaitSliceMs ? left : WaitSliceMs))) DecodeNext();
+      ReadInput(static_cast<int>(left < WaitSliceMs ? left : WaitSliceMs));
     }
   }
 
-  // curs_set writes at once, past doupdate, so its failure is taken here.
+  // curs_set writes at once, past doupdate, so its failure is taken here. While hidden
+  // the cursor stays wherever an update ends (leaveok); shown, it is first placed at the
+  // model's output position.
   void SetCursorVisible(bool Visible) override {
+    cursorHidden_ = !Visible;
+    leaveok(stdscr, Visible ? FALSE : TRUE);
+    if (Visible && drawnValid_ && !noticeShown_) {
+      PlaceCursor();
+      wnoutrefresh(stdscr);
+      Flush();
+    }
     errno = 0;
     curs_set(Visible ? 1 : 0);
     CheckWrite();
@@ -296,13 +320,15 @@ class Terminal final : public ConsoleBackend {
  private:
   // ---- output
 
+  // A failed write is the console's output status, as a failed write of the model's
+  // would be: the screens' next check ends the program with the error number.
   void CheckWrite() {
     int e = errno;
     if (std::ferror(out_)) {
       std::clearerr(out_);
       if (!IsWriteError(e)) e = EIO;
     }
-    if (IsWriteError(e)) throw ProgramEnd{e};
+    if (IsWriteError(e)) ReportOutputFailure(e);
   }
 
   // Bytes past ncurses, which has nothing buffered between our calls: every drawing
@@ -311,7 +337,7 @@ class Terminal final : public ConsoleBackend {
     while (!Bytes.empty()) {
       const ssize_t n = write(outFd_, Bytes.data(), Bytes.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw ProgramEnd{n < 0 ? errno : EIO};
+      if (n <= 0) return ReportOutputFailure(n < 0 ? errno : EIO);
       Bytes.remove_prefix(static_cast<size_t>(n));
     }
   }
@@ -324,9 +350,7 @@ class Terminal final : public ConsoleBackend {
 
   // Colour terminals: background bits 4-6 and foreground bits 0-3 (bit 7, blink, is not
   // shown); a bright foreground is colours 8-15 where the terminal has 16, else bold.
-  // Terminals without colours: the field editor's field cells (26) are underlined and
-  // its edit position (14) reversed, so editing stays visible; every other attribute is
-  // plain, bold for a bright foreground.
+  // Terminals without colours: MonochromeLooks, else bold for a bright foreground.
   const CellLook& Look(uint8_t Attr) {
     CellLook& look = looks_[Attr];
     if (look.Known) return look;
@@ -336,12 +360,9 @@ class Terminal final : public ConsoleBackend {
     const int fg = Attr & 0x0F;
     const int bg = (Attr >> 4) & 0x07;
     if (!colour_) {
-      if (Attr == FieldAttr)
-        look.Attrs = A_UNDERLINE;
-      else if (Attr == EditPositionAttr)
-        look.Attrs = A_REVERSE;
-      else if (fg & 8)
-        look.Attrs = A_BOLD;
+      if (fg & 8) look.Attrs = A_BOLD;
+      for (const MonochromeLook& m : MonochromeLooks)
+        if (Attr == m.Attr) look.Attrs = m.Look;
       return look;
     }
     short fgColour = AnsiColour[fg & 7];
@@ -394,11 +415,15 @@ class Terminal final : public ConsoleBackend {
       }
     }
     drawnValid_ = true;
+    if (!cursorHidden_) PlaceCursor();
+    wnoutrefresh(stdscr);
+    Flush();
+  }
+
+  void PlaceCursor() {
     const int col = model_.Col < 1 ? 1 : (model_.Col > ScreenCols ? ScreenCols : model_.Col);
     const int row = model_.Row < 1 ? 1 : (model_.Row > ScreenRows ? ScreenRows : model_.Row);
     wmove(stdscr, row - 1, col - 1);
-    wnoutrefresh(stdscr);
-    Flush();
   }
 
   // A resize is never a key: the model is drawn whole again in the new size.
@@ -413,126 +438,36 @@ class Terminal final : public ConsoleBackend {
     if (haveModel_) Render();
   }
 
-  // ---- input bytes
+  // ---- input
 
-  // True when a byte waits, after waiting up to TimeoutMs for one. The end of the input
-  // means the terminal hung up, which ends the program as SIGHUP would.
-  bool Fill(int TimeoutMs) {
-    if (!bytes_.empty()) return true;
+  // Waits up to TimeoutMs for the terminal's bytes and hands them to the decoder; a key
+  // left unfinished waits no longer than the escape delay for the rest. False when no
+  // byte came. The end of the input means the terminal hung up, which ends the program
+  // as SIGHUP would.
+  bool ReadInput(int TimeoutMs) {
+    const int pending = KeyWaitMs(decoder_, NowMs());
     pollfd p{inFd_, POLLIN, 0};
-    if (poll(&p, 1, TimeoutMs) <= 0) return false;  // nothing, or a signal
-    unsigned char buf[256];
+    const int ready = poll(&p, 1, pending >= 0 && pending < TimeoutMs ? pending : TimeoutMs);
+    if (ready < 0) return false;  // a signal
+    const size_t before = decoder_.Keys.size();
+    // While the notice stands in for the screen, keys would act blind: they are dropped.
+    const auto dropUnseen = [&] {
+      if (noticeShown_) decoder_.Keys.resize(before);
+    };
+    if (ready == 0) {
+      DecodeTimeout(decoder_, NowMs());
+      dropUnseen();
+      return false;
+    }
+    char buf[256];
     const ssize_t n = read(inFd_, buf, sizeof buf);
     if (n > 0) {
-      bytes_.insert(bytes_.end(), buf, buf + n);
+      DecodeBytes(decoder_, std::string_view(buf, static_cast<size_t>(n)), NowMs());
+      dropUnseen();
       return true;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
     throw ProgramEnd{CodeSignal};
-  }
-
-  int Take(int TimeoutMs) {
-    if (!Fill(TimeoutMs)) return -1;
-    const int b = bytes_.front();
-    bytes_.pop_front();
-    return b;
-  }
-
-  int TakeBuffered() { return bytes_.empty() ? -1 : Take(0); }
-
-  void Unread(std::string_view Bytes) {
-    for (auto it = Bytes.rbegin(); it != Bytes.rend(); ++it)
-      bytes_.push_front(static_cast<unsigned char>(*it));
-  }
-
-  // ---- decoding
-
-  void AddKey(std::string_view Seq, KeyEvent Event) {
-    if (Seq.size() < 2 || Seq[0] != '\033') return;  // one-byte keys are decoded as bytes
-    for (const auto& k : sequences_)
-      if (k.first == Seq) return;
-    sequences_.emplace_back(std::string(Seq), Event);
-  }
-
-  void Push(KeyEvent Key) { keys_.push_back(Key); }
-
-  void DecodeNext() {
-    const int b = Take(0);
-    if (b == 0x1B) return DecodeEscape();
-    if (b == 0) return Push(Extended(3, true));  // Ctrl+@, as the PC gives it
-    if (b == 127 || b == 8) return Push(Plain(8));
-    if (b == 9 || b == 13) return Push(Plain(static_cast<uint8_t>(b)));
-    if (b < 32) return Push(Plain(static_cast<uint8_t>(b), true));  // Ctrl+letter, Ctrl+J
-    if (b < 127) return Push(Plain(static_cast<uint8_t>(b)));
-    DecodeUtf8(b);
-  }
-
-  // A typed character beyond ASCII: its code page 437 byte, if any. The glyph of a
-  // control byte (a typed smiling face) is not taken, so it cannot act as Ctrl+A. A
-  // broken sequence is dropped; the byte that broke it is input of its own.
-  void DecodeUtf8(int Lead) {
-    const int length = Lead >= 0xF5   ? 0
-                       : Lead >= 0xF0 ? 4
-                       : Lead >= 0xE0 ? 3
-                       : Lead >= 0xC2 ? 2
-                                      : 0;
-    if (length == 0) return;
-    auto ch = static_cast<char32_t>(Lead & (0x7F >> (length + 1)));
-    for (int k = 1; k < length; ++k) {
-      const int b = Take(EscDelayMs);
-      if (b < 0) return;
-      if ((b & 0xC0) != 0x80) {
-        Unread(std::string(1, static_cast<char>(b)));
-        return;
-      }
-      ch = (ch << 6) | static_cast<char32_t>(b & 0x3F);
-    }
-    const int cp = UnicodeToCp437(ch);
-    if (cp >= 128) Push(Plain(static_cast<uint8_t>(cp)));
-  }
-
-  // ESC: a key's sequence, a lone Esc, Alt with a letter or digit, or a sequence nobody
-  // knows, which is dropped whole rather than delivered as keys.
-  void DecodeEscape() {
-    std::string seq = "\033";
-    for (;;) {
-      bool prefix = false;
-      for (const auto& [known, event] : sequences_) {
-        if (known == seq) return Push(event);
-        if (known.size() > seq.size() && known.compare(0, seq.size(), seq) == 0) prefix = true;
-      }
-      if (!prefix) break;
-      const int b = Take(EscDelayMs);
-      if (b < 0) break;
-      seq += static_cast<char>(b);
-    }
-    Unread(std::string_view(seq).substr(1));
-    const int next = TakeBuffered();
-    if (next < 0) return Push(Plain(27));
-    if (next == '[' || next == 'O') {
-      const int first = Take(EscDelayMs);
-      if (first >= 0) return SkipSequence(first);
-      if (next == 'O') return Push(Extended(*AltScan('O')));
-      Push(Plain(27));
-      return Push(Plain('['));
-    }
-    if (auto scan = AltScan(next)) return Push(Extended(*scan));
-    Push(Plain(27));  // Esc, then another key typed at once
-    Unread(std::string(1, static_cast<char>(next)));
-  }
-
-  // Parameter and intermediate bytes up to a final byte; any other byte ends the
-  // sequence and is input of its own.
-  void SkipSequence(int B) {
-    for (;;) {
-      if (B < 0x20 || B > 0x7E) {
-        Unread(std::string(1, static_cast<char>(B)));
-        return;
-      }
-      if (B >= 0x40) return;
-      B = Take(EscDelayMs);
-      if (B < 0) return;
-    }
   }
 
   SCREEN* screen_;
@@ -556,11 +491,10 @@ class Terminal final : public ConsoleBackend {
   bool shown_ = false;
   bool dirty_ = false;
   bool noticeShown_ = false;
+  bool cursorHidden_ = false;  // ncurses starts with it shown
   int shownLines_ = 0, shownCols_ = 0;
 
-  std::vector<std::pair<std::string, KeyEvent>> sequences_;
-  std::deque<unsigned char> bytes_;  // read, not yet decoded
-  std::deque<KeyEvent> keys_;        // decoded, not yet read
+  KeyDecoder decoder_;
 };
 
 Terminal* Current = nullptr;
@@ -581,13 +515,17 @@ ConsoleBackend* OpenTerminal(const TerminalOptions& Options) {
   sa.sa_handler = OnWinch;
   sigaction(SIGWINCH, &sa, &OldWinch);
   Resized = 0;
-  SCREEN* screen = newterm(Options.Term, out, in);
+  RememberTerminalModes(fileno(out));
+  SCREEN* screen =
+      CanAddressCursor(Options.Term, fileno(out)) ? newterm(Options.Term, out, in) : nullptr;
   if (!screen) {
+    ForgetTerminalModes();
     sigaction(SIGWINCH, &OldWinch, nullptr);
     std::setlocale(LC_CTYPE, OldLocale.c_str());
     return nullptr;
   }
   set_term(screen);
+  RememberRestoreStrings();
   raw();  // Ctrl+C, Ctrl+Z, Ctrl+\, Ctrl+S and Ctrl+Q are keys: no signals, no XON/XOFF
   noecho();
   nonl();                // Enter stays 13: no CR to NL translation
@@ -597,6 +535,7 @@ ConsoleBackend* OpenTerminal(const TerminalOptions& Options) {
     Current = new Terminal(screen, in, out);
   } catch (...) {
     // No backend to give the terminal back later: give it back now.
+    ForgetTerminalModes();
     endwin();
     delscreen(screen);
     sigaction(SIGWINCH, &OldWinch, nullptr);
@@ -608,6 +547,7 @@ ConsoleBackend* OpenTerminal(const TerminalOptions& Options) {
 
 void CloseTerminal() {
   if (!Current) return;
+  ForgetTerminalModes();
   Current->Close();
   delete Current;
   Current = nullptr;
@@ -628,6 +568,12 @@ void InstallTerminationSignals() {
     sa.sa_handler = HandledSignals[i] == SIGPIPE ? SIG_IGN : OnTerminationSignal;
     sigaction(HandledSignals[i], &sa, &OldActions[i]);
   }
+  for (size_t i = 0; i < std::size(FatalSignals); ++i) {
+    struct sigaction sa = {};
+    sigfillset(&sa.sa_mask);  // nothing else runs while the terminal is given back
+    sa.sa_handler = OnFatalSignal;
+    sigaction(FatalSignals[i], &sa, &OldFatalActions[i]);
+  }
   SignalsInstalled = true;
 }
 
@@ -639,6 +585,8 @@ void ResetTerminationSignals() {
   if (SignalsInstalled) {
     for (size_t i = 0; i < std::size(HandledSignals); ++i)
       sigaction(HandledSignals[i], &OldActions[i], nullptr);
+    for (size_t i = 0; i < std::size(FatalSignals); ++i)
+      sigaction(FatalSignals[i], &OldFatalActions[i], nullptr);
   }
   SignalsInstalled = false;
   Signalled = 0;

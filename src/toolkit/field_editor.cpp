@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/colour_roles.h"
 #include "core/console.h"
 #include "toolkit/display.h"
 #include "toolkit/field_values.h"
@@ -15,6 +16,7 @@ struct EditorSwitches {
   bool InsertMode;
   uint8_t ColumnOffset;
   uint8_t RowOffset;
+  char Pad;
 };
 EditorSwitches g{};
 
@@ -464,6 +466,12 @@ bool InsertMode() {
 void ResetFieldEditor() {
   g = EditorSwitches{};
 }
+char PadChar() {
+  return g.Pad;
+}
+void SetPadChar(char Ch) {
+  g.Pad = Ch;
+}
 void SetFieldOffsets(uint8_t ColumnOffset, uint8_t RowOffset) {
   g.ColumnOffset = ColumnOffset;
   g.RowOffset = RowOffset;
@@ -472,5 +480,5 @@ void SetFieldOffsets(uint8_t ColumnOffset, uint8_t RowOffset) {
 int AskField(FieldTarget Target, char FieldType, int Col, int Row, uint8_t Width,
              uint8_t Decimals) {
   return EditField(Target, FieldType, static_cast<uint8_t>(Col), static_cast<uint8_t>(Row), Width,
-                   Decimals, 26, 14, EscOnly());
+                   Decimals, FieldColour, EditPositionColour, EscOnly());
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "toolkit/display.h"
-
 namespace {
+
+FieldLimits g_Limits{};
 
 constexpr int64_t MagnitudeStop = int64_t{1} << 31;
 
@@ -26,6 +26,19 @@ T* NumericTarget(const FieldTarget& Target) {
 }
 
 }  // namespace
+
+void InitFieldLimits() {
+  g_Limits.ByteMin = 0;
+  g_Limits.ByteMax = 255;
+  g_Limits.IntMax = 32767;
+  g_Limits.IntMin = -32767;
+  g_Limits.RealMax = MakeFloat48(0xFB, 0xBB, 0x1A, 0xC2, 0xBD, 0x70);  // 1.0E+37
+  g_Limits.RealMin = MakeFloat48(0x02, 0x53, 0xED, 0xDC, 0xC7, 0x59);  // 1.0E-38
+}
+
+const FieldLimits& Limits() {
+  return g_Limits;
+}
 
 bool IsNumericType(char FieldType) {
   return FieldType == 'B' || FieldType == 'I' || FieldType == 'O' || FieldType == 'R';

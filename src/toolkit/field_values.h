@@ -7,9 +7,19 @@
 #include <string_view>
 
 #include "core/float48.h"
-#include "toolkit/field_editor.h"
+#include "toolkit/field_types.h"
 
 inline constexpr size_t MaxFieldText = 80;
+
+// The ranges the numeric fields accept. Set by InitFieldLimits at start-up; before that
+// they are all 0.
+struct FieldLimits {
+  uint8_t ByteMin, ByteMax;
+  int16_t IntMin, IntMax;
+  Float48 RealMin, RealMax;
+};
+void InitFieldLimits();
+const FieldLimits& Limits();
 
 bool IsNumericType(char FieldType);  // B, I, O, R
 bool IsTextType(char FieldType);     // S, A, U, L, N, D

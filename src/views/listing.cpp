@@ -49,8 +49,7 @@ bool EndsListing(uint8_t mode, uint8_t key) {
 
 void Put(int col, int row, std::string_view text) {
   GotoXY(col, row);
-  WriteText(text);
-  CheckOutput();
+  WriteChecked(text);
 }
 
 // Two decimals, right-aligned in at least 4 cells, never cut.
@@ -93,8 +92,7 @@ void DrawClass(uint8_t mode, int row, const CourseRecord& rec) {
     Put(1, row, rec.Semester.View());
     Put(13, row, rec.Section.View());
     PutNumber(19, row, rec.CourseNumber);
-    WriteText("  ");
-    CheckOutput();
+    WriteChecked("  ");
     Put(28, row, rec.CourseName.View());
     Put(73, row, rec.Grade.View());
     Put(78, row, rec.Credits.View());

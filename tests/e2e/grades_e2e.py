@@ -355,15 +355,68 @@ class Session:
         return self.wait(lambda s: s.text(col, row, len(text)) == text,
                          f"{text!r} at column {col} of row {row}", timeout)
 
-    def settle(self, pause=0.3):
-        """The screen once it has stopped changing for a moment."""
-        s = self.screen()
+    # the program's input
+    def _proc(self, name):
+        with open(f"/proc/{self.pid()}/{name}") as f:
+            return f.read()
+
+    def reads(self):
+        """Bytes the program has read so far (all its reads, the terminal's included)."""
+        try:
+            for line in self._proc("io").splitlines():
+                if line.startswith("rchar:"):
+                    return int(line.split()[1])
+        except OSError:
+            pass
+        return -1
+
+    def waiting_for_input(self):
+        """The program sleeps in a wait for input: a menu that shows has flushed its keys
+        by then, since a flush never waits."""
+        try:
+            state = self._proc("stat").rsplit(")", 1)[1].split()[0]
+            call = self._proc("syscall").split()
+        except (OSError, IndexError):
+            return False
+        # read, poll, select, epoll_wait, pselect6, ppoll
+        return state == "S" and bool(call) and call[0] in ("0", "7", "23", "232", "270", "271")
+
+    def wait_input(self, what="the program to wait for a key", after_reads=None,
+                   timeout=TIMEOUT):
+        """Waits until the program waits for a key (and, given after_reads, has read more
+        than that many bytes)."""
+        deadline = time.time() + timeout
         while True:
-            time.sleep(pause)
-            t = self.screen()
-            if t == s:
-                return t
-            s = t
+            if self.waiting_for_input() and (after_reads is None or self.reads() > after_reads):
+                return
+            if time.time() > deadline:
+                raise Failure(f"timed out waiting for {what}; the screen:\n{self.screen()}")
+            time.sleep(0.02)
+
+    def press(self, key):
+        """One key once the program waits for it, returning when it has been read and the
+        program waits again."""
+        self.wait_input()
+        before = self.reads()
+        if len(key) == 1:
+            self.type(key)
+        else:
+            self.keys(key)
+        self.wait_input(f"the program to take {key!r}", after_reads=before)
+
+    def wait_checked(self, expect, what, timeout=TIMEOUT):
+        """The screen once expect(screen) finds nothing wrong with it; at the deadline,
+        what it found last."""
+        deadline = time.time() + timeout
+        while True:
+            s = self.screen()
+            try:
+                expect(s)
+                return s
+            except Failure:
+                if time.time() > deadline:
+                    raise
+            time.sleep(0.02)
 
     # keys
     def keys(self, *names):
@@ -391,7 +444,6 @@ class Session:
                 with open(path) as f:
                     text = f.read().strip()
                 if text:
-                    time.sleep(0.1)  # the shell's last stty
                     return int(text)
             except OSError:
                 pass
@@ -406,10 +458,16 @@ class Session:
         """The terminal settings after the program are those from before it."""
         path = os.path.join(self.dir, "stty.after")
         deadline = time.time() + 5
-        while not os.path.exists(path) and time.time() < deadline:
+        after = ""
+        while not after.endswith("\n") and time.time() < deadline:
+            try:
+                with open(path) as f:
+                    after = f.read()
+            except OSError:
+                pass
             time.sleep(0.02)
-        with open(os.path.join(self.dir, "stty.before")) as a, open(path) as b:
-            check(a.read() == b.read(), "the terminal settings were not restored")
+        with open(os.path.join(self.dir, "stty.before")) as a:
+            check(a.read() == after, "the terminal settings were not restored")
         # And the shell's screen is back: the program's alternate screen is gone.
         check(not self.screen().contains("PLEASE SELECT A FUNCTION"),
               "the menu is still on the terminal after the end")
@@ -456,20 +514,14 @@ def expect_menu(s: Screen):
 
 
 def at_menu(g: Session, key, until, what):
-    """Presses a main-menu key once the menu waits for it. The menu discards keys typed
-    before it reads, so a key that came too early is pressed again."""
+    """Presses a main-menu key once, when the menu waits for it (it discards keys typed
+    before it reads)."""
     g.wait(is_menu, "the main menu")
-    time.sleep(0.05)
-    for _ in range(3):
-        if len(key) == 1:
-            g.type(key)
-        else:
-            g.keys(key)
-        try:
-            return g.wait(until, what, timeout=5)
-        except Failure:
-            if not is_menu(g.screen()):
-                raise
+    g.wait_input("the main menu to wait for a key")
+    if len(key) == 1:
+        g.type(key)
+    else:
+        g.keys(key)
     return g.wait(until, what)
 
 
@@ -638,7 +690,6 @@ def quit_confirmed_only_by_capital_y(g: Session):
         check(all(s.attr(1 + k, 19) == CONFIRM for k in range(21)),
               "the question is not light green on blue")
         g.type(answer)
-        time.sleep(0.2)
         s = g.wait(lambda s: is_menu(s) and not s.row(19).strip(), f"the menu after {answer}")
         expect_menu(s)
     at_menu(g, "Q", lambda s: s.row(19).startswith("CONFIRM NO SAVE (Y/N)"), "the question")
@@ -653,7 +704,7 @@ def quit_confirmed_only_by_capital_y(g: Session):
 def save_writes_one_empty_record(g: Session):
     g.start()
     g.wait(is_menu, "the main menu")
-    time.sleep(0.05)
+    g.wait_input()
     g.type("S")
     check(g.status() == 0, "exit status")
     check(read(os.path.join(g.dir, "GRDBK2")) == bytes(107), "GRDBK2 is not 107 zero bytes")
@@ -683,11 +734,9 @@ def control_keys_at_the_menu_do_nothing(g: Session):
     g.start()
     before = g.wait(is_menu, "the main menu")
     for key in ("C-c", "C-z", "C-\\", "C-s", "C-q"):
-        time.sleep(0.1)
-        g.keys(key)
-    time.sleep(0.5)
-    s = g.screen()
-    check(s == before, f"the menu changed:\n{s}")
+        g.press(key)
+        s = g.screen()
+        check(s == before, f"the menu changed after {key}:\n{s}")
     at_menu(g, "Q", lambda s: s.row(19).startswith("CONFIRM NO SAVE (Y/N)"), "the question")
     g.type("Y")
     check(g.status() == 0, "the program did not go on after the control keys")
@@ -716,7 +765,6 @@ def expect_field(g: Session, text, pos, bells, what):
     deadline = time.time() + 3
     while g.bells() < bells and time.time() < deadline:
         time.sleep(0.05)
-    time.sleep(0.1)
     check(g.bells() == bells, f"{what}: {g.bells()} bells, not {bells}")
     return s
 
@@ -810,7 +858,8 @@ def small_terminal_shows_a_notice_then_the_screen_again(g: Session):
         f.write(file_image(courses))
     g.start()
     at_menu(g, "V", lambda s: s.row(24).startswith(ANY_KEY), "the listing")
-    before = g.settle()
+    before = g.wait_checked(lambda s: expect_page(s, listing_pages(courses, False)[0], ANY_KEY),
+                            "the listing")
     for cols, rows in ((79, 25), (80, 24), (40, 10)):
         g.tmux("resize-window", "-t", "e2e", "-x", str(cols), "-y", str(rows))
         # The notice alone, once the terminal has taken in the whole redraw.
@@ -825,6 +874,16 @@ def small_terminal_shows_a_notice_then_the_screen_again(g: Session):
     at_menu(g, "Q", lambda s: s.row(19).startswith("CONFIRM NO SAVE"), "the question")
     g.type("Y")
     check(g.status() == 0, "exit status")
+
+
+@case
+def terminal_that_cannot_place_the_cursor_is_refused(g: Session):
+    g.term = "dumb"
+    g.start()
+    check(g.status() == 1, "exit status")
+    check("terminal" in g.stderr(), f"no message on stderr: {g.stderr()!r}")
+    check(not os.path.exists(os.path.join(g.dir, "GRDBK2")), "GRDBK2 was created")
+    g.expect_terminal_sane()
 
 
 def signal_case(sig, where):
@@ -861,6 +920,139 @@ for _sig, _where in ((signal.SIGHUP, "menu"), (signal.SIGTERM, "menu"),
     case(signal_case(_sig, _where))
 
 
+def wait_for(pred, what, timeout=TIMEOUT):
+    """An eventual check outside the screen: pred() true before the deadline."""
+    deadline = time.time() + timeout
+    while not pred():
+        if time.time() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.02)
+
+
+def leftovers(directory):
+    return [n for n in os.listdir(directory)
+            if n.startswith(".GRDBK2.") and n != ".GRDBK2.lock"]
+
+
+@case
+def a_second_copy_on_the_same_file_is_refused(g: Session):
+    courses = sample_courses()[:3]
+    path = os.path.join(g.dir, "GRDBK2")
+    with open(path, "wb") as f:
+        f.write(file_image(courses))
+    g.start()
+    g.wait(is_menu, "the main menu")
+    first = g.pid()
+    # The second copy works in a directory of its own, on the same file through a link.
+    other = tempfile.mkdtemp(prefix="grades-e2e-second-")
+    try:
+        os.symlink(path, os.path.join(other, "GRDBK2"))
+        with Session(g.binary, other) as h:
+            h.start()
+            check(h.status() == 1, "the second copy's exit status")
+            want = f"grades: GRDBK2 is in use by another grades (process {first})\n"
+            check(h.stderr() == want, f"stderr: {h.stderr()!r}")
+            h.expect_terminal_sane()
+            # The first goes on: a class entered and saved, the file whole.
+            enter_semester(g, "SPRING 2025 TERM", [sample_courses()[6]])
+            g.wait(is_menu, "the main menu")
+            time.sleep(0.05)
+            g.type("S")
+            check(g.status() == 0, "the first copy's exit status")
+            check(read(path) == file_image(courses + [sample_courses()[6]]), "the saved file")
+            # A holder killed with SIGKILL leaves no lock behind.
+            g.start()
+            g.wait(is_menu, "the main menu")
+            os.kill(g.pid(), signal.SIGKILL)
+            wait_for(lambda: os.path.exists(os.path.join(g.dir, "status")), "the kill")
+            h.start()
+            h.wait(is_menu, "the second copy's menu")
+            at_menu(h, "Q", lambda s: s.row(19).startswith("CONFIRM NO SAVE"), "the question")
+            h.type("Y")
+            check(h.status() == 0, "the second copy after the kill")
+    finally:
+        shutil.rmtree(other, ignore_errors=True)
+
+
+def fatal_signal_case(sig):
+    def run(g: Session):
+        path = os.path.join(g.dir, "GRDBK2")
+        image = file_image(sample_courses()[:4])
+        with open(path, "wb") as f:
+            f.write(image)
+        g.start()
+        g.wait(is_menu, "the main menu")
+        os.kill(g.pid(), sig)
+        check(g.status() == 128 + sig, f"the status does not tell {signal.Signals(sig).name}")
+        check(read(path) == image, "the file changed")
+        check(leftovers(g.dir) == [], "a temporary file is left")
+        g.expect_terminal_sane()
+
+    run.__name__ = f"{signal.Signals(sig).name.lower()}_gives_the_terminal_back"
+    return run
+
+
+for _sig in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM, signal.SIGXFSZ):
+    case(fatal_signal_case(_sig))
+
+
+@case
+def the_fatal_message_stays_on_the_normal_screen(g: Session):
+    """With stderr on /dev/null the message still reaches the terminal, after the
+    program's screen is left (a pty read to its end: tmux drops a dead pane's last line)."""
+    import pty
+    path = os.path.join(g.dir, "GRDBK2")
+    image = bytearray(file_image(sample_courses()[:2]))
+    image[107 + 103] = 1  # the last record still promises another: 100
+    with open(path, "wb") as f:
+        f.write(bytes(image))
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(g.dir)
+        null = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(null, 2)
+        os.execve(g.binary, [g.binary], dict(os.environ, TERM="xterm"))
+    out = b""
+    deadline = time.time() + TIMEOUT
+    while time.time() < deadline:
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    check(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 100, f"status {status}")
+    message = b"FATAL ERROR HAS OCCURED....TERMINATION CODE IS.........100"
+    left = out.rfind(b"\x1b[?1049l")
+    check(left >= 0, "the alternate screen was never left")
+    check(message in out[left:], f"no message after the screen was left: {out[-200:]!r}")
+
+
+@case
+def a_hangup_with_a_class_typed_keeps_a_rescue_copy(g: Session):
+    courses = sample_courses()[:2]
+    path = os.path.join(g.dir, "GRDBK2")
+    image = file_image(courses)
+    with open(path, "wb") as f:
+        f.write(image)
+    g.start()
+    enter_semester(g, "SPRING 2025 TERM", [sample_courses()[6]])
+    g.wait(is_menu, "the main menu")
+    os.kill(g.pid(), signal.SIGHUP)
+    check(g.status() == 255, "exit status")
+    check(read(path) == image, "the file changed")
+    rescued = [n for n in os.listdir(g.dir) if n.startswith("GRDBK2.rescue-")]
+    check(len(rescued) == 1, f"rescue copies: {rescued}")
+    copy = os.path.join(g.dir, rescued[0])
+    check(read(copy) == file_image(courses + [sample_courses()[6]]), "the rescue copy")
+    check(os.stat(copy).st_mode & 0o7777 == 0o600, "the rescue copy's mode")
+    check(f"the classes of this session are kept in {rescued[0]}" in g.stderr(), g.stderr())
+    g.expect_terminal_sane()
+
+
 def sample_courses():
     """Twelve classes in two semesters; the second semester's text is cut to 11."""
     raw = [
@@ -890,20 +1082,22 @@ def capture_views(g: Session, courses):
         pages = listing_pages(courses, extended)
         at_menu(g, key, lambda s: s.row(24).startswith(ANY_KEY), "the listing")
         for n, page in enumerate(pages):
-            s = g.wait(lambda s: s.row(3) == page[2] and s.row(24).startswith(ANY_KEY),
-                       f"page {n + 1}")
-            s = g.settle(0.1)
-            expect_page(s, page, ANY_KEY)
-            check(all(s.attr(c, r) == NORMAL for r in range(1, 25) for c in range(1, 81)),
-                  "the listing is not in the normal colours")
+            def expect(s, page=page):
+                expect_page(s, page, ANY_KEY)
+                check(all(s.attr(c, r) == NORMAL for r in range(1, 25) for c in range(1, 81)),
+                      "the listing is not in the normal colours")
+
+            s = g.wait_checked(expect, f"page {n + 1}")
             shots[f"{key}{n + 1}"] = s
             g.type(" ")
         g.wait(is_menu, "the menu after the listing")
     rows = gpa_rows(courses)
     at_menu(g, "G", lambda s: s.row(6).startswith("PRESS ANY KEY"), "the report")
-    s = g.settle(0.1)
-    for r, want in enumerate(rows, start=1):
-        check(s.row(r).rstrip() == want, f"report row {r}:\n got {s.row(r)!r}\nwant {want!r}")
+    def expect_report(s):
+        for r, want in enumerate(rows, start=1):
+            check(s.row(r).rstrip() == want, f"report row {r}:\n got {s.row(r)!r}\nwant {want!r}")
+
+    s = g.wait_checked(expect_report, "the report")
     shots["G"] = s
     g.type(" ")
     g.wait(is_menu, "the menu after the report")
@@ -923,7 +1117,7 @@ def whole_session_survives_a_restart(g: Session):
     # Change a grade: browse the regular listing, to page 2 and back is not possible, so
     # choose on page 2; the lookup searches the whole list.
     at_menu(g, "C", lambda s: s.row(2).startswith("WHICH OF THE FOLLOWING"), "the change menu")
-    time.sleep(0.05)
+    g.wait_input()
     g.type("G")
     g.wait(lambda s: s.row(24).startswith(CHANGE_PROMPT), "the browse listing")
     g.type(" ")
@@ -939,7 +1133,7 @@ def whole_session_survives_a_restart(g: Session):
     g.wait(lambda s: s.row(2).startswith("WHICH OF THE FOLLOWING"), "the change menu again")
 
     # Change a teacher: the extended browse, chosen on page 1.
-    time.sleep(0.05)
+    g.wait_input()
     g.type("t")
     g.wait(lambda s: s.row(24).startswith(CHANGE_PROMPT) and s.row(1).startswith("CLASS NAME"),
            "the extended browse")
@@ -953,7 +1147,7 @@ def whole_session_survives_a_restart(g: Session):
     g.keys("Enter")
     courses[1].teacher = "JONES-MILLER"
     g.wait(lambda s: s.row(2).startswith("WHICH OF THE FOLLOWING"), "the change menu again")
-    time.sleep(0.05)
+    g.wait_input()
     g.type("Q")
     g.wait(is_menu, "the main menu")
 
@@ -970,7 +1164,7 @@ def whole_session_survives_a_restart(g: Session):
 
     before = capture_views(g, courses)
     g.wait(is_menu, "the main menu")
-    time.sleep(0.05)
+    g.wait_input()
     g.type("S")
     check(g.status() == 0, "exit status after saving")
     image = read(path)

@@ -10,14 +10,23 @@ namespace {
 FileFault g_Fault{FileOp::Open, 0, 0, false};
 bool g_Armed = false;
 bool g_ReadGone = false;  // after a short read, the file ends
+FileOp g_Failed = FileOp::Any;
 std::map<FileOp, int> g_Calls;
+FileCallHook g_Hook = nullptr;
 
-const FileOps& Real() { return PosixFileOps(); }
+const FileOps& Real() {
+  return PosixFileOps();
+}
 
 // True when this call of op is the one to fail.
-bool Hit(FileOp op) {
+bool Hit(FileOp op, const char* name = nullptr) {
+  if (g_Hook) g_Hook(op, name);
   int n = ++g_Calls[op];
-  return g_Armed && g_Fault.Op == op && g_Fault.Nth == n;
+  int any = ++g_Calls[FileOp::Any];
+  if (!g_Armed) return false;
+  bool hit = g_Fault.Op == FileOp::Any ? g_Fault.Nth == any : g_Fault.Op == op && g_Fault.Nth == n;
+  if (hit) g_Failed = op;
+  return hit;
 }
 
 int Fail() {
@@ -25,7 +34,12 @@ int Fail() {
   return -1;
 }
 
-int OpenF(const char* p, int f, mode_t m) { return Hit(FileOp::Open) ? Fail() : Real().Open(p, f, m); }
+int OpenF(const char* p, int f, mode_t m) {
+  return Hit(FileOp::Open, p) ? Fail() : Real().Open(p, f, m);
+}
+int OpenatF(int d, const char* p, int f, mode_t m) {
+  return Hit(FileOp::Openat, p) ? Fail() : Real().Openat(d, p, f, m);
+}
 ssize_t ReadF(int fd, void* b, size_t n) {
   if (g_ReadGone) return 0;
   if (!Hit(FileOp::Read)) return Real().Read(fd, b, n);
@@ -40,37 +54,81 @@ ssize_t WriteF(int fd, const void* b, size_t n) {
   if (!Hit(FileOp::Write)) return Real().Write(fd, b, n);
   if (g_Fault.Short && n > 1) {
     ssize_t put = Real().Write(fd, b, n / 2);
-    ++g_Fault.Nth;  // the next write fails: the disk is full
-    g_Fault.Short = false;
+    // The next write fails: the disk is full.
+    g_Fault = FileFault{FileOp::Write, g_Calls[FileOp::Write] + 1, g_Fault.Errno, false};
     return put;
   }
   return Fail();
 }
-int FstatF(int fd, struct stat* st) { return Hit(FileOp::Fstat) ? Fail() : Real().Fstat(fd, st); }
-int StatF(const char* p, struct stat* st) { return Hit(FileOp::Stat) ? Fail() : Real().Stat(p, st); }
-int FsyncF(int fd) { return Hit(FileOp::Fsync) ? Fail() : Real().Fsync(fd); }
-int FchmodF(int fd, mode_t m) { return Hit(FileOp::Fchmod) ? Fail() : Real().Fchmod(fd, m); }
-int FtruncateF(int fd, off_t l) { return Hit(FileOp::Ftruncate) ? Fail() : Real().Ftruncate(fd, l); }
-int RenameF(const char* a, const char* b) { return Hit(FileOp::Rename) ? Fail() : Real().Rename(a, b); }
-int UnlinkF(const char* p) { return Hit(FileOp::Unlink) ? Fail() : Real().Unlink(p); }
+int FstatF(int fd, struct stat* st) {
+  return Hit(FileOp::Fstat) ? Fail() : Real().Fstat(fd, st);
+}
+int FstatatF(int d, const char* p, struct stat* st, int f) {
+  return Hit(FileOp::Fstatat, p) ? Fail() : Real().Fstatat(d, p, st, f);
+}
+ssize_t ReadlinkatF(int d, const char* p, char* b, size_t n) {
+  return Hit(FileOp::Readlinkat, p) ? Fail() : Real().Readlinkat(d, p, b, n);
+}
+int FsyncF(int fd) {
+  return Hit(FileOp::Fsync) ? Fail() : Real().Fsync(fd);
+}
+int FchmodF(int fd, mode_t m) {
+  return Hit(FileOp::Fchmod) ? Fail() : Real().Fchmod(fd, m);
+}
+int FchownF(int fd, uid_t u, gid_t g) {
+  return Hit(FileOp::Fchown) ? Fail() : Real().Fchown(fd, u, g);
+}
+int FtruncateF(int fd, off_t l) {
+  return Hit(FileOp::Ftruncate) ? Fail() : Real().Ftruncate(fd, l);
+}
+int FlockF(int fd, int o) {
+  return Hit(FileOp::Flock) ? Fail() : Real().Flock(fd, o);
+}
+int RenameatF(int fd, const char* a, int td, const char* b) {
+  return Hit(FileOp::Renameat, b) ? Fail() : Real().Renameat(fd, a, td, b);
+}
+int UnlinkatF(int d, const char* p, int f) {
+  return Hit(FileOp::Unlinkat, p) ? Fail() : Real().Unlinkat(d, p, f);
+}
+int MkdiratF(int d, const char* p, mode_t m) {
+  return Hit(FileOp::Mkdirat, p) ? Fail() : Real().Mkdirat(d, p, m);
+}
 int CloseF(int fd) {
   if (!Hit(FileOp::Close)) return Real().Close(fd);
   Real().Close(fd);  // the descriptor is gone either way, as with a real failing close
   return Fail();
 }
-ssize_t ReadlinkF(const char* p, char* b, size_t n) { return Real().Readlink(p, b, n); }
 
-const FileOps kFaulty{OpenF,  ReadF,      WriteF,   FstatF,  StatF, FsyncF,
-                      FchmodF, FtruncateF, RenameF, UnlinkF, CloseF, ReadlinkF};
+const FileOps kFaulty{
+    .Open = OpenF,
+    .Openat = OpenatF,
+    .Read = ReadF,
+    .Write = WriteF,
+    .Fstat = FstatF,
+    .Fstatat = FstatatF,
+    .Readlinkat = ReadlinkatF,
+    .Fsync = FsyncF,
+    .Fchmod = FchmodF,
+    .Fchown = FchownF,
+    .Ftruncate = FtruncateF,
+    .Flock = FlockF,
+    .Renameat = RenameatF,
+    .Unlinkat = UnlinkatF,
+    .Mkdirat = MkdiratF,
+    .Close = CloseF,
+};
 
 }  // namespace
 
-const FileOps& FaultyFileOps() { return kFaulty; }
+const FileOps& FaultyFileOps() {
+  return kFaulty;
+}
 
 void ArmFileFault(const FileFault& fault) {
   g_Fault = fault;
   g_Armed = true;
   g_ReadGone = false;
+  g_Failed = FileOp::Any;
   g_Calls.clear();
 }
 
@@ -80,4 +138,12 @@ void DisarmFileFault() {
   g_Calls.clear();
 }
 
-int FileOpCalls(FileOp op) { return g_Calls[op]; }
+int FileOpCalls(FileOp op) {
+  return g_Calls[op];
+}
+FileOp FailedFileOp() {
+  return g_Failed;
+}
+void SetFileCallHook(FileCallHook hook) {
+  g_Hook = hook;
+}

@@ -1,14 +1,33 @@
 #pragma once
 // File operations that fail on demand: the system's calls, except that the Nth call of
-// one operation fails with a chosen errno, or (reads and writes) moves fewer bytes.
+// one operation (or the Nth file call of any kind) fails with a chosen errno, or (reads
+// and writes) moves fewer bytes.
 #include "core/file_ops.h"
 
-enum class FileOp { Open, Read, Write, Fstat, Stat, Fsync, Fchmod, Ftruncate, Rename, Unlink, Close };
+enum class FileOp {
+  Open,
+  Openat,
+  Read,
+  Write,
+  Fstat,
+  Fstatat,
+  Readlinkat,
+  Fsync,
+  Fchmod,
+  Fchown,
+  Ftruncate,
+  Flock,
+  Renameat,
+  Unlinkat,
+  Mkdirat,
+  Close,
+  Any,  // counts every call
+};
 
 struct FileFault {
   FileOp Op;
-  int Nth = 1;       // 1 = the first call of Op
-  int Errno = 0;     // the call fails with this errno (when not a short transfer)
+  int Nth = 1;         // 1 = the first call of Op
+  int Errno = 0;       // the call fails with this errno (when not a short transfer)
   bool Short = false;  // a read or write moves half the bytes asked for, then fails with Errno
 };
 
@@ -16,4 +35,10 @@ struct FileFault {
 const FileOps& FaultyFileOps();
 void ArmFileFault(const FileFault& fault);
 void DisarmFileFault();
-int FileOpCalls(FileOp op);  // calls of op since the last Arm
+int FileOpCalls(FileOp op);  // calls of op since the last Arm (Any: of every operation)
+// The operation of the call that failed, or Any when none did yet.
+FileOp FailedFileOp();
+// Called before every call, with the operation and (for the *at calls) the name; tests
+// use it to act at a chosen moment. Null for none.
+using FileCallHook = void (*)(FileOp op, const char* name);
+void SetFileCallHook(FileCallHook hook);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "app/grades_app.h"
+#include "core/course_list.h"
 #include "core/float48.h"
 
 TempDir::TempDir() {
@@ -120,6 +121,31 @@ std::vector<CourseRecord> Classes(int n) {
 
 bool IsMainMenu(const ScreenModel& s) {
   return TextAt(s, 1, 1, 43) == "PLEASE SELECT A FUNCTION FROM THE FOLLOWING";
+}
+
+std::vector<std::string> ListBytes() {
+  std::vector<std::string> out;
+  for (const CourseRecord* r = Head(); r != nullptr; r = NextCourse(r))
+    out.emplace_back(reinterpret_cast<const char*>(r), sizeof *r);
+  return out;
+}
+
+size_t OpenDescriptors() {
+  size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+void ExpectFatalScreen(int code) {
+  const std::string row = RowText(Screen(), 2);
+  const std::string want = FatalText + std::to_string(code);
+  EXPECT_EQ(row.substr(0, want.size()), want);
+  if (row.size() >= want.size()) {
+    EXPECT_EQ(row.substr(want.size()), std::string(80 - want.size(), ' '));
+  }
 }
 
 int RunProgram(ScriptedConsole& console) {

@@ -48,6 +48,17 @@ std::vector<CourseRecord> Classes(int n);
 
 bool IsMainMenu(const ScreenModel& s);
 
+// The list in memory now, one string of 107 bytes per record.
+std::vector<std::string> ListBytes();
+// Descriptors this process holds: a run must give back every one it opened, since tests
+// and fuzz targets run the program many times in one process.
+size_t OpenDescriptors();
+
+// The message a failure ends with, followed by its code.
+inline const std::string FatalText = "FATAL ERROR HAS OCCURED....TERMINATION CODE IS.........";
+// Row 2 of the screen holds the message with code, and nothing after it.
+void ExpectFatalScreen(int code);
+
 // Runs the program over the console in the current directory; returns the code.
 // (Inside a TEST body gtest's own Test::Run hides a plain Run: use RunProgram there.)
 int RunProgram(ScriptedConsole& console);

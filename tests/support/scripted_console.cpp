@@ -3,8 +3,12 @@
 #include "core/program_end.h"
 
 namespace {
-KeyEvent Plain(uint8_t code, bool ctrl) { return KeyEvent{code, 0, false, ctrl}; }
-KeyEvent Extended(uint8_t scan) { return KeyEvent{0, scan, true, false}; }
+KeyEvent Plain(uint8_t code, bool ctrl) {
+  return KeyEvent{code, 0, false, ctrl};
+}
+KeyEvent Extended(uint8_t scan) {
+  return KeyEvent{0, scan, true, false};
+}
 }  // namespace
 
 ScriptedConsole& ScriptedConsole::Keys(std::string_view text) {
@@ -28,9 +32,13 @@ ScriptedConsole& ScriptedConsole::AheadExt(uint8_t scan) {
   return *this;
 }
 
-void ScriptedConsole::Show(const ScreenModel&) { ++ShowCalls; }
+void ScriptedConsole::Show(const ScreenModel&) {
+  ++ShowCalls;
+}
 
 KeyEvent ScriptedConsole::ReadKey() {
+  if (KeysRead == FailFrom) SetOutputFault(FailStatus);
+  if (KeysRead == FailUntil) SetOutputFault(0);
   if (script_.empty()) throw ProgramEnd{CodeScriptEnd};
   // The screen as the user sees it when pressing the key.
   Shots.push_back({::Screen(), true});
@@ -47,13 +55,20 @@ bool ScriptedConsole::KeyWaiting() {
 
 void ScriptedConsole::WaitForKey() {
   if (script_.empty()) throw ProgramEnd{CodeScriptEnd};
+  ++Waits;
   Shots.push_back({::Screen(), false});
   frontPressed_ = true;
 }
 
-void ScriptedConsole::Tone(unsigned Hz, unsigned Ms) { Tones.push_back({Hz, Ms, KeysRead}); }
-void ScriptedConsole::Delay(unsigned Ms) { Delays.push_back(Ms); }
-void ScriptedConsole::SetCursorVisible(bool Visible) { CursorChanges.push_back(Visible); }
+void ScriptedConsole::Tone(unsigned Hz, unsigned Ms, bool Wait) {
+  Tones.push_back({Hz, Ms, KeysRead, Wait});
+}
+void ScriptedConsole::Delay(unsigned Ms) {
+  Delays.push_back(Ms);
+}
+void ScriptedConsole::SetCursorVisible(bool Visible) {
+  CursorChanges.push_back(Visible);
+}
 
 size_t ScriptedConsole::BeepCount() const {
   size_t n = 0;
@@ -61,7 +76,9 @@ size_t ScriptedConsole::BeepCount() const {
   return n;
 }
 
-std::string RowText(const ScreenModel& s, int row) { return TextAt(s, 1, row, ScreenCols); }
+std::string RowText(const ScreenModel& s, int row) {
+  return TextAt(s, 1, row, ScreenCols);
+}
 
 std::string TextAt(const ScreenModel& s, int col, int row, int len) {
   std::string out;
@@ -70,5 +87,9 @@ std::string TextAt(const ScreenModel& s, int col, int row, int len) {
   return out;
 }
 
-uint8_t AttrAt(const ScreenModel& s, int col, int row) { return s.Cells[row - 1][col - 1].Attr; }
-uint8_t CharAt(const ScreenModel& s, int col, int row) { return s.Cells[row - 1][col - 1].Ch; }
+uint8_t AttrAt(const ScreenModel& s, int col, int row) {
+  return s.Cells[row - 1][col - 1].Attr;
+}
+uint8_t CharAt(const ScreenModel& s, int col, int row) {
+  return s.Cells[row - 1][col - 1].Ch;
+}

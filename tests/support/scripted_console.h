@@ -3,6 +3,7 @@
 // as the program waits for them, keeps a copy of the screen at every key read and wait,
 // records tones and delays (which take no time), and ends the run with CodeScriptEnd
 // when its keys run out.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -21,6 +22,7 @@ struct ToneRecord {
   unsigned Hz;
   unsigned Ms;
   size_t KeysRead;  // keys handed out before the tone
+  bool Waited;      // it lasted its time (no key was waiting)
 };
 
 struct ScreenShot {
@@ -35,13 +37,18 @@ class ScriptedConsole : public ConsoleBackend {
   // Building the script.
   ScriptedConsole& Keys(std::string_view text);  // each byte one key
   ScriptedConsole& Key(uint8_t code, bool ctrl = false);
-  ScriptedConsole& Ext(uint8_t scan);  // an extended key: 0, then scan
+  ScriptedConsole& Ext(uint8_t scan);    // an extended key: 0, then scan
   ScriptedConsole& Ahead(uint8_t code);  // a key typed ahead
   ScriptedConsole& AheadExt(uint8_t scan);
   ScriptedConsole& Enter() { return Key(13); }
   ScriptedConsole& Esc() { return Key(27); }
 
   uint8_t Mode = 3;  // the video mode byte InitDisplay reads
+  // Every console write fails with FailStatus from the key read FailFrom on (0-based)
+  // until the key read FailUntil, as a full or closed terminal would.
+  size_t FailFrom = SIZE_MAX;
+  size_t FailUntil = SIZE_MAX;
+  int FailStatus = 5;
 
   // What the run left.
   std::vector<ScreenShot> Shots;
@@ -49,6 +56,7 @@ class ScriptedConsole : public ConsoleBackend {
   std::vector<unsigned> Delays;
   std::vector<bool> CursorChanges;  // every SetCursorVisible call
   size_t KeysRead = 0;
+  size_t Waits = 0;  // waits for a key that take nothing
   size_t ShowCalls = 0;
   size_t KeysLeft() const { return script_.size(); }
 
@@ -57,7 +65,7 @@ class ScriptedConsole : public ConsoleBackend {
   KeyEvent ReadKey() override;
   bool KeyWaiting() override;
   void WaitForKey() override;
-  void Tone(unsigned Hz, unsigned Ms) override;
+  void Tone(unsigned Hz, unsigned Ms, bool Wait) override;
   void Delay(unsigned Ms) override;
   void SetCursorVisible(bool Visible) override;
   uint8_t VideoMode() override { return Mode; }
@@ -70,7 +78,7 @@ class ScriptedConsole : public ConsoleBackend {
 };
 
 // Reading a screen.
-std::string RowText(const ScreenModel& s, int row);            // 80 characters
+std::string RowText(const ScreenModel& s, int row);  // 80 characters
 std::string TextAt(const ScreenModel& s, int col, int row, int len);
 uint8_t AttrAt(const ScreenModel& s, int col, int row);
 uint8_t CharAt(const ScreenModel& s, int col, int row);

@@ -1,27 +1,19 @@
 #pragma once
-// A test that drives a feature directly: the scripted console bound, the toolkit started,
-// an empty list and the normal colours, as the main menu leaves them.
+// A test that drives a feature directly: the program started as for the main menu (the
+// scripted console bound, the toolkit started, an empty list, the normal colours).
 #include <gtest/gtest.h>
 
+#include "app/grades_app.h"
 #include "core/console.h"
 #include "core/course_list.h"
 #include "support/scripted_console.h"
-#include "toolkit/display.h"
 #include "views/listing.h"
 
 class ViewTest : public ::testing::Test {
  protected:
   ScriptedConsole sc;
 
-  void SetUp() override {
-    InitConsole(sc);
-    ResetToolkit();
-    InitDisplay();
-    InitFieldLimits();
-    CreatePlaceholderHead();
-    ResetListing();
-    SetNormalColours();
-  }
+  void SetUp() override { StartUp(sc); }
   void TearDown() override { ReleaseCourseList(); }
   // A new list and console for the next case of a table.
   void Fresh() {

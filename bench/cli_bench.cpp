@@ -1,0 +1,168 @@
+// The commands over a million classes: report beside the G screen's own computation with
+// the load, and the resident memory of report --format json beside the loaded list.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "cli/command_line.h"
+#include "core/console.h"
+#include "core/course_file.h"
+#include "core/course_list.h"
+#include "core/file_ops.h"
+#include "platform/file_io.h"
+#include "support/scripted_console.h"
+#include "views/gpa_report.h"
+
+namespace {
+
+constexpr size_t Million = 1000000;
+
+std::string Key(const char* what) {
+  return std::string(what) + "/" + std::to_string(Million);
+}
+
+std::string DataFile() {
+  return DataDirFor(Million) + "/GRDBK2";
+}
+
+int RunCli(const std::vector<std::string>& args, std::FILE* out) {
+  std::vector<const char*> argv = {"grades"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  int status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, stderr);
+  SetCourseFilePath(nullptr);
+  return status;
+}
+
+void BM_CliReport(benchmark::State& state) {
+  static bool added = false;
+  if (!added) {
+    added = true;
+    AddFigure({"report over 1000000 classes", Key("cli-report"), Key("cli-report-floor"), 0,
+               "the G screen's computation and the load", 2.0, "ms", 1e3});
+  }
+  const std::string file = DataFile();
+  ScriptedConsole console;
+  InitConsole(console);
+  SetFileOps(PosixFileOps());
+  std::FILE* devnull = std::fopen("/dev/null", "w");
+  auto gScreen = [&] {
+    console.Key(' ');  // a waiting key ends the report; a wait does not take it
+    SetCourseFilePath(file.c_str());
+    CreatePlaceholderHead();
+    LoadCourseFile();
+    ShowGpaReport();
+    SetCourseFilePath(nullptr);
+  };
+  bool floorFirst = false;
+  int status = 0;
+  for (auto _ : state) {
+    ReleaseCourseList();
+    double floor = 0, t = 0;
+    floorFirst = !floorFirst;
+    if (floorFirst) {
+      floor = TimeOnce(gScreen);
+      ReleaseCourseList();
+    }
+    t = TimeOnce([&] { status = RunCli({"-f", file, "report"}, devnull); });
+    if (!floorFirst) {
+      ReleaseCourseList();
+      floor = TimeOnce(gScreen);
+    }
+    console.Shots.clear();
+    state.SetIterationTime(t);
+    AddSample(Key("cli-report"), t);
+    AddSample(Key("cli-report-floor"), floor);
+  }
+  ReleaseCourseList();
+  std::fclose(devnull);
+  if (status != 0) state.SkipWithError("report failed");
+}
+BENCHMARK(BM_CliReport)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+size_t StatusField(const char* name) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  size_t kb = 0;
+  size_t len = std::strlen(name);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, name, len) == 0) kb = std::strtoull(line + len, nullptr, 10);
+  std::fclose(f);
+  return kb * 1024;
+}
+
+// In a child of its own, so nothing this process holds is counted: the growth of the
+// resident peak while Work runs, from a peak reset to the current size.
+double ChildGrowth(void (*Work)()) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    int fd = open("/proc/self/clear_refs", O_WRONLY);
+    bool reset = fd >= 0 && write(fd, "5", 1) == 1;
+    if (fd >= 0) close(fd);
+    size_t before = reset ? StatusField("VmHWM:") : StatusField("VmRSS:");
+    Work();
+    size_t peak = StatusField("VmHWM:");
+    double growth = peak > before ? static_cast<double>(peak - before) : 0;
+    if (write(fds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  double growth = -1;
+  if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? growth : -1;
+}
+
+void LoadOnly() {
+  SetCourseFilePath(DataFile().c_str());
+  CreatePlaceholderHead();
+  ReadCourseFileOnly();
+}
+
+void JsonReport() {
+  std::FILE* devnull = std::fopen("/dev/null", "w");
+  if (RunCli({"-f", DataFile(), "report", "--format", "json"}, devnull) != 0) _exit(1);
+  std::fclose(devnull);
+}
+
+void BM_CliJsonMemory(benchmark::State& state) {
+  SetFileOps(PosixFileOps());
+  DataFile();  // made before the children
+  ReleaseCourseList();
+  double list = 0, json = 0;
+  for (auto _ : state) {
+    list = ChildGrowth(LoadOnly);
+    json = ChildGrowth(JsonReport);
+    if (list < 0 || json < 0) {
+      state.SkipWithError("a memory child failed");
+      return;
+    }
+    AddSample(Key("cli-json-memory"), json);
+    AddSample(Key("cli-list-memory"), list);
+  }
+  static bool added = false;
+  if (!added) {
+    added = true;
+    constexpr double MiB = 1024 * 1024;
+    double floor = MedianOf(Key("cli-list-memory")) / MiB;
+    AddFigure({"report --format json over 1000000 classes: resident memory",
+               Key("cli-json-memory"), "", floor, "the loaded list; target the list + 4 MiB",
+               floor + 4, "MiB", 1 / MiB});
+  }
+  state.counters["list_MiB"] = list / (1024 * 1024);
+  state.counters["json_MiB"] = json / (1024 * 1024);
+}
+BENCHMARK(BM_CliJsonMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,208 @@
+// The argument parsing of every command, in one place (the parser's header is heavy). A
+// command is registered here by one entry of Commands: its name, help, usage line, options
+// and the function in its own file that runs it.
+#include <langinfo.h>
+
+#include <CLI/CLI.hpp>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/command_line.h"
+#include "core/course_file.h"
+
+// The commands, each in its own file.
+int RunReport(const CommandArgs& Args, CommandIo& Io);
+int RunWhatIf(const CommandArgs& Args, CommandIo& Io);
+int RunTarget(const CommandArgs& Args, CommandIo& Io);
+int RunCheck(const CommandArgs& Args, CommandIo& Io);
+
+namespace {
+
+constexpr const char* Version = "grades " GRADES_VERSION;
+constexpr const char* MainUsage = "usage: grades [-f FILE] [COMMAND [OPTIONS]]";
+
+enum class Kind { Flag, Value, Values, Positional };
+
+struct OptionSpec {
+  const char* Name;  // "--classes", or a positional's name
+  Kind What;
+  const char* Help;
+  const char* ValueName = "";
+  std::vector<std::string> Choices = {};
+};
+
+struct CommandSpec {
+  const char* Name;
+  const char* Help;
+  const char* Usage;
+  int (*Run)(const CommandArgs&, CommandIo&);
+  std::vector<OptionSpec> Options;
+};
+
+const std::vector<std::string> TextCsvJson = {"text", "csv", "json"};
+const std::vector<std::string> TextJson = {"text", "json"};
+
+const CommandSpec Commands[] = {
+    {"report",
+     "Credits and GPA per semester, cumulative, and the G screen's total.",
+     "usage: grades [-f FILE] report [--classes] [--ascii] [--format text|csv|json]",
+     RunReport,
+     {{"--classes", Kind::Flag, "Each class under its semester, with its grade points"},
+      {"--ascii", Kind::Flag, "Bars of plain # even where the locale is UTF-8"},
+      {"--format", Kind::Value, "Output form (default text)", "FORMAT", TextCsvJson}}},
+    {"whatif",
+     "Total credits and GPA before and after changes that are never saved.",
+     "usage: grades [-f FILE] whatif [--add CREDITS:GRADE]... [--grade SECTION:NUMBER=GRADE]... "
+     "[--drop SECTION:NUMBER]... [--format text|json]",
+     RunWhatIf,
+     {{"--add", Kind::Values, "Add a class of CREDITS (0-9) with GRADE at the end of the list",
+       "CREDITS:GRADE"},
+      {"--grade", Kind::Values, "Give the class of SECTION and course NUMBER another grade",
+       "SECTION:NUMBER=GRADE"},
+      {"--drop", Kind::Values, "Leave out the class of SECTION and course NUMBER",
+       "SECTION:NUMBER"},
+      {"--format", Kind::Value, "Output form (default text)", "FORMAT", TextJson}}},
+    {"target",
+     "The average needed over N more credits for the G screen to show at least GPA.",
+     "usage: grades [-f FILE] target GPA --credits N [--format text|json]",
+     RunTarget,
+     {{"GPA", Kind::Positional, "The GPA to reach, 0 to 4 with at most two decimals"},
+      {"--credits", Kind::Value, "The credits still to be taken (a positive integer)", "N"},
+      {"--format", Kind::Value, "Output form (default text)", "FORMAT", TextJson}}},
+    {"check",
+     "Every class the G screen does not count or the screens cannot reach, and why.",
+     "usage: grades [-f FILE] check [--format text|json]",
+     RunCheck,
+     {{"--format", Kind::Value, "Output form (default text)", "FORMAT", TextJson}}},
+};
+
+bool Utf8Locale() {
+  // Only the character type: numbers never go through the locale.
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+  const char* codeset = nl_langinfo(CODESET);
+  bool utf8 = codeset != nullptr &&
+              (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  std::setlocale(LC_CTYPE, "C");
+  return utf8;
+}
+
+void Write(std::FILE* out, const std::string& text) {
+  Put(out, text);
+  std::fflush(out);
+}
+
+// The values of a command in the order typed.
+CommandArgs Collect(const CLI::App& sub) {
+  CommandArgs args;
+  std::vector<std::pair<const CLI::Option*, size_t>> used;
+  for (const CLI::Option* opt : sub.parse_order()) {
+    size_t* n = nullptr;
+    for (auto& u : used)
+      if (u.first == opt) n = &u.second;
+    if (n == nullptr) {
+      used.emplace_back(opt, 0);
+      n = &used.back().second;
+    }
+    std::string name = opt->get_name();
+    std::string value;
+    if (opt->get_expected_min() > 0 && *n < opt->results().size()) value = opt->results()[*n];
+    ++*n;
+    args.Values.emplace_back(name, value);
+  }
+  return args;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, const char* const* argv, std::FILE* Out, std::FILE* Err) {
+  std::string file;
+  if (const char* env = std::getenv("GRADES_FILE"); env != nullptr) file = env;
+
+  CLI::App app{
+      "grades: a student's classes semester by semester, with credits and GPA. "
+      "Without a command, the full-screen program.",
+      "grades"};
+  app.set_version_flag("--version", Version);
+  app.add_option("-f,--file", file, "The data file (else GRADES_FILE, else GRDBK2 here)")
+      ->type_name("FILE");
+  app.require_subcommand(0, 1);
+  app.fallthrough();
+  app.footer(
+      "Exit status: 0 done, 1 the file or its data cannot be used (check: found "
+      "something), 2 usage.");
+
+  std::vector<CLI::App*> subs;
+  for (const CommandSpec& spec : Commands) {
+    CLI::App* sub = app.add_subcommand(spec.Name, spec.Help);
+    sub->fallthrough();
+    for (const OptionSpec& o : spec.Options) {
+      CLI::Option* opt = nullptr;
+      switch (o.What) {
+        case Kind::Flag:
+          opt = sub->add_flag(o.Name, o.Help);
+          break;
+        case Kind::Value:
+          opt = sub->add_option(o.Name, o.Help)->expected(1)->type_name(o.ValueName);
+          break;
+        case Kind::Values:
+          opt = sub->add_option(o.Name, o.Help)
+                    ->expected(1)
+                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                    ->type_name(o.ValueName);
+          break;
+        case Kind::Positional:
+          opt = sub->add_option(o.Name, o.Help)->required()->expected(1);
+          break;
+      }
+      if (!o.Choices.empty()) opt->check(CLI::IsMember(o.Choices));
+    }
+    subs.push_back(sub);
+  }
+  CLI::App* help = app.add_subcommand("help", "The help of a command: grades help COMMAND");
+  std::string helpFor;
+  help->add_option("COMMAND", helpFor, "The command");
+
+  const CLI::App* failed = &app;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    std::ostringstream out, err;
+    if (e.get_exit_code() == 0) {
+      app.exit(e, out, err);
+      Write(Out, out.str());
+      return ExitOk;
+    }
+    const char* usage = MainUsage;
+    for (size_t i = 0; i < subs.size(); ++i)
+      if (subs[i]->parsed()) usage = Commands[i].Usage;
+    Write(Err, std::string("grades: ") + e.what() + "\n" + usage + "\n");
+    return ExitUsage;
+  }
+  (void)failed;
+  SetCourseFilePath(file.empty() ? nullptr : file.c_str());
+
+  if (help->parsed()) {
+    if (helpFor.empty()) {
+      Write(Out, app.help());
+      return ExitOk;
+    }
+    for (CLI::App* sub : subs)
+      if (sub->get_name() == helpFor) {
+        Write(Out, sub->help());
+        return ExitOk;
+      }
+    Write(Err, "grades: no command '" + helpFor + "'\n" + MainUsage + "\n");
+    return ExitUsage;
+  }
+  for (size_t i = 0; i < subs.size(); ++i) {
+    if (!subs[i]->parsed()) continue;
+    CommandIo io{Out, Err, Commands[i].Usage, Utf8Locale()};
+    return Commands[i].Run(Collect(*subs[i]), io);
+  }
+  return RunTheScreens;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// JSON written as a stream: each element is made and written on its own, the brackets
+// around them by hand, so no whole document is ever held in memory.
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "cli/command.h"
+#include "core/grading.h"
+
+using Json = nlohmann::ordered_json;
+
+inline std::string JsonDump(const Json& Value) {
+  return Value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The average as a number (the Float48 value exactly) or null.
+inline Json GpaNumber(const GpaTotals& Totals) {
+  Float48 average;
+  if (!AverageOf(Totals, average)) return nullptr;
+  return Float48ToDouble(average);
+}
+
+// Writes "[" before the first element and "," before each later one.
+struct JsonArray {
+  std::FILE* Out;
+  bool First = true;
+  void Element(const Json& Value) {
+    Put(Out, First ? "\n    " : ",\n    ");
+    First = false;
+    Put(Out, JsonDump(Value));
+  }
+  void Close() { Put(Out, First ? "]" : "\n  ]"); }
+};

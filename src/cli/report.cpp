@@ -1,0 +1,373 @@
+// grades report: one row per semester, in the order the semesters first appear, with each
+// semester's figures and the cumulative figures through it, then the G screen's total.
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/json_out.h"
+#include "core/course_list.h"
+#include "core/grading.h"
+
+namespace {
+
+struct Member {
+  size_t Place;  // in the list, from 1
+  const CourseRecord* Rec;
+};
+
+struct SemesterRow {
+  std::string Text;  // as stored
+  int64_t Classes = 0;
+  int64_t NotCounted = 0;
+  GpaTotals Own;         // its classes, in list order
+  GpaTotals Cumulative;  // the classes of the semesters up to it, in list order
+  GpaTotals Before;      // every class in front of its first class
+  size_t First = 0;      // places of its first and last class
+  size_t Last = 0;
+  std::vector<Member> Members;  // with --classes
+};
+
+// Semesters by their exact text: the last few found are tried first, since the classes of
+// one semester mostly lie together.
+class SemesterIndex {
+ public:
+  explicit SemesterIndex(std::vector<SemesterRow>& rows) : rows_(rows) {}
+
+  // The semester's row, made when the text is new (then Created is set).
+  size_t Find(std::string_view text, bool& Created) {
+    Created = false;
+    for (size_t r : recent_)
+      if (r != None && rows_[r].Text == text) return r;
+    auto found = byText_.find(std::string(text));
+    size_t row;
+    if (found != byText_.end()) {
+      row = found->second;
+    } else {
+      row = rows_.size();
+      rows_.emplace_back();
+      rows_.back().Text = std::string(text);
+      byText_.emplace(rows_.back().Text, row);
+      Created = true;
+    }
+    recent_[next_] = row;
+    next_ = (next_ + 1) % Recent;
+    return row;
+  }
+
+ private:
+  static constexpr size_t None = static_cast<size_t>(-1);
+  static constexpr size_t Recent = 4;
+  std::vector<SemesterRow>& rows_;
+  std::unordered_map<std::string, size_t> byText_;
+  size_t recent_[Recent] = {None, None, None, None};
+  size_t next_ = 0;
+};
+
+struct Report {
+  std::vector<SemesterRow> Rows;
+  GpaTotals Total;
+  int64_t Classes = 0;
+  int64_t NotCounted = 0;
+};
+
+// One pass in list order; a second only for the semesters whose classes are mixed with a
+// later semester's, whose cumulative sums must then be formed on their own.
+Report Compute(bool keepClasses) {
+  Report rep;
+  if (CourseListEmpty()) return rep;
+  SemesterIndex index(rep.Rows);
+  size_t place = 0;
+  for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec), ++place) {
+    bool created = false;
+    size_t s = index.Find(rec->Semester.View(), created);
+    SemesterRow& row = rep.Rows[s];
+    if (created) {
+      row.First = place;
+      row.Before = rep.Total;
+    }
+    row.Last = place;
+    ++row.Classes;
+    if (keepClasses) row.Members.push_back({place + 1, rec});
+    int grade = ScaleIndex(rec->Grade.View());
+    if (grade < 0) {
+      ++row.NotCounted;
+      continue;
+    }
+    int credits = CreditsOf(rec->Credits);
+    CountGraded(row.Own, credits, static_cast<size_t>(grade));
+    CountGraded(rep.Total, credits, static_cast<size_t>(grade));
+  }
+  rep.Classes = static_cast<int64_t>(place);
+
+  // The classes of the first k semesters are a prefix of the list exactly when none of
+  // them lies behind the first class of semester k+1; their sum is then the running sum
+  // in front of it.
+  std::vector<size_t> mixed;
+  size_t lastSoFar = 0;
+  for (size_t k = 0; k < rep.Rows.size(); ++k) {
+    rep.NotCounted += rep.Rows[k].NotCounted;
+    lastSoFar = std::max(lastSoFar, rep.Rows[k].Last);
+    if (k + 1 == rep.Rows.size())
+      rep.Rows[k].Cumulative = rep.Total;
+    else if (lastSoFar < rep.Rows[k + 1].First)
+      rep.Rows[k].Cumulative = rep.Rows[k + 1].Before;
+    else
+      mixed.push_back(k);
+  }
+  if (mixed.empty()) return rep;
+  std::vector<GpaTotals> sums(mixed.size());
+  for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
+    int grade = ScaleIndex(rec->Grade.View());
+    if (grade < 0) continue;
+    bool created = false;
+    size_t s = index.Find(rec->Semester.View(), created);
+    int credits = CreditsOf(rec->Credits);
+    for (size_t m = 0; m < mixed.size(); ++m)
+      if (s <= mixed[m]) CountGraded(sums[m], credits, static_cast<size_t>(grade));
+  }
+  for (size_t m = 0; m < mixed.size(); ++m) rep.Rows[mixed[m]].Cumulative = sums[m];
+  return rep;
+}
+
+// The G screen's two decimals as hundredths, or -1 for a dash.
+int Hundredths(const std::string& gpa) {
+  if (gpa == "-") return -1;
+  int v = 0;
+  for (char c : gpa)
+    if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
+  return v;
+}
+
+constexpr int BarWidth = 40;  // 0 to 4 grade points, 10 columns to a grade point
+
+// A bar of a GPA: whole columns of '#', or block characters to an eighth of a column.
+std::string Bar(const std::string& gpa, bool fine) {
+  int h = Hundredths(gpa);
+  if (h < 0) h = 0;
+  int whole = h / 10;
+  std::string out;
+  if (!fine)
+    return std::string(static_cast<size_t>(whole), '#') +
+           std::string(static_cast<size_t>(BarWidth - whole), ' ');
+  static const char* const Eighths[] = {"", "▏", "▎", "▍", "▌", "▋", "▊", "▉"};
+  for (int i = 0; i < whole; ++i) out += "█";
+  int eighths = (h % 10) * 8 / 10;
+  out += Eighths[eighths];
+  return PadRight(out, BarWidth);
+}
+
+std::string ClassLineText(size_t place, const CourseRecord& rec) {
+  std::string grade = GradeProblem(rec.Grade.View());
+  std::string credits = CreditsProblem(rec.Credits);
+  int index = ScaleIndex(rec.Grade.View());
+  std::string points = index < 0 ? "-" : Float48ToFixed(ScalePoints(static_cast<size_t>(index)), 2);
+  std::string quality =
+      index < 0 ? "-"
+                : Float48ToFixed(QualityOf(CreditsOf(rec.Credits), static_cast<size_t>(index)), 2);
+  std::string line = "  " + PadLeft(IntText(static_cast<int64_t>(place)), 6) + "  " +
+                     PadRight(Glyphs(rec.Section.View()), 4) + " " +
+                     PadLeft(CourseNumberText(rec.CourseNumber), 7) + "  " +
+                     PadRight(Glyphs(rec.CourseName.View()), 40) + " " +
+                     PadRight(Glyphs(rec.Credits.View()), 2) + " " +
+                     PadRight(Glyphs(rec.Grade.View()), 2) + " " + PadLeft(points, 5) + " " +
+                     PadLeft(quality, 6);
+  if (!grade.empty())
+    line += "  not counted: " + grade;
+  else if (!credits.empty())
+    line += "  " + credits;
+  return line + "\n";
+}
+
+void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
+  std::FILE* out = io.Out;
+  auto row = [&](const std::string& name, int64_t n, int64_t credits, int64_t skipped,
+                 const std::string& gpa, const std::string& cumCredits, const std::string& cumGpa) {
+    std::string line = PadRight(name, 12) + PadLeft(IntText(n), 8) + PadLeft(IntText(credits), 9) +
+                       PadLeft(IntText(skipped), 13) + PadLeft(gpa, 6);
+    if (!cumCredits.empty()) line += PadLeft(cumCredits, 13) + PadLeft(cumGpa, 9);
+    Put(out, line + "\n");
+  };
+  Put(out, "SEMESTER     CLASSES  CREDITS  NOT COUNTED   GPA  CUM CREDITS  CUM GPA\n");
+  for (const SemesterRow& r : rep.Rows) {
+    row(Glyphs(r.Text), r.Classes, r.Own.Credits, r.NotCounted, GpaText(r.Own),
+        IntText(r.Cumulative.Credits), GpaText(r.Cumulative));
+    if (classes) {
+      for (const Member& m : r.Members) Put(out, ClassLineText(m.Place, *m.Rec));
+    }
+  }
+  row("TOTAL", rep.Classes, rep.Total.Credits, rep.NotCounted, GpaText(rep.Total), "", "");
+  if (rep.Rows.empty()) return;
+  Put(out, std::string("\nGPA per semester on a scale of 0 to 4, ") +
+               (fine ? "a full block" : "each #") + " a tenth of a grade point:\n");
+  const char* edge = fine ? "│" : "|";
+  for (const SemesterRow& r : rep.Rows)
+    Put(out, PadRight(Glyphs(r.Text), 12) + edge + Bar(GpaText(r.Own), fine) + edge + " " +
+                 PadLeft(GpaText(r.Own), 4) + "  cumulative " + GpaText(r.Cumulative) + "\n");
+}
+
+// A class's own figures, the same in CSV and JSON.
+struct ClassFigures {
+  int Index;  // on the scale, or -1
+  int Credits;
+  std::string Reason;  // why it does not count, or counts with 0 credits
+};
+
+ClassFigures FiguresOf(const CourseRecord& rec) {
+  ClassFigures f{ScaleIndex(rec.Grade.View()), CreditsOf(rec.Credits),
+                 GradeProblem(rec.Grade.View())};
+  if (f.Reason.empty()) f.Reason = CreditsProblem(rec.Credits);
+  return f;
+}
+
+const char* const CsvHeader[] = {"kind",
+                                 "semester",
+                                 "classes",
+                                 "credits",
+                                 "not_counted",
+                                 "quality_points",
+                                 "gpa",
+                                 "gpa_text",
+                                 "cumulative_credits",
+                                 "cumulative_quality_points",
+                                 "cumulative_gpa",
+                                 "cumulative_gpa_text"};
+const char* const CsvClassHeader[] = {"place", "section",      "number",  "name",  "credits_text",
+                                      "grade", "grade_points", "counted", "reason"};
+
+std::string CsvGpa(const GpaTotals& t) {
+  Float48 average;
+  return AverageOf(t, average) ? ExactText(average) : "";
+}
+
+void WriteCsv(CommandIo& io, const Report& rep, bool classes) {
+  std::vector<std::string> header(std::begin(CsvHeader), std::end(CsvHeader));
+  if (classes) header.insert(header.end(), std::begin(CsvClassHeader), std::end(CsvClassHeader));
+  Put(io.Out, CsvRow(header));
+  const size_t width = header.size();
+  auto totalsRow = [&](const char* kind, const std::string& name, int64_t n, int64_t skipped,
+                       const GpaTotals& own, const GpaTotals* cum) {
+    std::vector<std::string> f = {kind,
+                                  name,
+                                  IntText(n),
+                                  IntText(own.Credits),
+                                  IntText(skipped),
+                                  ExactText(own.Quality),
+                                  CsvGpa(own),
+                                  GpaText(own)};
+    if (cum != nullptr) {
+      f.insert(f.end(),
+               {IntText(cum->Credits), ExactText(cum->Quality), CsvGpa(*cum), GpaText(*cum)});
+    }
+    f.resize(width);
+    Put(io.Out, CsvRow(f));
+  };
+  for (const SemesterRow& r : rep.Rows) {
+    std::string name = Glyphs(r.Text);
+    totalsRow("semester", name, r.Classes, r.NotCounted, r.Own, &r.Cumulative);
+    if (!classes) continue;
+    for (const Member& m : r.Members) {
+      const CourseRecord& rec = *m.Rec;
+      ClassFigures c = FiguresOf(rec);
+      std::vector<std::string> f(std::size(CsvHeader));
+      f[0] = "class";
+      f[1] = name;
+      f[3] = IntText(c.Credits);
+      f[4] = c.Index < 0 ? "1" : "0";
+      f[5] = c.Index < 0 ? "" : ExactText(QualityOf(c.Credits, static_cast<size_t>(c.Index)));
+      f.insert(f.end(), {IntText(static_cast<int64_t>(m.Place)), Glyphs(rec.Section.View()),
+                         CourseNumberText(rec.CourseNumber), Glyphs(rec.CourseName.View()),
+                         Glyphs(rec.Credits.View()), Glyphs(rec.Grade.View()),
+                         c.Index < 0 ? "" : ExactText(ScalePoints(static_cast<size_t>(c.Index))),
+                         c.Index < 0 ? "no" : "yes", c.Reason});
+      Put(io.Out, CsvRow(f));
+    }
+  }
+  totalsRow("total", "", rep.Classes, rep.NotCounted, rep.Total, nullptr);
+}
+
+Json TotalsJson(const GpaTotals& t, const char* prefix) {
+  std::string p(prefix);
+  Json j;
+  j[p + "credits"] = t.Credits;
+  j[p + "quality_points"] = Float48ToDouble(t.Quality);
+  j[p + "gpa"] = GpaNumber(t);
+  j[p + "gpa_text"] = GpaText(t);
+  return j;
+}
+
+void WriteJson(CommandIo& io, const Report& rep, bool classes) {
+  Put(io.Out, "{\n  \"file\": " + JsonDump(FileName()) + ",\n  \"semesters\": [");
+  JsonArray semesters{io.Out};
+  for (const SemesterRow& r : rep.Rows) {
+    Json j;
+    j["semester"] = Glyphs(r.Text);
+    j["classes"] = r.Classes;
+    j["not_counted"] = r.NotCounted;
+    j.update(TotalsJson(r.Own, ""));
+    j.update(TotalsJson(r.Cumulative, "cumulative_"));
+    if (classes) {
+      // A semester's classes are few beside the list; each is still one element.
+      std::string members = JsonDump(j);
+      members.pop_back();  // the closing brace: the classes go in before it
+      Put(io.Out, semesters.First ? "\n    " : ",\n    ");
+      semesters.First = false;
+      Put(io.Out, members + ",\"class_list\":[");
+      bool first = true;
+      for (const Member& m : r.Members) {
+        const CourseRecord& rec = *m.Rec;
+        ClassFigures c = FiguresOf(rec);
+        Json k;
+        k["place"] = m.Place;
+        k["section"] = Glyphs(rec.Section.View());
+        k["number"] = CourseNumberText(rec.CourseNumber);
+        k["name"] = Glyphs(rec.CourseName.View());
+        k["credits_text"] = Glyphs(rec.Credits.View());
+        k["credits"] = c.Credits;
+        k["grade"] = Glyphs(rec.Grade.View());
+        k["counted"] = c.Index >= 0;
+        if (c.Index >= 0) {
+          k["grade_points"] = Float48ToDouble(ScalePoints(static_cast<size_t>(c.Index)));
+          k["quality_points"] = Float48ToDouble(QualityOf(c.Credits, static_cast<size_t>(c.Index)));
+        } else {
+          k["grade_points"] = nullptr;
+          k["quality_points"] = nullptr;
+        }
+        k["reason"] = c.Reason.empty() ? Json(nullptr) : Json(c.Reason);
+        Put(io.Out, (first ? "\n      " : ",\n      ") + JsonDump(k));
+        first = false;
+      }
+      Put(io.Out, first ? "]}" : "\n    ]}");
+      continue;
+    }
+    semesters.Element(j);
+  }
+  semesters.Close();
+  Json total;
+  total["classes"] = rep.Classes;
+  total["not_counted"] = rep.NotCounted;
+  total.update(TotalsJson(rep.Total, ""));
+  Put(io.Out, ",\n  \"total\": " + JsonDump(total) + "\n}\n");
+}
+
+}  // namespace
+
+int RunReport(const CommandArgs& Args, CommandIo& Io) {
+  if (!ReadRecord(Io)) return ExitData;
+  bool classes = Args.Has("--classes");
+  Report rep = Compute(classes);
+  switch (FormatOf(Args)) {
+    case Format::Text:
+      WriteText(Io, rep, classes, Io.Utf8Locale && !Args.Has("--ascii"));
+      break;
+    case Format::Csv:
+      WriteCsv(Io, rep, classes);
+      break;
+    case Format::Json:
+      WriteJson(Io, rep, classes);
+      break;
+  }
+  return Finish(Io, ExitOk);
+}

@@ -1,0 +1,158 @@
+#include "core/rescue_copy.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/course_file.h"
+#include "core/course_list.h"
+#include "core/file_ops.h"
+#include "core/program_end.h"
+
+namespace {
+
+bool g_Loaded = false;
+uint64_t g_LoadedGeneration = 0;
+char g_Path[PATH_MAX] = {};
+bool g_Written = false;
+
+const FileOps& Ops() {
+  return CurrentFileOps();
+}
+
+struct Sink {
+  int Fd;
+  bool Failed;
+};
+
+// Straight from the list: no block, no allocation.
+void PutRun(const uint8_t* bytes, size_t size, void* context) {
+  Sink& sink = *static_cast<Sink*>(context);
+  size_t done = 0;
+  while (!sink.Failed && done < size) {
+    ssize_t n = Ops().Write(sink.Fd, bytes + done, size - done);
+    if (n <= 0)
+      sink.Failed = true;
+    else
+      done += static_cast<size_t>(n);
+  }
+}
+
+// Writes the list into a fresh file in dirFd; on success the file's name is in name.
+bool WriteInto(int dirFd, char (&name)[NAME_MAX + 1]) {
+  const char* base = CourseFileBaseName()[0] != 0 ? CourseFileBaseName() : CourseFileName;
+  int fd = -1;
+  for (int k = 0; k < 100 && fd < 0; ++k) {
+    if (k == 0)
+      std::snprintf(name, sizeof name, "%s.rescue-%ld", base, static_cast<long>(getpid()));
+    else
+      std::snprintf(name, sizeof name, "%s.rescue-%ld-%d", base, static_cast<long>(getpid()), k);
+    fd = Ops().Openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  Sink sink{fd, false};
+  WriteCourseRuns(16384, PutRun, &sink);
+  if (!sink.Failed && Ops().Fsync(fd) != 0) sink.Failed = true;
+  if (Ops().Close(fd) != 0) sink.Failed = true;
+  if (sink.Failed) Ops().Unlinkat(dirFd, name, 0);
+  return !sink.Failed;
+}
+
+// Opens an absolute directory path, making what is missing of it (mode 0700).
+int MakeDirectories(const char* path) {
+  if (path[0] != '/') return -1;
+  int fd = Ops().Open("/", O_PATH | O_DIRECTORY, 0);
+  const char* p = path;
+  while (fd >= 0) {
+    while (*p == '/') ++p;
+    if (*p == 0) return fd;
+    char part[NAME_MAX + 1];
+    size_t len = std::strcspn(p, "/");
+    if (len > NAME_MAX) break;
+    std::memcpy(part, p, len);
+    part[len] = 0;
+    p += len;
+    if (Ops().Mkdirat(fd, part, 0700) != 0 && errno != EEXIST) break;
+    int next = Ops().Openat(fd, part, O_PATH | O_DIRECTORY, 0);
+    Ops().Close(fd);
+    fd = next;
+  }
+  if (fd >= 0) Ops().Close(fd);
+  return -1;
+}
+
+bool TryDirectory(int dirFd, const char* dirPath) {
+  char name[NAME_MAX + 1];
+  if (dirFd < 0 || !WriteInto(dirFd, name)) return false;
+  if (dirPath == nullptr || std::strcmp(dirPath, ".") == 0)
+    std::snprintf(g_Path, sizeof g_Path, "%s", name);
+  else if (std::strcmp(dirPath, "/") == 0)
+    std::snprintf(g_Path, sizeof g_Path, "/%s", name);
+  else
+    std::snprintf(g_Path, sizeof g_Path, "%s/%s", dirPath, name);
+  return true;
+}
+
+bool TryMadeDirectory(const char* path) {
+  int fd = MakeDirectories(path);
+  if (fd < 0) return false;
+  bool ok = TryDirectory(fd, path);
+  Ops().Close(fd);
+  return ok;
+}
+
+}  // namespace
+
+void ResetRescueCopy() {
+  g_Loaded = false;
+  g_Written = false;
+  g_Path[0] = 0;
+}
+
+void NoteCourseListLoaded() {
+  g_Loaded = true;
+  g_LoadedGeneration = CourseListGeneration();
+}
+
+const char* WriteRescueCopy(int code) {
+  if (code == 0 || code == CodeScriptEnd || !g_Loaded || Head() == nullptr ||
+      CourseListGeneration() == g_LoadedGeneration)
+    return nullptr;
+  g_Loaded = false;  // once per run
+  char dir[PATH_MAX];
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  const char* tmp = std::getenv("TMPDIR");
+  bool ok = TryDirectory(CourseFileDirectory(), CourseFileDirectoryPath());
+  if (!ok && state != nullptr && state[0] == '/' &&
+      std::snprintf(dir, sizeof dir, "%s/grades", state) < static_cast<int>(sizeof dir))
+    ok = TryMadeDirectory(dir);
+  else if (!ok && home != nullptr && home[0] == '/' &&
+           std::snprintf(dir, sizeof dir, "%s/.local/state/grades", home) <
+               static_cast<int>(sizeof dir))
+    ok = TryMadeDirectory(dir);
+  if (!ok) {
+    const char* t = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+    int fd = Ops().Open(t, O_PATH | O_DIRECTORY, 0);
+    ok = TryDirectory(fd, t);
+    if (fd >= 0) Ops().Close(fd);
+  }
+  g_Written = ok;
+  return ok ? g_Path : nullptr;
+}
+
+const char* RescueCopyPath() {
+  return g_Written ? g_Path : nullptr;
+}
+
+std::string RescueMessage(const char* path) {
+  return std::string("the classes of this session are kept in ") + path;
+}

@@ -1,0 +1,614 @@
+// The commands beside the screens, run in-process on data files in a fresh directory:
+// goldens worked out by hand on one fixture with every kind of class the scale and the
+// credit rule tell apart, the report against the G screen on random lists, what target
+// promises against what the G screen then shows, every byte value through the machine
+// formats, and the exit statuses with their messages.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "core/course_file.h"
+#include "core/course_list.h"
+#include "core/file_ops.h"
+#include "core/grading.h"
+#include "platform/file_io.h"
+#include "support/fixture.h"
+#include "support/scripted_console.h"
+#include "support/view_fixture.h"
+#include "views/gpa_report.h"
+
+namespace {
+
+struct CliRun {
+  int Status;
+  std::string Out;
+  std::string Err;
+};
+
+CliRun Cli(std::vector<std::string> args) {
+  args.insert(args.begin(), "grades");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  char* outBuf = nullptr;
+  char* errBuf = nullptr;
+  size_t outLen = 0, errLen = 0;
+  std::FILE* out = open_memstream(&outBuf, &outLen);
+  std::FILE* err = open_memstream(&errBuf, &errLen);
+  SetFileOps(PosixFileOps());
+  CliRun run;
+  run.Status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+  std::fclose(out);
+  std::fclose(err);
+  run.Out.assign(outBuf, outLen);
+  run.Err.assign(errBuf, errLen);
+  std::free(outBuf);
+  std::free(errBuf);
+  SetCourseFilePath(nullptr);
+  ReleaseCourseList();
+  return run;
+}
+
+// The fixture: every kind of class the scale and the credit rule distinguish.
+//  1 FALL 21    A1 101 CALCULUS    3 A    counted, 4.0 points
+//  2 FALL 21    B2 102 PHYSICS     1 B+   counted, a point value just below 3.3
+//  3 FALL 21    C3 103 ART         3 a    not counted: case
+//  4 SPRING 22  D4 104 CHEMISTRY   X B    counted with 0 credits: a letter as credits
+//  5 SPRING 22  E5 105 BIOLOGY     3 W    not counted: a word grade
+//  6 SPRING 22  F6 106 HISTORY     2 F    counted, 0 points
+//  7 FALL 21    G7 107 MUSIC       2 C    counted; FALL 21 again, behind SPRING 22
+//  8 Fall 21    A1 101 CALCULUS II 3 "A " not counted: a blank; same key as class 1;
+//                                          the semester differs from FALL 21 in case
+//  9 Fall 21    H8 108 LAB         "" D   counted with 0 credits: none given
+// 10 SUMMER 22  I9 109 SEMINAR     3 ""   not counted: no grade
+std::vector<CourseRecord> Fixture() {
+  return {MakeCourse("FALL 21", "A1", "101", "CALCULUS", "A", "3"),
+          MakeCourse("FALL 21", "B2", "102", "PHYSICS", "B+", "1"),
+          MakeCourse("FALL 21", "C3", "103", "ART", "a", "3"),
+          MakeCourse("SPRING 22", "D4", "104", "CHEMISTRY", "B", "X"),
+          MakeCourse("SPRING 22", "E5", "105", "BIOLOGY", "W", "3"),
+          MakeCourse("SPRING 22", "F6", "106", "HISTORY", "F", "2"),
+          MakeCourse("FALL 21", "G7", "107", "MUSIC", "C", "2"),
+          MakeCourse("Fall 21", "A1", "101", "CALCULUS II", "A ", "3"),
+          MakeCourse("Fall 21", "H8", "108", "LAB", "D", ""),
+          MakeCourse("SUMMER 22", "I9", "109", "SEMINAR", "", "3")};
+}
+
+// The figures of the fixture, by hand. B+ is 82 33 33 33 33 53: 2 x (1 + 0x5333333333 /
+// 2^39) = 3.2999999999992724. Sums truncate to 40 bits in list order:
+//   FALL 21: 1x4 = 12 (3 credits x A); 12 + 3.2999999999992724 = 15.2999999999992724, in
+//   [8,16) the last bit is 2^-36, so it truncates to 15.299999999988358; + 2x2 = 4 gives
+//   19.299999999988358 exactly (in [16,32) the last bit is 2^-35 and the sum lies on it):
+//   shortest 19.29999999998836. Credits 3+1+2 = 6. 19.29999999998836 / 6 =
+//   3.21666666666473, truncated 3.2166666666635138: "3.22".
+//   SPRING 22: credits 0 (X) + 2 (F) = 2, points 0 + 0 = 0: "0.00".
+//   Fall 21: only class 9 counts, with 0 credits: credits 0, "-". SUMMER 22: nothing: "-".
+//   Cumulative: through FALL 21 the FALL 21 classes alone (1, 2, 7): 6, "3.22"; through
+//   SPRING 22 classes 1, 2, 4, 6, 7 in list order: the same sum (4 and 6 add 0) over 8
+//   credits: 19.29999999998836 / 8 = 2.412499999998545: "2.41"; later semesters add 0
+//   credits: 8, "2.41". The total is the G screen's: 8 credits, 2.41.
+//   Not counted: 3, 5, 8, 10: four.
+
+class CliTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override {
+    unsetenv("GRADES_FILE");
+    WriteCourses(Fixture());
+  }
+};
+
+TEST_F(CliTest, ReportText) {
+  CliRun r = Cli({"report", "--ascii"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+  const std::string want =
+      "SEMESTER     CLASSES  CREDITS  NOT COUNTED   GPA  CUM CREDITS  CUM GPA\n"
+      "FALL 21            4        6            1  3.22            6     3.22\n"
+      "SPRING 22          3        2            1  0.00            8     2.41\n"
+      "Fall 21            2        0            1     -            8     2.41\n"
+      "SUMMER 22          1        0            1     -            8     2.41\n"
+      "TOTAL             10        8            4  2.41\n"
+      "\n"
+      "GPA per semester on a scale of 0 to 4, each # a tenth of a grade point:\n"
+      "FALL 21     |################################        | 3.22  cumulative 3.22\n"
+      "SPRING 22   |                                        | 0.00  cumulative 2.41\n"
+      "Fall 21     |                                        |    -  cumulative 2.41\n"
+      "SUMMER 22   |                                        |    -  cumulative 2.41\n";
+  EXPECT_EQ(r.Out, want);
+}
+
+TEST_F(CliTest, ReportClassesText) {
+  CliRun r = Cli({"report", "--classes", "--ascii"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  // Class lines: place, section, number, name, credits, grade, grade points, quality
+  // points (credits x points, two decimals: 1 x 3.2999999999992724 shows 3.30).
+  std::vector<std::string> want = {
+      "       1  A1    101.00  CALCULUS                                 3  A   4.00  12.00",
+      "       2  B2    102.00  PHYSICS                                  1  B+  3.30   3.30",
+      "       3  C3    103.00  ART                                      3  a      -      -  not "
+      "counted: grade 'a' is not on the scale; it differs from A only in case or "
+      "blanks",
+      "       4  D4    104.00  CHEMISTRY                                X  B   3.00   0.00  "
+      "credits 'X' are not a single digit, so the class counts with 0 credits",
+      "       9  H8    108.00  LAB                                         D   1.00   0.00  no "
+      "credits are given, so the class counts with 0 credits",
+      "      10  I9    109.00  SEMINAR                                  3         -      -  not "
+      "counted: grade '' (no grade) is not a letter grade on the scale"};
+  for (const std::string& line : want)
+    EXPECT_NE(r.Out.find(line + "\n"), std::string::npos) << line;
+  // Each class under its own semester: 7 (FALL 21) before the SPRING 22 row.
+  EXPECT_LT(r.Out.find("\n       7  G7"), r.Out.find("\nSPRING 22"));
+  EXPECT_GT(r.Out.find("\n       4  D4"), r.Out.find("\nSPRING 22"));
+}
+
+TEST_F(CliTest, ReportCsv) {
+  CliRun r = Cli({"report", "--format", "csv"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  const std::string want =
+      "kind,semester,classes,credits,not_counted,quality_points,gpa,gpa_text,cumulative_credits,"
+      "cumulative_quality_points,cumulative_gpa,cumulative_gpa_text\r\n"
+      "semester,FALL 21,4,6,1,19.29999999998836,3.2166666666635138,3.22,6,19.29999999998836,"
+      "3.2166666666635138,3.22\r\n"
+      "semester,SPRING 22,3,2,1,0,0,0.00,8,19.29999999998836,2.412499999998545,2.41\r\n"
+      "semester,Fall 21,2,0,1,0,,-,8,19.29999999998836,2.412499999998545,2.41\r\n"
+      "semester,SUMMER 22,1,0,1,0,,-,8,19.29999999998836,2.412499999998545,2.41\r\n"
+      "total,,10,8,4,19.29999999998836,2.412499999998545,2.41,,,,\r\n";
+  EXPECT_EQ(r.Out, want);
+}
+
+TEST_F(CliTest, ReportJson) {
+  CliRun r = Cli({"report", "--format", "json"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  const std::string cum8 =
+      "\"cumulative_credits\":8,\"cumulative_quality_points\":19.29999999998836,"
+      "\"cumulative_gpa\":2.412499999998545,\"cumulative_gpa_text\":\"2.41\"}";
+  const std::string want =
+      "{\n  \"file\": \"GRDBK2\",\n  \"semesters\": [\n"
+      "    {\"semester\":\"FALL 21\",\"classes\":4,\"not_counted\":1,\"credits\":6,"
+      "\"quality_points\":19.29999999998836,\"gpa\":3.2166666666635138,\"gpa_text\":\"3.22\","
+      "\"cumulative_credits\":6,\"cumulative_quality_points\":19.29999999998836,"
+      "\"cumulative_gpa\":3.2166666666635138,\"cumulative_gpa_text\":\"3.22\"},\n"
+      "    {\"semester\":\"SPRING 22\",\"classes\":3,\"not_counted\":1,\"credits\":2,"
+      "\"quality_points\":0.0,\"gpa\":0.0,\"gpa_text\":\"0.00\"," +
+      cum8 +
+      ",\n"
+      "    {\"semester\":\"Fall 21\",\"classes\":2,\"not_counted\":1,\"credits\":0,"
+      "\"quality_points\":0.0,\"gpa\":null,\"gpa_text\":\"-\"," +
+      cum8 +
+      ",\n"
+      "    {\"semester\":\"SUMMER 22\",\"classes\":1,\"not_counted\":1,\"credits\":0,"
+      "\"quality_points\":0.0,\"gpa\":null,\"gpa_text\":\"-\"," +
+      cum8 +
+      "\n  ],\n"
+      "  \"total\": {\"classes\":10,\"not_counted\":4,\"credits\":8,"
+      "\"quality_points\":19.29999999998836,\"gpa\":2.412499999998545,\"gpa_text\":\"2.41\"}\n"
+      "}\n";
+  EXPECT_EQ(r.Out, want);
+}
+
+TEST_F(CliTest, CheckText) {
+  CliRun r = Cli({"check"});
+  EXPECT_EQ(r.Status, 1);
+  const std::string want =
+      "class 3 (FALL 21, section C3, number 103.00, ART): not counted: grade 'a' is not on the "
+      "scale; it differs from A only in case or blanks\n"
+      "class 4 (SPRING 22, section D4, number 104.00, CHEMISTRY): credits 'X' are not a single "
+      "digit, so the class counts with 0 credits\n"
+      "class 5 (SPRING 22, section E5, number 105.00, BIOLOGY): not counted: grade 'W' "
+      "(withdrawn) is not a letter grade on the scale\n"
+      "class 8 (Fall 21, section A1, number 101.00, CALCULUS II): not counted: grade 'A ' is "
+      "not on the scale; it differs from A only in case or blanks\n"
+      "class 8 (Fall 21, section A1, number 101.00, CALCULUS II): the deletion and change "
+      "screens cannot reach it: class 1 has the same section and course number\n"
+      "class 8 (Fall 21, section A1, number 101.00, CALCULUS II): semester 'Fall 21' differs "
+      "from 'FALL 21' only in case or blanks; the report shows them apart\n"
+      "class 9 (Fall 21, section H8, number 108.00, LAB): no credits are given, so the class "
+      "counts with 0 credits\n"
+      "class 10 (SUMMER 22, section I9, number 109.00, SEMINAR): not counted: grade '' (no "
+      "grade) is not a letter grade on the scale\n";
+  EXPECT_EQ(r.Out, want);
+}
+
+TEST_F(CliTest, CheckJsonAndCleanRecord) {
+  CliRun r = Cli({"check", "--format", "json"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Out.find("{\"place\":8,\"semester\":\"Fall 21\",\"section\":\"A1\",\"number\":"
+                       "\"101.00\",\"name\":\"CALCULUS II\",\"kind\":\"unreachable\""),
+            std::string::npos)
+      << r.Out;
+  EXPECT_NE(r.Out.find("\"count\": 8\n}\n"), std::string::npos) << r.Out;
+
+  WriteCourses({MakeCourse("FALL 21", "A1", "101", "CALCULUS", "A", "3")});
+  r = Cli({"check"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Out, "GRDBK2: nothing found: every class counts as the G screen counts it\n");
+}
+
+TEST_F(CliTest, WhatIf) {
+  // Before: 8 credits, 2.41 (above). --grade B2:102=A: class 2 counts 1 x 4 = 4, so the
+  // sums run 12, 16, 16 (class 4, 0 credits), then class 6 is gone (--drop F6:106), 20
+  // (class 7), 20 (class 9), all exact. --add 3:A- appends 3 x A-: A- is 82 33 33 33 33 73
+  // = 2 x (1 + 0x7333333333 / 2^39) = 3.7999999999992724, times 3 = 11.3999999999978,
+  // truncated in [8,16) to a multiple of 2^-36: 11.39999999999418; 20 + that =
+  // 31.39999999999418 (exact in [16,32)). Credits 3+1+0+2+0+3 = 9: 3.48888...: "3.49".
+  // Difference: +1 credit, 3.49 - 2.41 = +1.08.
+  CliRun r = Cli({"whatif", "--grade", "B2:102=A", "--drop", "F6:106", "--add", "3:A-"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "          CREDITS   GPA\n"
+            "BEFORE          8  2.41\n"
+            "AFTER           9  3.49\n"
+            "CHANGE         +1 +1.08\n");
+  // The changes apply in the order typed: a class dropped first cannot then be regraded.
+  r = Cli({"whatif", "--drop", "B2:102", "--grade", "B2:102=A"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "grades: GRDBK2: --grade B2:102=A: no class with section B2 number 102.00\n");
+  // The first match in list order: A1 101 is class 1, not class 8.
+  r = Cli({"whatif", "--drop", "A1:101", "--format", "json"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  // Without class 1 the sum is formed afresh: 3.2999999999992724 (B+) + 4 (class 7) =
+  // 7.2999999999992724, whose last bit in [4,8) is 2^-37: B+ is 0xD333333333 x 2^-38, the
+  // sum 0x1D333333333 x 2^-38, odd, so it truncates by 2^-38 to 7.299999999995634. Over
+  // 5 credits: 1.4599999999991269 after truncation: "1.46"; 1.46 - 2.41 = -0.95.
+  EXPECT_NE(
+      r.Out.find("\"after\":{\"credits\":5,\"gpa\":1.4599999999991269,\"gpa_text\":\"1.46\"}"),
+      std::string::npos)
+      << r.Out;
+  EXPECT_NE(r.Out.find("\"difference\":{\"credits\":-3,\"gpa_text\":\"-0.95\"}"), std::string::npos)
+      << r.Out;
+}
+
+TEST_F(CliTest, Target) {
+  // 8 credits, 19.29999999998836 points. 3.00 after 12 more: an average x with
+  // (19.3 + 12x) / 20 >= 2.995 needs x >= 3.3841...: "3.39". B+ (3.3) gives
+  // (19.3 + 39.6) / 20 = 2.945: "2.94" (a hair below, truncated); A- gives
+  // (19.3 + 45.6) / 20 = 3.245: "3.24" or "3.25"; so the lowest grade is A-.
+  CliRun r = Cli({"target", "3", "--credits", "12"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("Needed: an average of 3.39 grade points over the 12 more credits\n"),
+            std::string::npos)
+      << r.Out;
+  EXPECT_NE(r.Out.find("Lowest single grade that gets there: A- on all 12 more credits"),
+            std::string::npos)
+      << r.Out;
+  // 4.00 cannot be reached over 8 lower credits; 1.00 is certain with F:
+  // 19.3 / (8 + 10) = 1.07.
+  r = Cli({"target", "4", "--credits", "1", "--format", "json"});
+  EXPECT_NE(r.Out.find("\"status\":\"unreachable\",\"lowest_grade\":null"), std::string::npos)
+      << r.Out;
+  r = Cli({"target", "1.00", "--credits", "10"});
+  EXPECT_NE(r.Out.find("Already certain: even F on all 10 more credits gives 1.07\n"),
+            std::string::npos)
+      << r.Out;
+}
+
+// ---- errors and exit statuses
+
+TEST_F(CliTest, UsageErrorsExitTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;  // part of the first line
+    std::string usage;   // the usage line's start
+  };
+  const Case cases[] = {
+      {{"bogus"}, "bogus", "usage: grades [-f FILE] [COMMAND"},
+      {{"report", "--bogus"}, "--bogus", "usage: grades [-f FILE] report"},
+      {{"report", "--format", "xml"}, "xml", "usage: grades [-f FILE] report"},
+      {{"check", "--format", "csv"}, "csv", "usage: grades [-f FILE] check"},
+      {{"whatif", "--add", "3:E"},
+       "A, A-, B+, B, B-, C+, C, C-, D+, D, F",
+       "usage: grades [-f FILE] whatif"},
+      {{"whatif", "--add", "12:A"}, "one digit", "usage: grades [-f FILE] whatif"},
+      {{"whatif", "--add", "3:a"}, "not on the scale", "usage: grades [-f FILE] whatif"},
+      {{"whatif", "--drop", "A1:0"}, "out of range", "usage: grades [-f FILE] whatif"},
+      {{"whatif", "--drop", "A1:1000"}, "out of range", "usage: grades [-f FILE] whatif"},
+      {{"whatif", "--drop", "A1:999.996"}, "out of range", "usage: grades [-f FILE] whatif"},
+      {{"whatif", "--drop", "A1:x"}, "not a course number", "usage: grades [-f FILE] whatif"},
+      {{"whatif", "--drop", "ABCDE:101"}, "longer than 4", "usage: grades [-f FILE] whatif"},
+      {{"whatif", "--grade", "A1:101"}, "SECTION:NUMBER=GRADE", "usage: grades [-f FILE] whatif"},
+      {{"target", "4.01", "--credits", "3"}, "between 0 and 4", "usage: grades [-f FILE] target"},
+      {{"target", "3,5", "--credits", "3"}, "between 0 and 4", "usage: grades [-f FILE] target"},
+      {{"target", "3.5", "--credits", "0"}, "from 1 to", "usage: grades [-f FILE] target"},
+      {{"target", "3.5", "--credits", "-2"}, "", "usage: grades [-f FILE] target"},
+      {{"target", "3.5"}, "--credits", "usage: grades [-f FILE] target"},
+      {{"target", "--credits", "3"}, "GPA", "usage: grades [-f FILE] target"},
+      {{"help", "nothing"}, "nothing", "usage: grades [-f FILE] [COMMAND"},
+  };
+  const std::string before = ReadFile("GRDBK2");
+  for (const Case& k : cases) {
+    CliRun r = Cli(k.args);
+    std::string what = k.args[0] + " " + (k.args.size() > 1 ? k.args[1] : "") + " " +
+                       (k.args.size() > 2 ? k.args[2] : "");
+    EXPECT_EQ(r.Status, 2) << what;
+    EXPECT_EQ(r.Out, "") << what;
+    size_t firstEnd = r.Err.find('\n');
+    ASSERT_NE(firstEnd, std::string::npos) << what;
+    EXPECT_EQ(r.Err.rfind("grades: ", 0), 0u) << what << ": " << r.Err;
+    EXPECT_NE(r.Err.substr(0, firstEnd).find(k.reason), std::string::npos) << what << ": " << r.Err;
+    EXPECT_EQ(r.Err.compare(firstEnd + 1, k.usage.size(), k.usage), 0) << what << ": " << r.Err;
+    EXPECT_EQ(r.Err.back(), '\n');
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 2) << what << ": " << r.Err;
+  }
+  EXPECT_EQ(ReadFile("GRDBK2"), before);
+}
+
+TEST_F(CliTest, FileErrorsExitOneAndCreateNothing) {
+  unlink("GRDBK2");
+  for (const char* command : {"report", "check"}) {
+    CliRun r = Cli({command});
+    EXPECT_EQ(r.Status, 1) << command;
+    EXPECT_EQ(r.Err, "grades: GRDBK2: no such file\n") << command;
+  }
+  CliRun r = Cli({"target", "3", "--credits", "3"});
+  EXPECT_EQ(r.Err, "grades: GRDBK2: no such file\n");
+  EXPECT_FALSE(FileExists("GRDBK2"));
+
+  // Ending inside the list: two records, the second still saying another follows.
+  std::string image = FileImage({ClassNo(0), ClassNo(1), ClassNo(2)});
+  WriteFile("GRDBK2", image.substr(0, 2 * sizeof(CourseRecord)));
+  r = Cli({"report"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("grades: GRDBK2: the file ends inside the list"), std::string::npos)
+      << r.Err;
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(ReadFile("GRDBK2").size(), 2 * sizeof(CourseRecord));
+
+  mkdir("adir", 0755);
+  r = Cli({"-f", "adir", "check"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "grades: adir: is a directory, not a data file\n");
+
+  // A file too short for a record is an empty list to a reader, left as it is.
+  WriteFile("GRDBK2", "short");
+  r = Cli({"target", "3", "--credits", "3"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("holds no class"), std::string::npos) << r.Err;
+  r = Cli({"report", "--format", "csv"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_NE(r.Out.find("\r\ntotal,,0,0,0,0,,-,,,,\r\n"), std::string::npos) << r.Out;
+  EXPECT_EQ(ReadFile("GRDBK2"), "short");
+}
+
+TEST_F(CliTest, FileNamedByOptionOrEnvironment) {
+  mkdir("sub", 0755);
+  WriteFile("sub/mine", FileImage({MakeCourse("S", "A", "1", "N", "B", "3")}));
+  WriteFile("sub/env", FileImage({MakeCourse("S", "A", "1", "N", "C", "3")}));
+  auto total = [](const CliRun& r) { return r.Out.substr(r.Out.rfind("total,")); };
+  EXPECT_EQ(total(Cli({"-f", "sub/mine", "report", "--format", "csv"})),
+            "total,,1,3,0,9,3,3.00,,,,\r\n");
+  EXPECT_EQ(total(Cli({"report", "--format", "csv", "-f", "sub/mine"})),
+            "total,,1,3,0,9,3,3.00,,,,\r\n");
+  setenv("GRADES_FILE", "sub/env", 1);
+  EXPECT_EQ(total(Cli({"report", "--format", "csv"})), "total,,1,3,0,6,2,2.00,,,,\r\n");
+  EXPECT_EQ(total(Cli({"-f", "sub/mine", "report", "--format", "csv"})),
+            "total,,1,3,0,9,3,3.00,,,,\r\n");
+  // No command: the screens are to run, on the file named.
+  std::vector<const char*> argv = {"grades", "-f", "sub/mine"};
+  EXPECT_EQ(RunCommandLine(3, argv.data(), stdout, stderr), RunTheScreens);
+  EXPECT_STREQ(CourseFilePath(), "sub/mine");
+  EXPECT_EQ(RunCommandLine(1, argv.data(), stdout, stderr), RunTheScreens);
+  EXPECT_STREQ(CourseFilePath(), "sub/env");
+  unsetenv("GRADES_FILE");
+  EXPECT_EQ(RunCommandLine(1, argv.data(), stdout, stderr), RunTheScreens);
+  EXPECT_STREQ(CourseFilePath(), "GRDBK2");
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  CliRun r = Cli({"--version"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Out.rfind("grades ", 0), 0u);
+  for (const char* command : {"report", "whatif", "target", "check"}) {
+    CliRun a = Cli({"help", command});
+    CliRun b = Cli({command, "--help"});
+    EXPECT_EQ(a.Status, 0) << command;
+    EXPECT_EQ(b.Status, 0) << command;
+    EXPECT_NE(a.Out.find("--format"), std::string::npos) << command;
+    EXPECT_NE(a.Out.find(command), std::string::npos) << command;
+  }
+  r = Cli({"help", "whatif"});
+  for (const char* option : {"--add", "--grade", "--drop"})
+    EXPECT_NE(r.Out.find(option), std::string::npos);
+  r = Cli({"--help"});
+  EXPECT_EQ(r.Status, 0);
+  for (const char* command : {"report", "whatif", "target", "check", "-f"})
+    EXPECT_NE(r.Out.find(command), std::string::npos) << command;
+}
+
+// ---- every byte value
+
+bool ValidUtf8WithoutControls(const std::string& s, std::string& why) {
+  for (size_t i = 0; i < s.size();) {
+    auto b = static_cast<uint8_t>(s[i]);
+    if (b < 0x80) {
+      if ((b < 0x20 && b != '\n' && b != '\r') || b == 0x7F) {
+        why = "control byte " + std::to_string(b) + " at " + std::to_string(i);
+        return false;
+      }
+      ++i;
+      continue;
+    }
+    int extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) {
+      why = "bad lead byte at " + std::to_string(i);
+      return false;
+    }
+    uint32_t c = b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      auto n = static_cast<uint8_t>(s[i + static_cast<size_t>(k)]);
+      if ((n & 0xC0) != 0x80) {
+        why = "bad continuation at " + std::to_string(i);
+        return false;
+      }
+      c = (c << 6) | (n & 0x3F);
+    }
+    if (c < 0xA0 && c >= 0x80) {
+      why = "C1 control at " + std::to_string(i);
+      return false;
+    }
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return true;
+}
+
+TEST_F(CliTest, EveryByteLeavesAsAGlyph) {
+  // Each byte value in every text field of some class: 256 classes, byte b at every
+  // place of section, teacher, credits, grade, name and semester.
+  std::vector<CourseRecord> list;
+  for (int b = 0; b < 256; ++b) {
+    CourseRecord rec = MakeCourse("", "", std::to_string(b + 1), "", "", "");
+    std::string one(1, static_cast<char>(b));
+    rec.Section.Assign(std::string(4, one[0]));
+    rec.Teacher.Assign(std::string(25, one[0]));
+    rec.Credits.Assign(one);
+    rec.Grade.Assign(std::string(b % 2 ? 1 : 2, one[0]));
+    rec.CourseName.Assign(std::string(40, one[0]));
+    rec.Semester.Assign(std::string(11, one[0]));
+    list.push_back(rec);
+  }
+  WriteCourses(list);
+  const std::vector<std::vector<std::string>> runs = {{"report", "--classes"},
+                                                      {"report", "--classes", "--ascii"},
+                                                      {"report", "--classes", "--format", "csv"},
+                                                      {"report", "--classes", "--format", "json"},
+                                                      {"check"},
+                                                      {"check", "--format", "json"}};
+  for (const auto& args : runs) {
+    CliRun r = Cli(args);
+    std::string what = args[0] + " " + args.back();
+    EXPECT_LE(r.Status, 1) << what << ": " << r.Err;
+    EXPECT_GT(r.Out.size(), 256u * 10) << what;
+    std::string why;
+    EXPECT_TRUE(ValidUtf8WithoutControls(r.Out, why)) << what << ": " << why;
+    // Line breaks are the output's own: one per row, never a stored 10 or 13.
+    for (size_t i = 0; i < r.Out.size(); ++i)
+      if (r.Out[i] == '\r') {
+        EXPECT_EQ(r.Out[i + 1], '\n') << what;
+      }
+  }
+  // Every line of the CSV is a row: header, 256 semester rows, 256 class rows, total.
+  CliRun csv = Cli({"report", "--classes", "--format", "csv"});
+  EXPECT_EQ(std::count(csv.Out.begin(), csv.Out.end(), '\n'), 1 + 256 + 256 + 1);
+  EXPECT_EQ(std::count(csv.Out.begin(), csv.Out.end(), '\n'),
+            std::count(csv.Out.begin(), csv.Out.end(), '\r'));
+}
+
+// ---- the report against the G screen
+
+class CliScreenTest : public ViewTest {
+ protected:
+  TempDir dir;
+  // The G screen's total and average for the list now loaded, read off its cells.
+  std::pair<std::string, std::string> Screen() {
+    sc = ScriptedConsole{};
+    InitConsole(sc);
+    sc.Keys(" ");
+    ClearScreen();
+    GotoXY(1, 19);
+    ShowGpaReport();
+    std::string row = RowText(::Screen(), 3);
+    if (RowText(::Screen(), 1).rfind("TOTAL NUMBER", 0) != 0) return {"0", "-"};
+    auto trim = [](std::string t) {
+      t.erase(0, t.find_first_not_of(' '));
+      t.erase(t.find_last_not_of(' ') + 1);
+      return t;
+    };
+    return {trim(row.substr(0, 14)), trim(row.substr(40))};
+  }
+};
+
+TEST_F(CliScreenTest, ReportTotalIsTheGScreens) {
+  static const char* const Grades[] = {"A", "A-", "B+", "B",  "B-", "C+", "C", "C-", "D+",
+                                       "D", "F",  "a",  "A ", "P",  "W",  "",  "E",  "b+"};
+  static const char* const Credits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "X", ""};
+  static const char* const Semesters[] = {"FALL 20", "SPRING 21", "FALL 21", "fall 20"};
+  std::mt19937 rng(20240611);
+  unsetenv("GRADES_FILE");
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<CourseRecord> list;
+    int n = 1 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < n; ++i)
+      list.push_back(MakeCourse(Semesters[rng() % 4], "S", std::to_string(101 + i), "N",
+                                Grades[rng() % 18], Credits[rng() % 12]));
+    WriteCourses(list);
+    CliRun r = Cli({"report", "--format", "csv"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    // total,,classes,credits,not_counted,quality,gpa,gpa_text,,,,
+    std::string total = r.Out.substr(r.Out.rfind("total,"));
+    std::vector<std::string> f;
+    size_t start = 0;
+    for (size_t comma; (comma = total.find(',', start)) != std::string::npos; start = comma + 1)
+      f.push_back(total.substr(start, comma - start));
+    CreatePlaceholderHead();
+    ReadCourseFileOnly();
+    auto [credits, average] = Screen();
+    if (average == "-") {
+      EXPECT_EQ(f[7], "-") << "round " << round;
+    } else {
+      EXPECT_EQ(f[3], credits) << "round " << round;
+      EXPECT_EQ(f[7], average) << "round " << round;
+    }
+  }
+}
+
+// What target promises, the G screen then shows: the list with the credits appended as
+// classes of at most 9 credits of the grade named shows at least the target, and of the
+// next grade down (when there is one) shows less.
+TEST_F(CliScreenTest, TargetPromiseHoldsOnTheGScreen) {
+  struct Case {
+    std::vector<CourseRecord> list;
+    const char* gpa;
+    int credits;
+  };
+  const std::vector<CourseRecord> mixed = {MakeCourse("F", "A", "1", "N", "B+", "3"),
+                                           MakeCourse("F", "B", "2", "N", "C-", "4"),
+                                           MakeCourse("F", "C", "3", "N", "A-", "2")};
+  const std::vector<CourseRecord> none = {MakeCourse("F", "A", "1", "N", "W", "3")};
+  const Case cases[] = {{mixed, "3.5", 12},  {mixed, "3.00", 20}, {mixed, "2.5", 1},
+                        {mixed, "3.13", 7},  {mixed, "1", 30},    {mixed, "3.8", 100},
+                        {none, "3.3", 9},    {none, "2.71", 10},  {mixed, "0", 5},
+                        {mixed, "2.35", 17}, {mixed, "4", 40}};
+  const std::vector<std::string> upward = {"F",  "D", "D+", "C-", "C", "C+",
+                                           "B-", "B", "B+", "A-", "A"};
+  for (const Case& k : cases) {
+    WriteCourses(k.list);
+    CliRun r = Cli({"target", k.gpa, "--credits", std::to_string(k.credits), "--format", "json"});
+    std::string what = std::string(k.gpa) + " over " + std::to_string(k.credits);
+    ASSERT_EQ(r.Status, 0) << what << r.Err;
+    size_t at = r.Out.find("\"lowest_grade\":");
+    ASSERT_NE(at, std::string::npos) << r.Out;
+    std::string rest = r.Out.substr(at + 15);
+    auto shown = [&](const std::string& grade) {
+      std::vector<CourseRecord> list = k.list;
+      for (int left = k.credits; left > 0; left -= 9)
+        list.push_back(
+            MakeCourse("NEXT", "Z", "999", "N", grade, std::to_string(std::min(left, 9))));
+      WriteCourses(list);
+      CreatePlaceholderHead();
+      ReadCourseFileOnly();
+      return Screen().second;
+    };
+    int target = static_cast<int>(std::lround(std::atof(k.gpa) * 100));
+    auto hundredths = [](const std::string& t) {
+      return t == "-" ? -1 : static_cast<int>(std::lround(std::atof(t.c_str()) * 100));
+    };
+    if (rest.rfind("null", 0) == 0) {
+      EXPECT_LT(hundredths(shown("A")), target) << what << ": unreachable, yet A gets there";
+      continue;
+    }
+    std::string grade = rest.substr(1, rest.find('"', 1) - 1);
+    auto place = std::find(upward.begin(), upward.end(), grade);
+    ASSERT_NE(place, upward.end()) << grade;
+    EXPECT_GE(hundredths(shown(grade)), target) << what << " with " << grade;
+    if (place != upward.begin()) {
+      EXPECT_LT(hundredths(shown(*(place - 1))), target) << what << " with " << *(place - 1);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// The classes of a session that ends without its save: kept in a rescue copy, an
+// ordinary data file of mode 0600, while GRDBK2 stays as it was; none after Q, Y, after
+// a save, or when nothing changed.
+#include "core/rescue_copy.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/grades_app.h"
+#include "core/course_file.h"
+#include "core/program_end.h"
+#include "platform/file_io.h"
+#include "support/faulty_files.h"
+#include "support/fixture.h"
+
+namespace {
+
+const CourseRecord kTyped = MakeCourse("FALL 2025", "A1", "101", "INTRO", "A", "3", "SMITH");
+
+void TypeOneClass(ScriptedConsole& sc) {
+  sc.Keys("U").Keys("1").Enter().Keys("FALL 2025").Enter();
+  sc.Keys("A1").Enter().Key(24).Keys("101").Enter().Keys("SMITH").Enter();
+  sc.Keys("3").Keys("A").Enter().Keys("INTRO").Enter();
+}
+
+// Ends the run as a termination signal does (the key wait throws 255), or as memory
+// running out does, once its keys are used up.
+struct EndingConsole : ScriptedConsole {
+  int Code = CodeSignal;
+  bool NoMemory = false;
+  void EndIfDone() {
+    if (KeysLeft() > 0) return;
+    if (NoMemory) throw std::bad_alloc();
+    throw ProgramEnd{Code};
+  }
+  KeyEvent ReadKey() override {
+    EndIfDone();
+    return ScriptedConsole::ReadKey();
+  }
+  void WaitForKey() override {
+    EndIfDone();
+    ScriptedConsole::WaitForKey();
+  }
+};
+
+std::string Expected(const std::string& path) {
+  return "the classes of this session are kept in " + path;
+}
+
+void ExpectRescued(const std::string& where, const std::vector<CourseRecord>& list) {
+  const char* path = RescueCopyPath();
+  ASSERT_NE(path, nullptr) << "no rescue copy";
+  EXPECT_EQ(RescueMessage(path), Expected(path));
+  EXPECT_EQ(std::string(path).rfind(where, 0), 0u) << path;
+  EXPECT_TRUE(ReadFile(path) == FileImage(list)) << "the copy is not the session's list";
+  struct stat st {};
+  ASSERT_EQ(stat(path, &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // An ordinary data file: the program loads it and saves the same list.
+  const std::string copy = path;
+  SetCourseFilePath(copy.c_str());
+  ScriptedConsole sc;
+  sc.Keys("S");
+  EXPECT_EQ(RunProgram(sc), 0);
+  SetCourseFilePath(nullptr);
+  EXPECT_TRUE(ReadFile(copy) == FileImage(list));
+}
+
+TEST(RescueCopy, ASignalOrAFailureWithUnsavedChangesKeepsThem) {
+  struct Case {
+    const char* What;
+    int Code;
+    bool NoMemory;
+  } cases[] = {
+      {"SIGHUP, SIGTERM or SIGINT", CodeSignal, false},
+      {"a failed terminal write", EIO, false},
+      {"memory running out", CodeOutOfMemory, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempDir dir;
+    WriteCourses(Classes(2));
+    EndingConsole sc;
+    sc.Code = c.Code;
+    sc.NoMemory = c.NoMemory;
+    TypeOneClass(sc);
+    EXPECT_EQ(RunProgram(sc), c.Code);
+    ExpectSaved(Classes(2), "the data file stays as it was");
+    std::vector<CourseRecord> list = Classes(2);
+    list.push_back(kTyped);
+    ExpectRescued("GRDBK2.rescue-", list);
+  }
+}
+
+// Deleting a class and changing a field are changes too.
+TEST(RescueCopy, DeletionsAndChangedFieldsAreKept) {
+  {
+    TempDir dir;
+    WriteCourses(Classes(3));
+    EndingConsole sc;
+    // D, the key that ends the browse, then the course number and section of class 1.
+    sc.Keys("D").Keys("D").Esc().Keys("102").Enter().Keys("S1").Enter();
+    EXPECT_EQ(RunProgram(sc), CodeSignal);
+    std::vector<CourseRecord> list = Classes(3);
+    list.erase(list.begin() + 1);
+    ExpectRescued("GRDBK2.rescue-", list);
+  }
+  {
+    TempDir dir;
+    WriteCourses(Classes(3));
+    EndingConsole sc;
+    // C, T (teacher): the browse listing, Esc, number and section, the new teacher.
+    sc.Keys("C").Keys("T").Keys("C").Esc().Keys("102").Enter().Keys("S1").Enter();
+    sc.Esc().Keys("NEW ONE").Enter();
+    EXPECT_EQ(RunProgram(sc), CodeSignal);
+    std::vector<CourseRecord> list = Classes(3);
+    list[1].Teacher.Assign("NEW ONE");
+    ExpectRescued("GRDBK2.rescue-", list);
+  }
+}
+
+// A save that fails: the copy beside the data file, else in the state directory, else
+// in $TMPDIR, whichever takes it.
+int g_Refused = 0;
+int RefuseRescueBeside(int d, const char* name, int flags, mode_t mode) {
+  if (std::strstr(name, ".rescue-") != nullptr && g_Refused-- > 0) {
+    errno = EACCES;
+    return -1;
+  }
+  return PosixFileOps().Openat(d, name, flags, mode);
+}
+
+TEST(RescueCopy, AFailedSaveKeepsTheListWhereverItCan) {
+  static FileOps ops = [] {
+    FileOps o = PosixFileOps();
+    o.Openat = RefuseRescueBeside;
+    o.Renameat = [](int, const char*, int, const char*) {
+      errno = EACCES;
+      return -1;
+    };
+    return o;
+  }();
+  struct Case {
+    const char* What;
+    int Refusals;  // places that refuse the copy, in turn
+    bool StateHome;
+    std::string Where;
+  } cases[] = {
+      {"beside the data file", 0, true, "GRDBK2.rescue-"},
+      {"$XDG_STATE_HOME/grades", 1, true, "state/grades/GRDBK2.rescue-"},
+      {"~/.local/state/grades", 1, false, "home/.local/state/grades/GRDBK2.rescue-"},
+      {"$TMPDIR", 2, true, "tmp/GRDBK2.rescue-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempDir dir;
+    std::filesystem::create_directory("data");
+    std::filesystem::create_directory("home");
+    std::filesystem::create_directory("tmp");
+    const std::string root = dir.Path() + "/";
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", (root + "home").c_str(), 1);
+    setenv("TMPDIR", (root + "tmp").c_str(), 1);
+    if (c.StateHome)
+      setenv("XDG_STATE_HOME", (root + "state").c_str(), 1);
+    else
+      unsetenv("XDG_STATE_HOME");
+    WriteCourses(Classes(1));
+    g_Refused = c.Refusals;
+    ScriptedConsole sc;
+    TypeOneClass(sc);
+    sc.Keys("S");
+    const int code = RunGrades(sc, ops);
+    unsetenv("XDG_STATE_HOME");
+    unsetenv("TMPDIR");
+    setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_EQ(code, EACCES);
+    ExpectSaved(Classes(1), "the data file stays as it was");
+    std::vector<CourseRecord> list = Classes(1);
+    list.push_back(kTyped);
+    const std::string where = c.Refusals == 0 ? c.Where : root + c.Where;
+    ExpectRescued(where, list);
+  }
+}
+
+TEST(RescueCopy, NoneAfterQuitAfterASaveOrWithoutChanges) {
+  struct Case {
+    const char* What;
+    bool Type;
+    const char* Keys;
+    int Code;
+  } cases[] = {
+      {"a class typed, then Q, Y", true, "QY", 0},
+      {"a class typed, then S", true, "S", 0},
+      {"nothing changed, then a signal", false, "VQN", CodeSignal},
+      {"nothing changed, then a failed save", false, "S", EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempDir dir;
+    WriteCourses(Classes(2));
+    EndingConsole sc;
+    if (c.Type) TypeOneClass(sc);
+    sc.Keys(c.Keys);
+    const int code = c.Code == EACCES ? (ArmFileFault({FileOp::Renameat, 1, EACCES}),
+                                         RunGrades(sc, FaultyFileOps()))
+                                      : RunProgram(sc);
+    DisarmFileFault();
+    EXPECT_EQ(code, c.Code);
+    EXPECT_EQ(RescueCopyPath(), nullptr);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+}
+
+}  // namespace
