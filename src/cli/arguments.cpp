@@ -20,13 +20,15 @@ int RunReport(const CommandArgs& Args, CommandIo& Io);
 int RunWhatIf(const CommandArgs& Args, CommandIo& Io);
 int RunTarget(const CommandArgs& Args, CommandIo& Io);
 int RunCheck(const CommandArgs& Args, CommandIo& Io);
+int RunExport(const CommandArgs& Args, CommandIo& Io);
+int RunImport(const CommandArgs& Args, CommandIo& Io);
 
 namespace {
 
 constexpr const char* Version = "grades " GRADES_VERSION;
 constexpr const char* MainUsage = "usage: grades [-f FILE] [COMMAND [OPTIONS]]";
 
-enum class Kind { Flag, Value, Values, Positional };
+enum class Kind { Flag, Value, Values, Positional, OptionalPositional };
 
 struct OptionSpec {
   const char* Name;  // "--classes", or a positional's name
@@ -46,6 +48,7 @@ struct CommandSpec {
 
 const std::vector<std::string> TextCsvJson = {"text", "csv", "json"};
 const std::vector<std::string> TextJson = {"text", "json"};
+const std::vector<std::string> CsvJson = {"csv", "json"};
 
 const CommandSpec Commands[] = {
     {"report",
@@ -79,6 +82,23 @@ const CommandSpec Commands[] = {
      "usage: grades [-f FILE] check [--format text|json]",
      RunCheck,
      {{"--format", Kind::Value, "Output form (default text)", "FORMAT", TextJson}}},
+    {"export",
+     "Every class with every field, as CSV or JSON, for spreadsheets and for import.",
+     "usage: grades [-f FILE] export [--format csv|json] [--excel] [-o FILE]",
+     RunExport,
+     {{"--format", Kind::Value, "Output form (default csv)", "FORMAT", CsvJson},
+      {"--excel", Kind::Flag, "CSV for spreadsheets: byte order mark, CRLF, formulas made inert"},
+      {"-o,--output", Kind::Value, "Write FILE (replaced whole or not at all), not stdout",
+       "FILE"}}},
+    {"import",
+     "Classes from CSV or JSON as export writes them, checked before anything is saved.",
+     "usage: grades [-f FILE] import [FILE|-] [--format csv|json] [--replace] [--dry-run]",
+     RunImport,
+     {{"FILE", Kind::OptionalPositional, "The CSV or JSON to read (default -, standard input)"},
+      {"--format", Kind::Value, "Input form (default: json for a .json FILE, else csv)", "FORMAT",
+       CsvJson},
+      {"--replace", Kind::Flag, "Put the classes in place of the list instead of after it"},
+      {"--dry-run", Kind::Flag, "Check and show what would be added; write nothing"}}},
 };
 
 bool Utf8Locale() {
@@ -157,6 +177,9 @@ int RunCommandLine(int argc, const char* const* argv, std::FILE* Out, std::FILE*
           break;
         case Kind::Positional:
           opt = sub->add_option(o.Name, o.Help)->required()->expected(1);
+          break;
+        case Kind::OptionalPositional:
+          opt = sub->add_option(o.Name, o.Help)->expected(1);
           break;
       }
       if (!o.Choices.empty()) opt->check(CLI::IsMember(o.Choices));

@@ -50,7 +50,8 @@ void Put(std::FILE* Out, std::string_view Text);
 // Ends a command: ExitData after a message when the output could not be written.
 int Finish(CommandIo& Io, int Status);
 
-// Stored bytes as their code page 437 glyphs in UTF-8: no byte leaves as a control byte.
+// Stored bytes as their code page 437 glyphs in UTF-8 (the exports' codec: byte 0 as ␀,
+// 255 as a no-break space): no byte leaves as a control byte.
 std::string Glyphs(std::string_view Cp437);
 // A UTF-8 argument in code page 437; false when a character has no byte there.
 bool ToCp437(std::string_view Utf8, std::string& Out);
@@ -81,9 +82,9 @@ std::string ClassKeyText(const ClassKey& Key);
 // the head). Nullptr when none matches or the list is empty.
 CourseRecord* FindClass(const ClassKey& Key, CourseRecord** Before);
 
-// One field of an RFC 4180 record, quoted when it holds a comma, a quote or a line break.
-std::string CsvField(std::string_view Utf8);
-std::string CsvRow(const std::vector<std::string>& Fields);
+// One RFC 4180 record with CRLF, fields quoted where they hold a comma, a quote or a line
+// break (the exports' writer).
+std::string CsvLine(const std::vector<std::string>& Fields);
 
 // Formats: "text", "csv", "json".
 enum class Format { Text, Csv, Json };

@@ -7,9 +7,10 @@
 #include "core/course_file.h"
 #include "core/course_list.h"
 #include "core/course_match.h"
-#include "core/cp437.h"
+#include "core/csv.h"
 #include "core/grading.h"
 #include "core/program_end.h"
+#include "core/text_codec.h"
 
 bool CommandArgs::Has(std::string_view Name) const {
   for (const auto& v : Values)
@@ -88,65 +89,13 @@ int Finish(CommandIo& Io, int Status) {
   return Status;
 }
 
-namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// The next character of a UTF-8 text at i, or false for a malformed sequence.
-bool NextUtf8(std::string_view s, size_t& i, char32_t& c) {
-  auto b = static_cast<uint8_t>(s[i]);
-  int extra = b < 0x80             ? 0
-              : (b & 0xE0) == 0xC0 ? 1
-              : (b & 0xF0) == 0xE0 ? 2
-              : (b & 0xF8) == 0xF0 ? 3
-                                   : -1;
-  if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) return false;
-  c = extra == 0 ? b : b & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    auto n = static_cast<uint8_t>(s[i + static_cast<size_t>(k)]);
-    if ((n & 0xC0) != 0x80) return false;
-    c = (c << 6) | (n & 0x3F);
-  }
-  i += static_cast<size_t>(extra) + 1;
-  return true;
-}
-
-}  // namespace
-
 std::string Glyphs(std::string_view Cp437) {
-  std::string out;
-  out.reserve(Cp437.size());
-  for (char ch : Cp437) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(ch)));
-  return out;
+  return GlyphsUtf8(Cp437);
 }
 
 bool ToCp437(std::string_view Utf8, std::string& Out) {
   Out.clear();
-  size_t i = 0;
-  while (i < Utf8.size()) {
-    char32_t c = 0;
-    if (!NextUtf8(Utf8, i, c)) return false;
-    int byte = UnicodeToCp437(c);
-    if (byte < 0) return false;
-    Out += static_cast<char>(byte);
-  }
-  return true;
+  return AppendBytesFromUtf8(Out, Utf8).Error == GlyphError::None;
 }
 
 size_t GlyphWidth(std::string_view Utf8) {
@@ -241,23 +190,11 @@ CourseRecord* FindClass(const ClassKey& Key, CourseRecord** Before) {
   return MatchedCourse(match);
 }
 
-std::string CsvField(std::string_view Utf8) {
-  if (Utf8.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(Utf8);
-  std::string out = "\"";
-  for (char c : Utf8) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + '"';
-}
-
-std::string CsvRow(const std::vector<std::string>& Fields) {
+std::string CsvLine(const std::vector<std::string>& Fields) {
+  std::vector<std::string_view> views(Fields.begin(), Fields.end());
   std::string out;
-  for (size_t i = 0; i < Fields.size(); ++i) {
-    if (i > 0) out += ',';
-    out += CsvField(Fields[i]);
-  }
-  return out + "\r\n";
+  CsvAppendRow(out, views.data(), views.size(), CsvStyle{true, false});
+  return out;
 }
 
 Format FormatOf(const CommandArgs& Args) {

@@ -245,7 +245,7 @@ std::string CsvGpa(const GpaTotals& t) {
 void WriteCsv(CommandIo& io, const Report& rep, bool classes) {
   std::vector<std::string> header(std::begin(CsvHeader), std::end(CsvHeader));
   if (classes) header.insert(header.end(), std::begin(CsvClassHeader), std::end(CsvClassHeader));
-  Put(io.Out, CsvRow(header));
+  Put(io.Out, CsvLine(header));
   const size_t width = header.size();
   auto totalsRow = [&](const char* kind, const std::string& name, int64_t n, int64_t skipped,
                        const GpaTotals& own, const GpaTotals* cum) {
@@ -262,7 +262,7 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes) {
                {IntText(cum->Credits), ExactText(cum->Quality), CsvGpa(*cum), GpaText(*cum)});
     }
     f.resize(width);
-    Put(io.Out, CsvRow(f));
+    Put(io.Out, CsvLine(f));
   };
   for (const SemesterRow& r : rep.Rows) {
     std::string name = Glyphs(r.Text);
@@ -282,7 +282,7 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes) {
                          Glyphs(rec.Credits.View()), Glyphs(rec.Grade.View()),
                          c.Index < 0 ? "" : ExactText(ScalePoints(static_cast<size_t>(c.Index))),
                          c.Index < 0 ? "no" : "yes", c.Reason});
-      Put(io.Out, CsvRow(f));
+      Put(io.Out, CsvLine(f));
     }
   }
   totalsRow("total", "", rep.Classes, rep.NotCounted, rep.Total, nullptr);

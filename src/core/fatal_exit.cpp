@@ -9,8 +9,12 @@ int g_Code = 0;
 bool g_Installed = false;
 }  // namespace
 
-int TerminationCode() { return g_Code; }
-void SetTerminationCode(int Code) { g_Code = Code; }
+int TerminationCode() {
+  return g_Code;
+}
+void SetTerminationCode(int Code) {
+  g_Code = Code;
+}
 
 // The program's entry calls the handler itself at every end (there is no run-time exit
 // chain to hook into); installing only arms it, so it runs once per run.

@@ -4,5 +4,9 @@ namespace {
 const FileOps* g_Ops = nullptr;
 }
 
-const FileOps& CurrentFileOps() { return *g_Ops; }
-void SetFileOps(const FileOps& ops) { g_Ops = &ops; }
+const FileOps& CurrentFileOps() {
+  return *g_Ops;
+}
+void SetFileOps(const FileOps& ops) {
+  g_Ops = &ops;
+}

@@ -1,0 +1,118 @@
+// grades import: classes from CSV or JSON in the export's form, every one checked before
+// anything is written, then added to the list (or put in its place) and saved as the S
+// key saves. A writer like the screens: it holds the data file's lock for its run.
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <string>
+
+#include "cli/command.h"
+#include "core/course_file.h"
+#include "core/course_list.h"
+#include "core/program_end.h"
+#include "core/transfer.h"
+
+namespace {
+
+struct Reporter {
+  CommandIo* Io;
+  std::string Source;
+};
+
+void Report(const ImportProblem& p, void* context) {
+  const auto& r = *static_cast<Reporter*>(context);
+  Put(r.Io->Err, "grades: " + r.Source + ": " + DescribeProblem(p) + "\n");
+}
+
+std::string Reason(int code) {
+  if (code == CodeFileShortWrite) return "the disk is full";
+  if (code == CodeFileShortRead) return "the file ends inside the list";
+  if (code == CodeOutOfMemory) return "not enough memory";
+  return std::strerror(code);
+}
+
+void ToStream(const char* bytes, size_t size, void* context) {
+  std::fwrite(bytes, 1, size, static_cast<std::FILE*>(context));
+}
+
+bool EndsWith(const std::string& s, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::string& source) {
+  const std::string given = args.Get("--format");
+  const TransferFormat format =
+      given == "json" || (given.empty() && (EndsWith(source, ".json") || EndsWith(source, ".JSON")))
+          ? TransferFormat::Json
+          : TransferFormat::Csv;
+  const bool dryRun = args.Has("--dry-run");
+
+  CreatePlaceholderHead();
+  if (!args.Has("--replace")) {
+    try {
+      ReadCourseFileOnly();
+    } catch (const ProgramEnd& end) {
+      // A data file that does not exist yet is made by the save.
+      if (end.Code != ENOENT) return DataError(io, FileName() + ": " + Reason(end.Code));
+      CreatePlaceholderHead();
+    }
+  }
+  const size_t before = CourseListEmpty() ? 0 : CourseCount();
+  Reporter reporter{&io, source};
+  const ImportOutcome outcome = ImportClasses(in, format, Report, &reporter);
+  if (outcome.Problems > 0)
+    return DataError(io, "nothing imported: " + std::to_string(outcome.Problems) +
+                             (outcome.Problems == 1 ? " problem" : " problems") + " in " + source);
+  const size_t after = before + outcome.Classes;
+  if (dryRun) {
+    ExportClasses(outcome.First, ExportStyle{format, false}, ToStream, io.Out);
+    Put(io.Err, "grades: would add " + std::to_string(outcome.Classes) + " classes to " +
+                    FileName() + ", which would then hold " + std::to_string(after) + "\n");
+    return Finish(io, ExitOk);
+  }
+  try {
+    SaveCourseFile();
+  } catch (const ProgramEnd& end) {
+    return DataError(
+        io, "cannot save " + FileName() + ": " + Reason(end.Code) + "; the file is as it was");
+  }
+  Put(io.Out, "imported " + std::to_string(outcome.Classes) + " classes into " + FileName() +
+                  ", which now holds " + std::to_string(after) + "\n");
+  return Finish(io, ExitOk);
+}
+
+}  // namespace
+
+int RunImport(const CommandArgs& Args, CommandIo& Io) {
+  const std::string source = Args.Get("FILE", "-");
+  std::ifstream file;
+  if (source != "-") {
+    file.open(source, std::ios::binary);
+    if (!file) return DataError(Io, source + ": " + std::strerror(errno));
+  }
+  std::istream& in = source == "-" ? std::cin : file;
+  const std::string name = source == "-" ? "standard input" : source;
+  // A dry run writes nothing, so like every reader it takes no lock.
+  if (!Args.Has("--dry-run")) {
+    long holder = 0;
+    const int locked = LockCourseFile(&holder);
+    if (locked == CourseFileBusy) {
+      Put(Io.Err, CourseFileBusyMessage(holder) + "\n");
+      return ExitData;
+    }
+    if (locked != 0) return DataError(Io, FileName() + ": " + Reason(locked));
+  }
+  int status;
+  try {
+    status = Import(Args, Io, in, name);
+  } catch (const std::bad_alloc&) {
+    status = DataError(Io, "not enough memory; nothing imported");
+  } catch (const ProgramEnd& end) {
+    status = DataError(Io, "nothing imported: " + Reason(end.Code));
+  }
+  ReleaseCourseFile();
+  return status;
+}

@@ -1,0 +1,199 @@
+#include "core/class_fields.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "core/decimal_text.h"
+#include "core/float48.h"
+#include "core/text_codec.h"
+
+namespace {
+
+constexpr size_t kCapacity[ClassFieldCount] = {11, 4, 0, 25, 1, 2, 40};
+
+template <uint8_t N>
+void AppendText(std::string& Out, const CountedString<N>& s) {
+  AppendGlyphsUtf8(Out, s.View());
+}
+
+template <typename F>
+void WithText(CourseRecord& r, int Field, F&& f) {
+  switch (Field) {
+    case FieldSemester:
+      f(r.Semester);
+      break;
+    case FieldSection:
+      f(r.Section);
+      break;
+    case FieldTeacher:
+      f(r.Teacher);
+      break;
+    case FieldCredits:
+      f(r.Credits);
+      break;
+    case FieldGrade:
+      f(r.Grade);
+      break;
+    case FieldCourseName:
+      f(r.CourseName);
+      break;
+    default:
+      break;
+  }
+}
+
+bool Problem(FieldProblem& p, int field, size_t position, std::string message) {
+  p.Field = field;
+  p.Position = position;
+  p.Message = std::move(message);
+  return false;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  out += PrintableForMessage(text);
+  out += '"';
+  return out;
+}
+
+// As the course number field reads it: spaces around are dropped, the rest must convert,
+// and the value must be one the screens keep as a course number.
+bool SetCourseNumber(CourseRecord& r, std::string_view text, FieldProblem& p) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos)
+    return Problem(p, FieldCourseNumber, 0, "the course number is empty");
+  const std::string_view trimmed = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+  const RealParse parsed = ParseReal(trimmed);
+  if (parsed.ErrorPos != 0) {
+    const size_t at = first + static_cast<size_t>(parsed.ErrorPos);
+    return Problem(p, FieldCourseNumber, at, Quoted(text) + " is not a number");
+  }
+  if (Float48IsZero(parsed.Value))
+    return Problem(p, FieldCourseNumber, 0, "the course number 0 is not allowed");
+  static const Float48 lowest = ParseReal("1.0E-38").Value;
+  static const Float48 limit = Float48FromInt(1000);
+  if (Float48Compare(parsed.Value, lowest) < 0 || Float48Compare(parsed.Value, limit) >= 0)
+    return Problem(p, FieldCourseNumber, 0,
+                   "the course number " + std::string(trimmed) + " is not above 0 and below 1000");
+  r.CourseNumber = parsed.Value;
+  return true;
+}
+
+std::string TooLongMessage(int field) {
+  return "longer than " + std::to_string(kCapacity[field]) +
+         (kCapacity[field] == 1 ? " character" : " characters");
+}
+
+std::string Lower(std::string_view s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  s = s.substr(first, s.find_last_not_of(' ') + 1 - first);
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+int ClassFieldByName(std::string_view Name) {
+  for (int f = 0; f < ClassFieldCount; ++f)
+    if (ClassFieldNames[f] == Name) return f;
+  return -1;
+}
+
+size_t ClassFieldCapacity(int Field) {
+  return Field >= 0 && Field < ClassFieldCount ? kCapacity[Field] : 0;
+}
+
+void AppendClassField(std::string& Out, const CourseRecord& Record, int Field) {
+  switch (Field) {
+    case FieldSemester:
+      AppendText(Out, Record.Semester);
+      break;
+    case FieldSection:
+      AppendText(Out, Record.Section);
+      break;
+    case FieldCourseNumber:
+      Out += Float48ToShortest(Record.CourseNumber);
+      break;
+    case FieldTeacher:
+      AppendText(Out, Record.Teacher);
+      break;
+    case FieldCredits:
+      AppendText(Out, Record.Credits);
+      break;
+    case FieldGrade:
+      AppendText(Out, Record.Grade);
+      break;
+    case FieldCourseName:
+      AppendText(Out, Record.CourseName);
+      break;
+    default:
+      break;
+  }
+}
+
+char* WriteClassText(char* Out, const CourseRecord& Record, int Field) {
+  switch (Field) {
+    case FieldSemester:
+      return WriteGlyphsUtf8(Out, Record.Semester.View());
+    case FieldSection:
+      return WriteGlyphsUtf8(Out, Record.Section.View());
+    case FieldTeacher:
+      return WriteGlyphsUtf8(Out, Record.Teacher.View());
+    case FieldCredits:
+      return WriteGlyphsUtf8(Out, Record.Credits.View());
+    case FieldGrade:
+      return WriteGlyphsUtf8(Out, Record.Grade.View());
+    case FieldCourseName:
+      return WriteGlyphsUtf8(Out, Record.CourseName.View());
+    default:
+      return Out;
+  }
+}
+
+bool SetClassField(CourseRecord& Record, int Field, std::string_view Utf8, FieldProblem& P,
+                   bool TooLong) {
+  if (Field == FieldCourseNumber) {
+    if (TooLong) return Problem(P, Field, 0, "the course number is too long");
+    return SetCourseNumber(Record, Utf8, P);
+  }
+  if (Field < 0 || Field >= ClassFieldCount) return Problem(P, Field, 0, "no such field");
+  if (TooLong) return Problem(P, Field, 0, TooLongMessage(Field));
+  std::string bytes;
+  bytes.reserve(Utf8.size());
+  const GlyphDecode d = AppendBytesFromUtf8(bytes, Utf8);
+  if (d.Error == GlyphError::InvalidUtf8) return Problem(P, Field, d.Position, "not valid UTF-8");
+  if (d.Error == GlyphError::NoGlyph) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(d.Character));
+    return Problem(P, Field, d.Position,
+                   std::string("the character ") + code + " has no code page 437 glyph");
+  }
+  if (bytes.size() > kCapacity[Field]) return Problem(P, Field, 0, TooLongMessage(Field));
+  WithText(Record, Field, [&](auto& s) { s.Assign(bytes); });
+  return true;
+}
+
+bool MapClassHeader(const std::vector<std::string_view>& Names, int (&Columns)[ClassFieldCount],
+                    std::vector<HeaderProblem>& Problems) {
+  const size_t before = Problems.size();
+  for (int& c : Columns) c = -1;
+  for (size_t i = 0; i < Names.size(); ++i) {
+    const std::string name = Lower(Names[i]);
+    const int f = ClassFieldByName(name);
+    if (f < 0) {
+      Problems.push_back({i + 1, "unknown column " + Quoted(Names[i])});
+    } else if (Columns[f] >= 0) {
+      Problems.push_back({i + 1, "column " + Quoted(ClassFieldNames[f]) +
+                                     " appears again (first in column " +
+                                     std::to_string(Columns[f] + 1) + ")"});
+    } else {
+      Columns[f] = static_cast<int>(i);
+    }
+  }
+  for (int f = 0; f < ClassFieldCount; ++f)
+    if (Columns[f] < 0) Problems.push_back({0, "no column " + Quoted(ClassFieldNames[f])});
+  return Problems.size() == before;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The seven fields of a class as the exports write them and the import reads them: texts
+// as the UTF-8 of their glyphs, the course number as its shortest decimal. Shared by the
+// CSV and the JSON form.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/course_record.h"
+
+enum ClassField {
+  FieldSemester,
+  FieldSection,
+  FieldCourseNumber,
+  FieldTeacher,
+  FieldCredits,
+  FieldGrade,
+  FieldCourseName,
+  ClassFieldCount
+};
+
+// In the order of the exports' columns.
+inline constexpr std::string_view ClassFieldNames[ClassFieldCount] = {
+    "semester", "section", "course_number", "teacher", "credits", "grade", "course_name"};
+
+// The field of that name, or -1.
+int ClassFieldByName(std::string_view Name);
+
+// Characters a text field holds (its capacity); 0 for the course number.
+size_t ClassFieldCapacity(int Field);
+
+// Appends the field's text: the stored characters only (not the bytes behind the length),
+// each byte as its glyph; the course number as Float48ToShortest gives it.
+void AppendClassField(std::string& Out, const CourseRecord& Record, int Field);
+
+// The same for a text field (not the course number) into a buffer with room for
+// MaxGlyphBytes per character of the field's capacity; returns the end.
+char* WriteClassText(char* Out, const CourseRecord& Record, int Field);
+
+// What is wrong with one value. Position is the 1-based character of the value at which
+// it goes wrong, or 0 when it is the value as a whole.
+struct FieldProblem {
+  int Field;
+  size_t Position;
+  std::string Message;
+};
+
+// Sets the field from its text as the screens would store it, or reports why it cannot:
+// invalid UTF-8, a character without a code page 437 glyph, a text longer than the field
+// (never cut), a course number that is not a number the course number field takes, 0, or
+// out of its range (above 0 and below 1000). TooLong: the text is known to be longer than
+// any field already (a reader that stopped keeping it). The record is unchanged on a
+// problem.
+bool SetClassField(CourseRecord& Record, int Field, std::string_view Utf8, FieldProblem& Problem,
+                   bool TooLong = false);
+
+// The import's header: which column holds which field. Each name once, every field
+// present, nothing else; names compare without case and surrounding spaces.
+struct HeaderProblem {
+  size_t Column;  // 1-based; 0 for a missing field
+  std::string Message;
+};
+// Columns[f] becomes the 0-based column of field f. False with one problem per fault.
+bool MapClassHeader(const std::vector<std::string_view>& Names, int (&Columns)[ClassFieldCount],
+                    std::vector<HeaderProblem>& Problems);

@@ -1,0 +1,73 @@
+#pragma once
+// Comma-separated values as RFC 4180 has them, read and written a row at a time.
+//
+// Reading: fields separated by commas, rows by LF, CRLF or a lone CR; a field that starts
+// with a quote runs to the next single quote, doubled quotes inside standing for one, and
+// may hold commas and line breaks. A byte order mark at the very start is skipped. Rows may
+// differ in their number of fields. Text must be strict UTF-8. Memory stays bounded: the
+// reader holds one buffer and one row, and keeps at most MaxFieldBytes of a field and
+// MaxFields fields of a row (the rest is counted, not kept).
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct CsvField {
+  std::string Text;
+  long Line;    // where the field starts, 1-based
+  long Column;  // in characters, 1-based
+  bool Cut;     // longer than MaxFieldBytes; Text holds its start
+  bool Quoted;
+};
+
+struct CsvRow {
+  long Line;                     // where the row starts
+  size_t Count;                  // fields in the row; the first min(Count, MaxFields) are in Fields
+  std::vector<CsvField> Fields;  // reused from row to row: may hold more than Count
+};
+
+struct CsvError {
+  long Line;
+  long Column;
+  std::string Message;
+};
+
+struct CsvReader {
+  std::istream* In = nullptr;
+  size_t MaxFieldBytes = 1 << 16;
+  size_t MaxFields = 1 << 10;
+  // The rest is the reader's own.
+  std::vector<char> Buffer;
+  size_t Pos = 0;
+  size_t End = 0;
+  bool AtEnd = false;
+  bool Failed = false;  // the stream reported a read error
+  bool Started = false;
+  long Line = 1;
+  long Column = 1;
+};
+
+void CsvOpen(CsvReader& Reader, std::istream& In);
+
+enum class CsvStatus { Row, End, Error };
+
+// Reads the next row. Error: the row is unusable and Error says why and where; reading may
+// go on with the next row (after an error inside an unquoted field or behind a closing
+// quote the rest of that line is skipped; an unterminated quote runs to the end). End: no
+// more rows (an input that ends just after a line break has no empty row behind it). A
+// read error of the stream is an Error at the line where it struck, and ends the input.
+CsvStatus CsvReadRow(CsvReader& Reader, CsvRow& Row, CsvError& Error);
+
+// Writing. A field is quoted only when it holds a comma, a quote, CR or LF. Excel: a text
+// that starts with = + - @, a tab or CR would be taken for a formula, so it gets an
+// apostrophe in front; fields whose bit is set in Numbers are left as they are.
+struct CsvStyle {
+  bool Crlf = false;
+  bool Excel = false;
+};
+inline constexpr std::string_view CsvByteOrderMark = "\xEF\xBB\xBF";
+
+void CsvAppendRow(std::string& Out, const std::string_view* Fields, size_t Count,
+                  const CsvStyle& Style, uint64_t Numbers = 0);

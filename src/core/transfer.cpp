@@ -1,0 +1,405 @@
+#include "core/transfer.h"
+
+#include <cstring>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <vector>
+
+#include "core/class_fields.h"
+#include "core/course_list.h"
+#include "core/csv.h"
+#include "core/text_codec.h"
+
+namespace {
+
+constexpr size_t kBlock = 1 << 16;
+constexpr std::string_view kJsonFormatName = "grades";
+constexpr uint64_t kJsonVersion = 1;
+
+struct Output {
+  std::string Buffer;
+  ByteSink Sink;
+  void* Context;
+
+  void FlushIfFull() {
+    if (Buffer.size() >= kBlock) Flush();
+  }
+  void Flush() {
+    if (!Buffer.empty()) Sink(Buffer.data(), Buffer.size(), Context);
+    Buffer.clear();
+  }
+};
+
+void AppendJsonString(std::string& out, std::string_view s) {
+  out.push_back('"');
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (u < 0x20) {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out.push_back(kHex[u >> 4]);
+      out.push_back(kHex[u & 15]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.push_back('"');
+}
+
+void ExportCsv(const CourseRecord* rec, const ExportStyle& style, Output& out) {
+  const CsvStyle csv{style.Excel, style.Excel};
+  if (style.Excel) out.Buffer.append(CsvByteOrderMark);
+  CsvAppendRow(out.Buffer, ClassFieldNames, ClassFieldCount, csv);
+  char glyphs[ClassFieldCount][sizeof(CourseRecord::CourseName.Chars) * MaxGlyphBytes];
+  std::string number;
+  std::string_view views[ClassFieldCount];
+  for (; rec != nullptr; rec = NextCourse(rec)) {
+    for (int f = 0; f < ClassFieldCount; ++f) {
+      if (f == FieldCourseNumber) {
+        number.clear();
+        AppendClassField(number, *rec, f);
+        views[f] = number;
+      } else {
+        const char* end = WriteClassText(glyphs[f], *rec, f);
+        views[f] = std::string_view(glyphs[f], static_cast<size_t>(end - glyphs[f]));
+      }
+    }
+    CsvAppendRow(out.Buffer, views, ClassFieldCount, csv, uint64_t{1} << FieldCourseNumber);
+    out.FlushIfFull();
+  }
+}
+
+void ExportJson(const CourseRecord* rec, Output& out) {
+  out.Buffer += "{\"format\":";
+  AppendJsonString(out.Buffer, kJsonFormatName);
+  out.Buffer += ",\"version\":" + std::to_string(kJsonVersion) + ",\"classes\":[";
+  std::string text;
+  for (bool first = true; rec != nullptr; rec = NextCourse(rec), first = false) {
+    out.Buffer += first ? "\n{" : ",\n{";
+    for (int f = 0; f < ClassFieldCount; ++f) {
+      if (f > 0) out.Buffer.push_back(',');
+      AppendJsonString(out.Buffer, ClassFieldNames[f]);
+      out.Buffer.push_back(':');
+      text.clear();
+      AppendClassField(text, *rec, f);
+      if (f == FieldCourseNumber) {
+        out.Buffer += text;  // a JSON number as it stands
+      } else {
+        AppendJsonString(out.Buffer, text);
+      }
+    }
+    out.Buffer.push_back('}');
+    out.FlushIfFull();
+  }
+  out.Buffer += "\n]}\n";
+}
+
+// --- Import.
+
+struct Importer {
+  ProblemReport Report;
+  void* Context;
+  ImportOutcome Outcome{0, 0, nullptr};
+  CourseRecord Scratch{};
+
+  void Problem(long line, long column, std::string field, std::string message) {
+    ++Outcome.Problems;
+    Report(ImportProblem{line, column, std::move(field), std::move(message)}, Context);
+  }
+  void StartClass() { std::memset(&Scratch, 0, sizeof Scratch); }
+  // The class in Scratch is checked; it joins the list while the input is still clean.
+  void AddClass() {
+    ++Outcome.Classes;
+    if (Outcome.Problems != 0) return;
+    CourseRecord* rec = NewCourseRecord();
+    std::memcpy(rec, &Scratch, sizeof Scratch);
+    AddCourse(rec);
+    if (Outcome.First == nullptr) Outcome.First = rec;
+  }
+};
+
+// The column of the Position-th character of a field's text in its line.
+long ColumnOf(const CsvField& field, size_t position) {
+  long column = field.Column + (field.Quoted ? 1 : 0);
+  size_t i = 0;
+  for (size_t n = 1; n < position && i < field.Text.size(); ++n) {
+    char32_t c;
+    const size_t len = DecodeUtf8(field.Text, i, c);
+    column += field.Quoted && field.Text[i] == '"' ? 2 : 1;
+    i += len == 0 ? 1 : len;
+  }
+  return column;
+}
+
+bool IsBlankLine(const CsvRow& row) {
+  return row.Count == 1 && row.Fields[0].Text.empty() && !row.Fields[0].Quoted;
+}
+
+void ImportCsv(std::istream& in, Importer& im) {
+  CsvReader reader;
+  reader.MaxFieldBytes = 256;  // far beyond the longest field's UTF-8
+  reader.MaxFields = 64;
+  CsvOpen(reader, in);
+  CsvRow row;
+  CsvError error;
+  CsvStatus st = CsvReadRow(reader, row, error);
+  if (st == CsvStatus::End) return im.Problem(0, 0, "", "no header row");
+  if (st == CsvStatus::Error) return im.Problem(error.Line, error.Column, "", error.Message);
+  std::vector<std::string_view> names;
+  for (size_t i = 0; i < row.Count && i < row.Fields.size(); ++i)
+    names.push_back(row.Fields[i].Text);
+  int columns[ClassFieldCount];
+  std::vector<HeaderProblem> headerProblems;
+  if (!MapClassHeader(names, columns, headerProblems)) {
+    for (const HeaderProblem& p : headerProblems)
+      im.Problem(row.Line, p.Column == 0 ? 0 : row.Fields[p.Column - 1].Column, "", p.Message);
+    return;
+  }
+  const size_t width = names.size();
+  for (;;) {
+    st = CsvReadRow(reader, row, error);
+    if (st == CsvStatus::End) return;
+    if (st == CsvStatus::Error) {
+      im.Problem(error.Line, error.Column, "", error.Message);
+      continue;
+    }
+    if (IsBlankLine(row)) continue;
+    if (row.Count != width) {
+      im.Problem(row.Line, 0, "",
+                 std::to_string(row.Count) + (row.Count == 1 ? " field" : " fields") +
+                     " where the header has " + std::to_string(width));
+      continue;
+    }
+    im.StartClass();
+    bool good = true;
+    for (int f = 0; f < ClassFieldCount; ++f) {
+      const CsvField& field = row.Fields[static_cast<size_t>(columns[f])];
+      FieldProblem p;
+      if (!SetClassField(im.Scratch, f, field.Text, p, field.Cut)) {
+        good = false;
+        im.Problem(field.Line, p.Position == 0 ? field.Column : ColumnOf(field, p.Position),
+                   std::string(ClassFieldNames[f]), p.Message);
+      }
+    }
+    if (good) im.AddClass();
+  }
+}
+
+// JSON input through nlohmann's SAX parser, from a stream in blocks, counting lines and
+// columns for the messages.
+struct JsonSource {
+  std::istream* In;
+  std::vector<char> Buffer = std::vector<char>(kBlock);
+  size_t Pos = 0;
+  size_t End = 0;
+  bool AtEnd = false;
+  long Line = 1;
+  long Column = 0;  // of the last character handed out
+
+  bool Ready() {
+    if (Pos < End) return true;
+    if (AtEnd) return false;
+    In->read(Buffer.data(), static_cast<std::streamsize>(Buffer.size()));
+    End = static_cast<size_t>(In->gcount());
+    Pos = 0;
+    if (End == 0) AtEnd = true;
+    return End != 0;
+  }
+};
+
+struct JsonIterator {
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  JsonSource* Source;  // null: the end
+
+  reference operator*() const { return Source->Buffer[Source->Pos]; }
+  JsonIterator& operator++() {
+    JsonSource& s = *Source;
+    const char c = s.Buffer[s.Pos++];
+    if (c == '\n') {
+      ++s.Line;
+      s.Column = 0;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++s.Column;
+    }
+    return *this;
+  }
+  friend bool operator==(const JsonIterator& a, const JsonIterator& b) {
+    const bool aEnd = a.Source == nullptr || !a.Source->Ready();
+    const bool bEnd = b.Source == nullptr || !b.Source->Ready();
+    return aEnd == bEnd;
+  }
+};
+
+struct JsonImport {
+  Importer& Im;
+  JsonSource& Source;
+  enum class At { Start, Top, Classes, Class, Done } Where = At::Start;
+  int Key = -1;          // the field whose value comes next, in a class
+  std::string TopKey{};  // the key whose value comes next, at the top
+  bool Seen[ClassFieldCount] = {};
+  bool Good = true;
+  bool HaveVersion = false;
+  bool HaveClasses = false;
+
+  bool Stop(const std::string& message) {
+    Im.Problem(Source.Line, Source.Column, "", message);
+    return false;
+  }
+  bool Value(std::string_view text, bool isString, const char* kind) {
+    if (Where == At::Class) {
+      if (!isString && Key != FieldCourseNumber)
+        return Stop(std::string("\"") + std::string(ClassFieldNames[Key]) + "\" must be a string");
+      FieldProblem p;
+      if (!SetClassField(Im.Scratch, Key, text, p)) {
+        Good = false;
+        Im.Problem(Source.Line, 0, std::string(ClassFieldNames[Key]), p.Message);
+      }
+      return true;
+    }
+    if (Where == At::Top && TopKey == "format") {
+      if (isString && text == kJsonFormatName) return true;
+      return Stop("\"format\" is not \"grades\"");
+    }
+    if (Where == At::Top && TopKey == "version") {
+      HaveVersion = true;
+      if (!isString && text == std::to_string(kJsonVersion)) return true;
+      return Stop("\"version\" " + PrintableForMessage(text) + " is not 1");
+    }
+    return Stop(std::string("unexpected ") + kind);
+  }
+
+  // nlohmann's SAX interface.
+  bool null() { return Stop("unexpected null"); }
+  bool boolean(bool) { return Stop("unexpected true or false"); }
+  bool number_integer(nlohmann::json::number_integer_t v) {
+    return Value(std::to_string(v), false, "number");
+  }
+  bool number_unsigned(nlohmann::json::number_unsigned_t v) {
+    return Value(std::to_string(v), false, "number");
+  }
+  bool number_float(nlohmann::json::number_float_t, const std::string& text) {
+    return Value(text, false, "number");
+  }
+  bool string(std::string& s) { return Value(s, true, "string"); }
+  bool binary(nlohmann::json::binary_t&) { return Stop("unexpected binary value"); }
+  bool start_object(std::size_t) {
+    if (Where == At::Start) {
+      Where = At::Top;
+      return true;
+    }
+    if (Where == At::Classes) {
+      Where = At::Class;
+      Im.StartClass();
+      for (bool& s : Seen) s = false;
+      Good = true;
+      return true;
+    }
+    return Stop("unexpected object");
+  }
+  bool key(std::string& k) {
+    if (Where == At::Top) {
+      if (k != "format" && k != "version" && k != "classes")
+        return Stop("unknown key \"" + PrintableForMessage(k) + "\"");
+      TopKey = k;
+      return true;
+    }
+    Key = ClassFieldByName(k);
+    if (Key < 0) return Stop("unknown key \"" + PrintableForMessage(k) + "\" in a class");
+    if (Seen[Key]) return Stop("\"" + k + "\" appears twice in a class");
+    Seen[Key] = true;
+    return true;
+  }
+  bool end_object() {
+    if (Where == At::Class) {
+      Where = At::Classes;
+      for (int f = 0; f < ClassFieldCount; ++f) {
+        if (!Seen[f]) {
+          Good = false;
+          Im.Problem(Source.Line, 0, std::string(ClassFieldNames[f]), "missing from the class");
+        }
+      }
+      if (Good) Im.AddClass();
+      return true;
+    }
+    Where = At::Done;
+    if (!HaveVersion) return Stop("no \"version\"");
+    if (!HaveClasses) return Stop("no \"classes\"");
+    return true;
+  }
+  bool start_array(std::size_t) {
+    if (Where == At::Top && TopKey == "classes" && !HaveClasses) {
+      HaveClasses = true;
+      Where = At::Classes;
+      return true;
+    }
+    return Stop("unexpected array");
+  }
+  bool end_array() {
+    Where = At::Top;
+    TopKey.clear();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception& e) {
+    // nlohmann's text after its own position: "... column 5: syntax error ..."
+    std::string_view what = e.what();
+    const size_t colon = what.find(": ");
+    if (colon != std::string_view::npos) what.remove_prefix(colon + 2);
+    Im.Problem(Source.Line, Source.Column, "", PrintableForMessage(what, 200));
+    return false;
+  }
+};
+
+void ImportJson(std::istream& in, Importer& im) {
+  JsonSource source{&in};
+  JsonImport sax{im, source};
+  nlohmann::json::sax_parse(JsonIterator{&source}, JsonIterator{nullptr}, &sax);
+}
+
+void NoProblemReport(const ImportProblem&, void*) {}
+
+}  // namespace
+
+void ExportClasses(const CourseRecord* First, const ExportStyle& Style, ByteSink Sink,
+                   void* Context) {
+  Output out{std::string(), Sink, Context};
+  out.Buffer.reserve(kBlock + 4096);
+  if (Style.Format == TransferFormat::Json) {
+    ExportJson(First, out);
+  } else {
+    ExportCsv(First, Style, out);
+  }
+  out.Flush();
+}
+
+void ExportCourseList(const ExportStyle& Style, ByteSink Sink, void* Context) {
+  ExportClasses(CourseListEmpty() ? nullptr : Head(), Style, Sink, Context);
+}
+
+ImportOutcome ImportClasses(std::istream& In, TransferFormat Format, ProblemReport Report,
+                            void* Context) {
+  Importer im{Report ? Report : NoProblemReport, Context};
+  if (Format == TransferFormat::Json) {
+    ImportJson(In, im);
+  } else {
+    ImportCsv(In, im);
+  }
+  if (In.bad()) im.Problem(0, 0, "", "the input could not be read");
+  return im.Outcome;
+}
+
+std::string DescribeProblem(const ImportProblem& p) {
+  std::string out;
+  if (p.Line > 0) out = "line " + std::to_string(p.Line);
+  if (p.Line > 0 && p.Column > 0) out += ", column " + std::to_string(p.Column);
+  if (!p.Field.empty()) out += (out.empty() ? "(" : " (") + p.Field + ")";
+  return (out.empty() ? "" : out + ": ") + p.Message;
+}

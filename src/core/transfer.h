@@ -1,0 +1,55 @@
+#pragma once
+// The class list in and out as CSV or JSON: what the export and import commands do, on
+// streams, without the files around them.
+//
+// CSV: the header row semester,section,course_number,teacher,credits,grade,course_name,
+// then one row per class in list order. JSON: {"format":"grades","version":1,"classes":[
+// one object per class with the same seven names ]}; the course number is a JSON number,
+// every other value a string.
+#include <cstddef>
+#include <istream>
+#include <string>
+
+#include "core/course_record.h"
+
+enum class TransferFormat { Csv, Json };
+
+struct ExportStyle {
+  TransferFormat Format = TransferFormat::Csv;
+  bool Excel = false;  // CSV for spreadsheets: byte order mark, CRLF, formulas made inert
+};
+
+// Receives the output in pieces; a failure is the sink's to report (it may throw).
+using ByteSink = void (*)(const char* Bytes, size_t Size, void* Context);
+
+// Writes the classes from First on (nullptr: none) in list order, in blocks of about 64 KiB.
+void ExportClasses(const CourseRecord* First, const ExportStyle& Style, ByteSink Sink,
+                   void* Context);
+// The whole list (nothing for an empty one).
+void ExportCourseList(const ExportStyle& Style, ByteSink Sink, void* Context);
+
+// One fault of an import. Line 0: the input as a whole. Column 0: the field is named
+// instead (or the fault is the row's).
+struct ImportProblem {
+  long Line;
+  long Column;
+  std::string Field;  // empty when the fault is not one field's
+  std::string Message;
+};
+using ProblemReport = void (*)(const ImportProblem& Problem, void* Context);
+
+struct ImportOutcome {
+  size_t Classes;       // checked and good
+  size_t Problems;      // reported
+  CourseRecord* First;  // the first class added to the list, nullptr when none
+};
+
+// Reads every class and checks it, reporting each problem as it is found. While none has
+// been found each class is added to the end of the course list, made as the entry screen
+// makes a record (zero-filled, then its fields). With any problem the list holds part of
+// the input: the caller must then neither save nor show it.
+ImportOutcome ImportClasses(std::istream& In, TransferFormat Format, ProblemReport Report,
+                            void* Context);
+
+// One line for a problem: "line 3, column 12 (teacher): longer than 25 characters".
+std::string DescribeProblem(const ImportProblem& Problem);

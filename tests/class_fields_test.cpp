@@ -1,0 +1,268 @@
+#include "core/class_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/text_codec.h"
+
+namespace {
+
+CourseRecord Zeroed() {
+  CourseRecord r;
+  std::memset(&r, 0, sizeof r);
+  return r;
+}
+
+std::string Text(const CourseRecord& r, int field) {
+  std::string out;
+  AppendClassField(out, r, field);
+  return out;
+}
+
+TEST(ClassFieldsTest, NamesInTheExportOrder) {
+  const char* header = "semester,section,course_number,teacher,credits,grade,course_name";
+  std::string joined;
+  for (int f = 0; f < ClassFieldCount; ++f) {
+    joined += (f ? "," : "") + std::string(ClassFieldNames[f]);
+    EXPECT_EQ(ClassFieldByName(ClassFieldNames[f]), f);
+  }
+  EXPECT_EQ(joined, header);
+  EXPECT_EQ(ClassFieldByName("Teacher"), -1);
+}
+
+TEST(ClassFieldsTest, CapacitiesAreTheRecordsOwn) {
+  const CourseRecord r{};
+  EXPECT_EQ(ClassFieldCapacity(FieldSection), sizeof r.Section.Chars);
+  EXPECT_EQ(ClassFieldCapacity(FieldTeacher), sizeof r.Teacher.Chars);
+  EXPECT_EQ(ClassFieldCapacity(FieldCredits), sizeof r.Credits.Chars);
+  EXPECT_EQ(ClassFieldCapacity(FieldGrade), sizeof r.Grade.Chars);
+  EXPECT_EQ(ClassFieldCapacity(FieldCourseName), sizeof r.CourseName.Chars);
+  EXPECT_EQ(ClassFieldCapacity(FieldSemester), sizeof r.Semester.Chars);
+}
+
+TEST(ClassFieldsTest, ExportTextsAreTheStoredCharactersOnly) {
+  CourseRecord r = Zeroed();
+  r.Section.Assign("01");
+  std::memcpy(r.Section.Chars + 2, "\xFF\xFF", 2);  // behind the length: not carried
+  r.CourseNumber = ParseReal("230.5").Value;
+  r.Teacher.Assign(std::string("\x00\xC4 x\xFF", 5));
+  r.Grade.Length = 9;  // a damaged length reads as the capacity
+  std::memcpy(r.Grade.Chars, "B+", 2);
+  EXPECT_EQ(Text(r, FieldSection), "01");
+  EXPECT_EQ(Text(r, FieldCourseNumber), "230.5");
+  EXPECT_EQ(Text(r, FieldTeacher), "\u2400─ x\u00A0");
+  EXPECT_EQ(Text(r, FieldGrade), "B+");
+  EXPECT_EQ(Text(r, FieldCredits), "");
+}
+
+// One row per refusal: the field, the character it points at (0: the value as a whole).
+TEST(ClassFieldsTest, ImportRefusals) {
+  struct Case {
+    int Field;
+    std::string Value;
+    size_t Position;
+    const char* Message;
+  };
+  const std::string elevenBars = "───────────";
+  const Case cases[] = {
+      {FieldSection, "ABCDE", 0, "longer than 4 characters"},
+      {FieldTeacher, std::string(26, 't'), 0, "longer than 25 characters"},
+      {FieldCredits, "10", 0, "longer than 1 character"},
+      {FieldGrade, "A+-", 0, "longer than 2 characters"},
+      {FieldCourseName, std::string(41, 'n'), 0, "longer than 40 characters"},
+      {FieldSemester, elevenBars + "─", 0, "longer than 11 characters"},
+      {FieldTeacher, "Jos€", 4, "the character U+20AC has no code page 437 glyph"},
+      {FieldCourseName, "a\tb", 2, "the character U+0009 has no code page 437 glyph"},
+      {FieldSemester, "ok\r\n", 3, "the character U+000D has no code page 437 glyph"},
+      {FieldSection, "\xC3", 1, "not valid UTF-8"},
+      {FieldGrade, "A\xFF", 2, "not valid UTF-8"},
+      {FieldCourseNumber, "abc", 1, "\"abc\" is not a number"},
+      {FieldCourseNumber, "12x", 3, "\"12x\" is not a number"},
+      {FieldCourseNumber, "  7-", 4, "\"  7-\" is not a number"},
+      {FieldCourseNumber, "5.", 3, "\"5.\" is not a number"},
+      {FieldCourseNumber, ".5", 1, "\".5\" is not a number"},
+      {FieldCourseNumber, "1,5", 2, "\"1,5\" is not a number"},
+      {FieldCourseNumber, "1E39", 1, "\"1E39\" is not a number"},
+      {FieldCourseNumber, "\x1B[2J", 1, "\"\\x1B[2J\" is not a number"},
+      {FieldCourseNumber, "", 0, "the course number is empty"},
+      {FieldCourseNumber, "   ", 0, "the course number is empty"},
+      {FieldCourseNumber, "0", 0, "the course number 0 is not allowed"},
+      {FieldCourseNumber, "0.000", 0, "the course number 0 is not allowed"},
+      {FieldCourseNumber, "1E-39", 0, "the course number 0 is not allowed"},  // below the format
+      {FieldCourseNumber, "-5", 0, "the course number -5 is not above 0 and below 1000"},
+      {FieldCourseNumber, "1000", 0, "the course number 1000 is not above 0 and below 1000"},
+      {FieldCourseNumber, "9.99E-39", 0,
+       "the course number 9.99E-39 is not above 0 and below 1000"},
+  };
+  for (const Case& c : cases) {
+    CourseRecord r = Zeroed();
+    r.Section.Assign("KEEP");
+    const CourseRecord before = r;
+    FieldProblem p{-1, 99, ""};
+    EXPECT_FALSE(SetClassField(r, c.Field, c.Value, p)) << c.Value;
+    EXPECT_EQ(p.Field, c.Field) << c.Value;
+    EXPECT_EQ(p.Position, c.Position) << c.Value;
+    EXPECT_EQ(p.Message, c.Message) << c.Value;
+    EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0) << c.Value;
+  }
+  CourseRecord r = Zeroed();
+  FieldProblem p{};
+  EXPECT_FALSE(SetClassField(r, FieldTeacher, "short", p, true));
+  EXPECT_EQ(p.Message, "longer than 25 characters");
+}
+
+std::string_view Stored(const CourseRecord& r, int field) {
+  switch (field) {
+    case FieldSemester:
+      return r.Semester.View();
+    case FieldSection:
+      return r.Section.View();
+    case FieldTeacher:
+      return r.Teacher.View();
+    case FieldCredits:
+      return r.Credits.View();
+    case FieldGrade:
+      return r.Grade.View();
+    case FieldCourseName:
+      return r.CourseName.View();
+    default:
+      return {};
+  }
+}
+
+TEST(ClassFieldsTest, ImportAcceptsWhatTheScreensStore) {
+  struct Case {
+    int Field;
+    std::string Value;
+    std::string Stored;  // the bytes, or for the course number the text that gives them
+  };
+  const Case cases[] = {
+      {FieldSection, "ABCD", "ABCD"},
+      {FieldSection, "", ""},
+      {FieldCredits, "3", "3"},
+      {FieldGrade, "b ", "b "},  // kept as typed: no trimming, no case folding
+      {FieldSemester, "───────────", std::string(11, '\xC4')},
+      {FieldTeacher, "\u2400\u00A0 é", std::string("\x00\xFF \x82", 4)},
+      {FieldCourseNumber, "101", "101"},
+      {FieldCourseNumber, " 230.5 ", "230.5"},
+      {FieldCourseNumber, "+1.5E+1", "15"},
+      {FieldCourseNumber, "999.999", "999.999"},
+      {FieldCourseNumber, "1E-38", "1E-38"},
+  };
+  for (const Case& c : cases) {
+    CourseRecord r = Zeroed();
+    FieldProblem p{};
+    ASSERT_TRUE(SetClassField(r, c.Field, c.Value, p)) << c.Value << ": " << p.Message;
+    if (c.Field == FieldCourseNumber) {
+      EXPECT_EQ(std::memcmp(r.CourseNumber.Bytes, ParseReal(c.Stored).Value.Bytes, 6), 0)
+          << c.Value;
+    } else {
+      EXPECT_EQ(Stored(r, c.Field), c.Stored) << c.Value;
+      EXPECT_EQ(Text(r, c.Field), c.Value);
+    }
+  }
+}
+
+// Random records with every byte value in every text, numbers across the accepted range:
+// the texts the export writes set a fresh record to the same fields, and nothing else.
+TEST(ClassFieldsTest, EveryFieldSurvivesExportAndImport) {
+  std::mt19937_64 rng(5);
+  for (int n = 0; n < 3000; ++n) {
+    CourseRecord original = Zeroed();
+    for (uint8_t& b : original.Reserved) b = static_cast<uint8_t>(rng());
+    auto fill = [&](auto& s) {
+      s.Length = static_cast<uint8_t>(rng() % (s.Cap + 1));
+      for (uint8_t& b : s.Chars) b = static_cast<uint8_t>(rng());
+    };
+    fill(original.Section);
+    fill(original.Teacher);
+    fill(original.Credits);
+    fill(original.Grade);
+    fill(original.CourseName);
+    fill(original.Semester);
+    do {
+      const uint64_t bits = rng();
+      original.CourseNumber.Bytes[0] = static_cast<uint8_t>(0x02 + bits % (0x8A - 0x02 + 1));
+      for (int i = 1; i < 6; ++i)
+        original.CourseNumber.Bytes[i] = static_cast<uint8_t>(bits >> (8 * i + 8));
+      original.CourseNumber.Bytes[5] &= 0x7F;
+    } while (Float48Compare(original.CourseNumber, Float48FromInt(1000)) >= 0 ||
+             Float48Compare(original.CourseNumber, ParseReal("1E-38").Value) < 0);
+
+    CourseRecord copy = Zeroed();
+    for (int f = 0; f < ClassFieldCount; ++f) {
+      FieldProblem p{};
+      ASSERT_TRUE(SetClassField(copy, f, Text(original, f), p)) << f << ": " << p.Message;
+    }
+    EXPECT_EQ(std::memcmp(copy.CourseNumber.Bytes, original.CourseNumber.Bytes, 6), 0);
+    EXPECT_TRUE(SameText(copy.Section, original.Section));
+    EXPECT_TRUE(SameText(copy.Teacher, original.Teacher));
+    EXPECT_TRUE(SameText(copy.Credits, original.Credits));
+    EXPECT_TRUE(SameText(copy.Grade, original.Grade));
+    EXPECT_TRUE(SameText(copy.CourseName, original.CourseName));
+    EXPECT_TRUE(SameText(copy.Semester, original.Semester));
+    // Made as the entry screen makes a record: nothing behind the texts, no reserved bytes.
+    const CourseRecord zero = Zeroed();
+    EXPECT_EQ(std::memcmp(copy.Reserved, zero.Reserved, 8), 0);
+    EXPECT_EQ(std::memcmp(copy.Teacher.Chars + copy.Teacher.Length, zero.Teacher.Chars,
+                          sizeof copy.Teacher.Chars - copy.Teacher.Length),
+              0);
+  }
+}
+
+TEST(ClassFieldsTest, Header) {
+  struct Case {
+    std::vector<std::string_view> Names;
+    std::vector<std::string> Problems;  // "column: message"
+  };
+  const Case cases[] = {
+      {{"semester", "section", "course_number", "teacher", "credits", "grade", "course_name"}, {}},
+      {{"course_name", "grade", "credits", "teacher", "course_number", "section", "semester"}, {}},
+      {{" Semester", "SECTION ", "Course_Number", "teacher", "credits", "grade", "course_name"},
+       {}},
+      {{"semester", "section", "course_number", "teacher", "credits", "grade", "course_name",
+        "room"},
+       {"8: unknown column \"room\""}},
+      {{"semester", "section", "course_number", "teacher", "grade", "course_name"},
+       {"0: no column \"credits\""}},
+      {{"semester", "grade", "section", "course_number", "teacher", "credits", "Grade",
+        "course_name"},
+       {"7: column \"grade\" appears again (first in column 2)"}},
+      {{""},
+       {"1: unknown column \"\"", "0: no column \"semester\"", "0: no column \"section\"",
+        "0: no column \"course_number\"", "0: no column \"teacher\"", "0: no column \"credits\"",
+        "0: no column \"grade\"", "0: no column \"course_name\""}},
+  };
+  for (const Case& c : cases) {
+    int columns[ClassFieldCount];
+    std::vector<HeaderProblem> problems;
+    EXPECT_EQ(MapClassHeader(c.Names, columns, problems), c.Problems.empty());
+    std::vector<std::string> got;
+    for (const HeaderProblem& p : problems)
+      got.push_back(std::to_string(p.Column) + ": " + p.Message);
+    EXPECT_EQ(got, c.Problems);
+    if (!c.Problems.empty()) continue;
+    for (int f = 0; f < ClassFieldCount; ++f) {
+      ASSERT_GE(columns[f], 0);
+      std::string name(c.Names[static_cast<size_t>(columns[f])]);
+      for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      name.erase(0, name.find_first_not_of(' '));
+      name.erase(name.find_last_not_of(' ') + 1);
+      EXPECT_EQ(name, ClassFieldNames[f]);
+    }
+  }
+}
+
+TEST(ClassFieldsTest, MessagesShowOutsideTextSafely) {
+  EXPECT_EQ(PrintableForMessage("ok é"), "ok é");
+  EXPECT_EQ(PrintableForMessage("\x1B]0;x\x07"), "\\x1B]0;x\\x07");
+  EXPECT_EQ(PrintableForMessage("a\xC3"), "a\\xC3");
+  EXPECT_EQ(PrintableForMessage("\xC2\x9B"), "\\xC2\\x9B");  // C1 control, byte by byte
+  EXPECT_EQ(PrintableForMessage("abcdef", 3), "abc...");
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// export and import as commands, in-process on data files in a fresh directory: the round
+// trip through both forms, a new data file made by an import, the writer lock, and
+// failures put between the commands and the files.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "core/course_file.h"
+#include "core/course_list.h"
+#include "core/file_ops.h"
+#include "platform/file_io.h"
+#include "support/faulty_files.h"
+#include "support/fixture.h"
+
+namespace {
+
+struct CliRun {
+  int Status;
+  std::string Out;
+  std::string Err;
+};
+
+CliRun Cli(std::vector<std::string> args, const FileOps& ops = PosixFileOps()) {
+  args.insert(args.begin(), "grades");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  char* outBuf = nullptr;
+  char* errBuf = nullptr;
+  size_t outLen = 0, errLen = 0;
+  std::FILE* out = open_memstream(&outBuf, &outLen);
+  std::FILE* err = open_memstream(&errBuf, &errLen);
+  SetFileOps(ops);
+  CliRun run;
+  run.Status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+  SetFileOps(PosixFileOps());
+  std::fclose(out);
+  std::fclose(err);
+  run.Out.assign(outBuf, outLen);
+  run.Err.assign(errBuf, errLen);
+  std::free(outBuf);
+  std::free(errBuf);
+  SetCourseFilePath(nullptr);
+  ReleaseCourseList();
+  return run;
+}
+
+// Every byte value in every text field; course numbers across the accepted range.
+std::vector<CourseRecord> EveryByte(int n) {
+  std::mt19937_64 rng(14);
+  std::vector<CourseRecord> out;
+  unsigned next = 0;
+  for (int i = 0; i < n; ++i) {
+    CourseRecord r = ClassNo(i);
+    auto fill = [&](auto& s) {
+      s.Length = static_cast<uint8_t>(1 + rng() % s.Cap);
+      for (uint8_t k = 0; k < s.Length; ++k) s.Chars[k] = static_cast<uint8_t>(next++);
+    };
+    fill(r.Section);
+    fill(r.Teacher);
+    fill(r.Credits);
+    fill(r.Grade);
+    fill(r.CourseName);
+    fill(r.Semester);
+    r.CourseNumber = i % 3 == 0 ? Number("101") : i % 3 == 1 ? Number("230.5") : Number("999.99");
+    out.push_back(r);
+  }
+  return out;
+}
+
+void ExpectSameClasses(const std::vector<CourseRecord>& got,
+                       const std::vector<CourseRecord>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    const CourseRecord& a = got[i];
+    const CourseRecord& b = want[i];
+    EXPECT_EQ(std::memcmp(a.CourseNumber.Bytes, b.CourseNumber.Bytes, 6), 0) << i;
+    EXPECT_TRUE(SameText(a.Section, b.Section)) << i;
+    EXPECT_TRUE(SameText(a.Teacher, b.Teacher)) << i;
+    EXPECT_TRUE(SameText(a.Credits, b.Credits)) << i;
+    EXPECT_TRUE(SameText(a.Grade, b.Grade)) << i;
+    EXPECT_TRUE(SameText(a.CourseName, b.CourseName)) << i;
+    EXPECT_TRUE(SameText(a.Semester, b.Semester)) << i;
+  }
+}
+
+TEST(TransferCommands, RoundTripIntoANewFileInBothForms) {
+  TempDir dir;
+  const std::vector<CourseRecord> original = EveryByte(60);
+  WriteCourses(original);
+  for (const char* format : {"csv", "json"}) {
+    const CliRun out = Cli({"export", "--format", format});
+    ASSERT_EQ(out.Status, 0) << out.Err;
+    WriteFile("classes", out.Out);
+    unlink("NEW");
+    const CliRun in = Cli({"-f", "NEW", "import", "classes", "--format", format, "--replace"});
+    ASSERT_EQ(in.Status, 0) << in.Err;
+    EXPECT_EQ(in.Out, "imported 60 classes into NEW, which now holds 60\n");
+    rename("GRDBK2", "KEEP");
+    rename("NEW", "GRDBK2");
+    ExpectSameClasses(ReadCourses(), original);
+    EXPECT_EQ(Cli({"export", "--format", format}).Out, out.Out);
+    rename("KEEP", "GRDBK2");
+  }
+}
+
+TEST(TransferCommands, ImportAppendsAndDryRunWritesNothing) {
+  TempDir dir;
+  WriteCourses(Classes(2));
+  const std::string before = ReadFile("GRDBK2");
+  WriteFile("more.csv",
+            "semester,section,course_number,teacher,credits,grade,course_name\n"
+            "SPR 91,Z9,310,T,4,B,NEXT\n");
+  const CliRun dry = Cli({"import", "more.csv", "--dry-run"});
+  EXPECT_EQ(dry.Status, 0) << dry.Err;
+  EXPECT_EQ(dry.Out,
+            "semester,section,course_number,teacher,credits,grade,course_name\n"
+            "SPR 91,Z9,310,T,4,B,NEXT\n");
+  EXPECT_EQ(dry.Err, "grades: would add 1 classes to GRDBK2, which would then hold 3\n");
+  EXPECT_EQ(ReadFile("GRDBK2"), before);
+  const CliRun in = Cli({"import", "more.csv"});
+  EXPECT_EQ(in.Status, 0) << in.Err;
+  std::vector<CourseRecord> want = Classes(2);
+  want.push_back(MakeCourse("SPR 91", "Z9", "310", "NEXT", "B", "4", "T"));
+  ExpectSameClasses(ReadCourses(), want);
+}
+
+TEST(TransferCommands, AnyProblemWritesNothing) {
+  TempDir dir;
+  WriteCourses(Classes(2));
+  const std::string before = ReadFile("GRDBK2");
+  WriteFile("bad.csv",
+            "semester,section,course_number,teacher,credits,grade,course_name\n"
+            "SPR 91,Z9,310,T,4,B,GOOD\n"
+            "SPR 91,TOOLONG,310,T,4,B,BAD\n");
+  const CliRun in = Cli({"import", "bad.csv"});
+  EXPECT_EQ(in.Status, 1);
+  EXPECT_EQ(in.Err,
+            "grades: bad.csv: line 3, column 8 (section): longer than 4 characters\n"
+            "grades: nothing imported: 1 problem in bad.csv\n");
+  EXPECT_EQ(ReadFile("GRDBK2"), before);
+  EXPECT_EQ(Cli({"-f", "NONE", "import", "bad.csv"}).Status, 1);
+  EXPECT_FALSE(FileExists("NONE"));
+  EXPECT_EQ(Cli({"import", "missing.csv"}).Status, 1);
+  EXPECT_EQ(Cli({"export", "--format", "json", "--excel"}).Status, 2);
+}
+
+// The screens hold the lock (here this process does); an import from another process is
+// refused at once and touches nothing, an export runs.
+TEST(TransferCommands, ImportIsRefusedWhileTheFileIsInUse) {
+  TempDir dir;
+  WriteCourses(Classes(2));
+  const std::string before = ReadFile("GRDBK2");
+  WriteFile("more.csv",
+            "semester,section,course_number,teacher,credits,grade,course_name\n"
+            "SPR 91,Z9,310,T,4,B,NEXT\n");
+  SetFileOps(PosixFileOps());
+  long holder = -1;
+  ASSERT_EQ(LockCourseFile(&holder), 0);
+  const pid_t me = getpid();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ReleaseCourseFile();  // this copy's descriptors; the parent's lock stays
+    const CliRun in = Cli({"import", "more.csv"});
+    const bool refused =
+        in.Status == 1 && in.Err == "grades: GRDBK2 is in use by another grades (process " +
+                                        std::to_string(me) + ")\n";
+    const CliRun out = Cli({"export"});
+    const bool exported =
+        out.Status == 0 && out.Out.find("NEXT") == std::string::npos && out.Out.size() > 70;
+    _exit((refused ? 0 : 1) | (exported ? 0 : 2));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the import was not refused";
+  EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the export did not run";
+  ReleaseCourseFile();
+  EXPECT_EQ(ReadFile("GRDBK2"), before);
+}
+
+// A fault armed only when the temporary file of a save or of -o is made, so that the
+// reading before it goes through untouched.
+FileFault g_Pending;
+std::string g_TempPrefix;
+bool g_Armed = false;
+
+void ArmAtTemporary(FileOp op, const char* name) {
+  if (g_Armed || op != FileOp::Openat || name == nullptr) return;
+  const std::string n = name;
+  if (n.rfind(g_TempPrefix, 0) != 0 || n.ends_with(".lock")) return;
+  g_Armed = true;
+  ArmFileFault(g_Pending);
+}
+
+CliRun CliWithFault(const std::vector<std::string>& args, const FileFault& fault,
+                    const std::string& tempPrefix) {
+  DisarmFileFault();
+  g_Pending = fault;
+  g_TempPrefix = tempPrefix;
+  g_Armed = false;
+  SetFileCallHook(ArmAtTemporary);
+  CliRun run = Cli(args, FaultyFileOps());
+  SetFileCallHook(nullptr);
+  DisarmFileFault();
+  EXPECT_TRUE(g_Armed) << "no temporary file was made";
+  return run;
+}
+
+std::vector<std::string> DirectoryNames() {
+  std::vector<std::string> names;
+  DIR* d = opendir(".");
+  while (const dirent* e = readdir(d)) names.emplace_back(e->d_name);
+  closedir(d);
+  return names;
+}
+
+// Each failure of -o leaves the old output file whole and says why.
+TEST(TransferCommands, OutputFileFailuresLeaveTheOldFile) {
+  TempDir dir;
+  WriteCourses(Classes(3));
+  WriteFile("out.csv", "old contents\n");
+  const FileFault faults[] = {
+      {FileOp::Write, 1, ENOSPC}, {FileOp::Write, 1, EIO, true}, {FileOp::Fsync, 1, EIO},
+      {FileOp::Close, 1, EIO},    {FileOp::Renameat, 1, EACCES},
+  };
+  for (const FileFault& f : faults) {
+    const CliRun run = CliWithFault({"export", "-o", "out.csv"}, f, ".out.csv.");
+    EXPECT_EQ(run.Status, 1) << static_cast<int>(f.Op);
+    EXPECT_NE(run.Err.find("cannot write out.csv: " + std::string(std::strerror(f.Errno))),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(ReadFile("out.csv"), "old contents\n");
+  }
+  // No temporary file is left behind, and without a fault the file is replaced.
+  for (const std::string& name : DirectoryNames())
+    EXPECT_NE(name.rfind(".out.csv.", 0), 0u) << name;
+  EXPECT_EQ(Cli({"export", "-o", "out.csv"}).Status, 0);
+  EXPECT_EQ(ReadFile("out.csv"), Cli({"export"}).Out);
+  const CliRun list = Cli({"import", "out.csv", "--dry-run"});
+  EXPECT_EQ(list.Status, 0) << list.Err;
+}
+
+// The import's save fails: the data file is as it was, the reason is given.
+TEST(TransferCommands, ImportSaveFailuresLeaveTheDataFile) {
+  TempDir dir;
+  WriteCourses(Classes(2));
+  const std::string before = ReadFile("GRDBK2");
+  WriteFile("more.csv",
+            "semester,section,course_number,teacher,credits,grade,course_name\n"
+            "SPR 91,Z9,310,T,4,B,NEXT\n");
+  struct Case {
+    FileFault Fault;
+    const char* Reason;
+  };
+  const Case cases[] = {
+      {{FileOp::Write, 1, ENOSPC}, "the disk is full"},
+      {{FileOp::Fsync, 1, EIO}, "Input/output error"},
+      {{FileOp::Renameat, 1, EACCES}, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = CliWithFault({"import", "more.csv"}, c.Fault, ".GRDBK2.");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err,
+              std::string("grades: cannot save GRDBK2: ") + c.Reason + "; the file is as it was\n");
+    EXPECT_EQ(ReadFile("GRDBK2"), before);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,327 @@
+#include "core/transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/course_list.h"
+#include "support/fixture.h"
+
+namespace {
+
+void ToString(const char* bytes, size_t size, void* context) {
+  static_cast<std::string*>(context)->append(bytes, size);
+}
+
+std::string Export(const ExportStyle& style) {
+  std::string out;
+  ExportCourseList(style, ToString, &out);
+  return out;
+}
+
+std::vector<CourseRecord> ListNow() {
+  std::vector<CourseRecord> out;
+  if (CourseListEmpty()) return out;
+  for (const CourseRecord* r = Head(); r != nullptr; r = NextCourse(r)) out.push_back(*r);
+  return out;
+}
+
+void SetList(const std::vector<CourseRecord>& records) {
+  CreatePlaceholderHead();
+  for (const CourseRecord& r : records) {
+    CourseRecord* rec = NewCourseRecord();
+    std::memcpy(rec, &r, sizeof r);
+    AddCourse(rec);
+  }
+}
+
+struct Imported {
+  ImportOutcome Outcome;
+  std::vector<std::string> Problems;
+};
+
+void Collect(const ImportProblem& p, void* context) {
+  static_cast<std::vector<std::string>*>(context)->push_back(DescribeProblem(p));
+}
+
+Imported Import(const std::string& text, TransferFormat format) {
+  std::istringstream in(text);
+  Imported out{};
+  out.Outcome = ImportClasses(in, format, Collect, &out.Problems);
+  return out;
+}
+
+class TransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CreatePlaceholderHead(); }
+  void TearDown() override { ReleaseCourseList(); }
+};
+
+const char* const kHeader = "semester,section,course_number,teacher,credits,grade,course_name";
+
+TEST_F(TransferTest, CsvExport) {
+  SetList({MakeCourse("FALL 1990", "01", "101", "INTRO, PART \"ONE\"", "A", "3", "SMITH"),
+           MakeCourse("SPR\xC4"
+                      "91",
+                      "=2", "230.5", "-x", "B+", "4", "@DR\x82")});
+  EXPECT_EQ(Export({}), std::string(kHeader) +
+                            "\n"
+                            "FALL 1990,01,101,SMITH,3,A,\"INTRO, PART \"\"ONE\"\"\"\n"
+                            "SPR─91,=2,230.5,@DRé,4,B+,-x\n");
+  EXPECT_EQ(Export({TransferFormat::Csv, true}), "\xEF\xBB\xBF" + std::string(kHeader) +
+                                                     "\r\n"
+                                                     "FALL 1990,01,101,SMITH,3,A,\"INTRO, PART "
+                                                     "\"\"ONE\"\"\"\r\n"
+                                                     "SPR─91,'=2,230.5,'@DRé,4,B+,'-x\r\n");
+}
+
+TEST_F(TransferTest, EmptyListExportsNoClasses) {
+  EXPECT_EQ(Export({}), std::string(kHeader) + "\n");
+  const auto doc = nlohmann::json::parse(Export({TransferFormat::Json, false}));
+  EXPECT_EQ(doc, nlohmann::json::parse(R"({"format":"grades","version":1,"classes":[]})"));
+}
+
+TEST_F(TransferTest, JsonExport) {
+  CourseRecord odd = MakeCourse("S\"\\", "\x00\xFF", "101.1", "NAME", "C-", "", "T");
+  odd.Section.Assign(std::string("\x00\xFF", 2));
+  SetList({MakeCourse("FALL 1990", "01", "101", "INTRO", "A", "3", "SMITH"), odd});
+  const std::string text = Export({TransferFormat::Json, false});
+  EXPECT_NE(text.find("\"course_number\":101.1,"), std::string::npos) << text;
+  const auto doc = nlohmann::json::parse(text);
+  const auto want = nlohmann::json::parse(R"({"format":"grades","version":1,"classes":[
+    {"semester":"FALL 1990","section":"01","course_number":101,"teacher":"SMITH",
+     "credits":"3","grade":"A","course_name":"INTRO"},
+    {"semester":"S\"\\","section":"\u2400\u00a0","course_number":101.1,"teacher":"T",
+     "credits":"","grade":"C-","course_name":"NAME"}]})");
+  EXPECT_EQ(doc, want);
+}
+
+// Every byte value in every text field, course numbers across the accepted range.
+std::vector<CourseRecord> RandomList(std::mt19937_64& rng, int n) {
+  std::vector<CourseRecord> out;
+  // Each field runs through the byte values on its own, so each meets all 256.
+  unsigned next[6] = {};
+  for (int i = 0; i < n; ++i) {
+    CourseRecord r;
+    std::memset(&r, 0, sizeof r);
+    auto fill = [&](auto& s, unsigned& counter) {
+      s.Length = static_cast<uint8_t>(rng() % (s.Cap + 1));
+      for (uint8_t k = 0; k < s.Length; ++k) s.Chars[k] = static_cast<uint8_t>(counter++);
+    };
+    fill(r.Section, next[0]);
+    fill(r.Teacher, next[1]);
+    fill(r.Credits, next[2]);
+    fill(r.Grade, next[3]);
+    fill(r.CourseName, next[4]);
+    fill(r.Semester, next[5]);
+    if (i % 2 == 0) {
+      r.CourseNumber = Float48FromInt(static_cast<int64_t>(1 + rng() % 999));
+    } else {
+      do {
+        const uint64_t bits = rng();
+        r.CourseNumber.Bytes[0] = static_cast<uint8_t>(0x02 + bits % (0x8A - 0x02 + 1));
+        for (int b = 1; b < 6; ++b)
+          r.CourseNumber.Bytes[b] = static_cast<uint8_t>(bits >> (8 * b + 8));
+        r.CourseNumber.Bytes[5] &= 0x7F;
+      } while (Float48Compare(r.CourseNumber, Float48FromInt(1000)) >= 0 ||
+               Float48Compare(r.CourseNumber, ParseReal("1E-38").Value) < 0);
+    }
+    out.push_back(r);
+  }
+  for (const unsigned counter : next) EXPECT_GE(counter, 256u);
+  return out;
+}
+
+// The fields a class carries; reserved bytes and bytes behind a text's length are not.
+void ExpectSameClasses(const std::vector<CourseRecord>& got,
+                       const std::vector<CourseRecord>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    const CourseRecord& a = got[i];
+    const CourseRecord& b = want[i];
+    EXPECT_EQ(std::memcmp(a.CourseNumber.Bytes, b.CourseNumber.Bytes, 6), 0) << i;
+    EXPECT_TRUE(SameText(a.Section, b.Section)) << i;
+    EXPECT_TRUE(SameText(a.Teacher, b.Teacher)) << i;
+    EXPECT_TRUE(SameText(a.Credits, b.Credits)) << i;
+    EXPECT_TRUE(SameText(a.Grade, b.Grade)) << i;
+    EXPECT_TRUE(SameText(a.CourseName, b.CourseName)) << i;
+    EXPECT_TRUE(SameText(a.Semester, b.Semester)) << i;
+  }
+}
+
+TEST_F(TransferTest, RoundTripInBothForms) {
+  std::mt19937_64 rng(1990);
+  const std::vector<CourseRecord> original = RandomList(rng, 800);
+  for (const TransferFormat format : {TransferFormat::Csv, TransferFormat::Json}) {
+    SetList(original);
+    const std::string text = Export({format, false});
+    CreatePlaceholderHead();
+    const Imported im = Import(text, format);
+    EXPECT_TRUE(im.Problems.empty()) << im.Problems.front();
+    EXPECT_EQ(im.Outcome.Classes, original.size());
+    const std::vector<CourseRecord> back = ListNow();
+    ExpectSameClasses(back, original);
+    // Made as the entry screen makes them: zero-filled before the fields are set.
+    for (const CourseRecord& r : back) {
+      for (const uint8_t b : r.Reserved) ASSERT_EQ(b, 0);
+      for (size_t k = r.CourseName.Length; k < sizeof r.CourseName.Chars; ++k)
+        ASSERT_EQ(r.CourseName.Chars[k], 0);
+    }
+    // And what comes back exports to the same text.
+    EXPECT_EQ(Export({format, false}), text);
+  }
+}
+
+TEST_F(TransferTest, ImportAppendsBehindTheList) {
+  const CourseRecord kept = MakeCourse("FALL 1990", "01", "101", "INTRO", "A", "3");
+  SetList({kept});
+  const Imported im =
+      Import(std::string(kHeader) + "\nSPR 91,02,102,T,4,B,NEXT\n", TransferFormat::Csv);
+  ASSERT_TRUE(im.Problems.empty());
+  ExpectSameClasses(ListNow(), {kept, MakeCourse("SPR 91", "02", "102", "NEXT", "B", "4", "T")});
+  EXPECT_EQ(im.Outcome.First, NextCourse(Head()));
+}
+
+TEST_F(TransferTest, CsvColumnsInAnyOrderWithMarkAndCrlf) {
+  const Imported im = Import(
+      "\xEF\xBB\xBF"
+      "course_name,grade,credits,teacher,course_number,section,semester\r\n"
+      "\"A, B\",A,3,SMITH, 101 ,01,FALL 1990\r\n"
+      "\r\n",  // a blank line carries no class
+      TransferFormat::Csv);
+  ASSERT_TRUE(im.Problems.empty()) << im.Problems.front();
+  ExpectSameClasses(ListNow(), {MakeCourse("FALL 1990", "01", "101", "A, B", "A", "3", "SMITH")});
+}
+
+// One case per fault, with the line and column (or field) it must be reported at.
+TEST_F(TransferTest, CsvImportErrors) {
+  const std::string h = std::string(kHeader) + "\n";
+  const std::string good = "F90,01,101,T,3,A,N\n";
+  struct Case {
+    std::string Input;
+    std::vector<std::string> Problems;
+  };
+  const Case cases[] = {
+      {"", {"no header row"}},
+      {"semester,section\n",
+       {"line 1: no column \"course_number\"", "line 1: no column \"teacher\"",
+        "line 1: no column \"credits\"", "line 1: no column \"grade\"",
+        "line 1: no column \"course_name\""}},
+      {std::string(kHeader) + ",room\n", {"line 1, column 66: unknown column \"room\""}},
+      {h + good + "F90,01,101,T,3,A\n", {"line 3: 6 fields where the header has 7"}},
+      {h + "F90,01,101,T,3,A,N,extra\n", {"line 2: 8 fields where the header has 7"}},
+      {h + "F90,01,101,T,3,A,\"N\n", {"line 2, column 18: a quote is never closed"}},
+      {h + "F90,01,101,T,3,A,N\xE9\n", {"line 2, column 19: not valid UTF-8"}},
+      {h + "F90,ABCDE,101,T,3,A,N\n", {"line 2, column 5 (section): longer than 4 characters"}},
+      {h + "F90,01,101," + std::string(26, 't') + ",3,A,N\n",
+       {"line 2, column 12 (teacher): longer than 25 characters"}},
+      {h + "F90,01,101,T,10,A,N\n", {"line 2, column 14 (credits): longer than 1 character"}},
+      {h + "F90,01,101,T,3,A+-,N\n", {"line 2, column 16 (grade): longer than 2 characters"}},
+      {h + "F90,01,101,T,3,A," + std::string(41, 'n') + "\n",
+       {"line 2, column 18 (course_name): longer than 40 characters"}},
+      {h + "FALL 1990 XY,01,101,T,3,A,N\n",
+       {"line 2, column 1 (semester): longer than 11 characters"}},
+      {h + "F90,01,101,Jos€,3,A,N\n",
+       {"line 2, column 15 (teacher): the character U+20AC has no code page 437 glyph"}},
+      {h + "F90,01,101,\"a \"\"b\"\"\tc\",3,A,N\n",
+       {"line 2, column 20 (teacher): the character U+0009 has no code page 437 glyph"}},
+      {h + "F90,01,\"1\n01\",T,3,A,N\n",
+       {"line 2, column 10 (course_number): \"1\\x0A01\" is not a number"}},
+      {h + "F90,01,10x,T,3,A,N\n", {"line 2, column 10 (course_number): \"10x\" is not a number"}},
+      {h + "F90,01,0,T,3,A,N\n",
+       {"line 2, column 8 (course_number): the course number 0 is not allowed"}},
+      {h + "F90,01,1000,T,3,A,N\n",
+       {"line 2, column 8 (course_number): the course number 1000 is not above 0 and below 1000"}},
+      {h + "F90,01,-1,T,3,A,N\n",
+       {"line 2, column 8 (course_number): the course number -1 is not above 0 and below 1000"}},
+      {h + "F90,01,,T,3,A,N\n", {"line 2, column 8 (course_number): the course number is empty"}},
+      {h + "F90,01,101,T,3,A,N\n\"x\"y,01,101,T,3,A,N\n" + good + "ABCDEFGHIJKL,01,101,T,3,A,N\n",
+       {"line 3, column 4: text after the closing quote of a field",
+        "line 5, column 1 (semester): longer than 11 characters"}},
+      {h + "F90,ABCDE,0,T,33,A,N\n",
+       {"line 2, column 5 (section): longer than 4 characters",
+        "line 2, column 11 (course_number): the course number 0 is not allowed",
+        "line 2, column 15 (credits): longer than 1 character"}},
+  };
+  for (const Case& c : cases) {
+    CreatePlaceholderHead();
+    const Imported im = Import(c.Input, TransferFormat::Csv);
+    EXPECT_EQ(im.Problems, c.Problems) << c.Input;
+    EXPECT_EQ(im.Outcome.Problems, c.Problems.size()) << c.Input;
+    // Nothing past the first fault joins the list.
+    for (const CourseRecord& r : ListNow()) EXPECT_EQ(std::string(r.CourseName.View()), "N");
+  }
+}
+
+TEST_F(TransferTest, JsonImportErrors) {
+  const std::string top = R"({"format":"grades","version":1,"classes":[)";
+  const std::string good =
+      R"({"semester":"F90","section":"01","course_number":101,"teacher":"T","credits":"3","grade":"A","course_name":"N"})";
+  struct Case {
+    std::string Input;
+    std::vector<std::string> Problems;
+  };
+  // The column is that of the last character read when the fault showed: for a number the
+  // one behind it, for a key its closing quote.
+  const Case cases[] = {
+      {top + good + "]}", {}},
+      {top + good + ",\n" +
+           R"({"semester":"F90","section":"01","course_number":"230.5","teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
+       {}},
+      {"",
+       {"line 1: syntax error while parsing value - unexpected end of input; expected "
+        "'[', '{', or a literal"}},
+      {"[]", {"line 1, column 1: unexpected array"}},
+      {R"({"version":2,"classes":[]})", {"line 1, column 13: \"version\" 2 is not 1"}},
+      {R"({"format":"other","version":1,"classes":[]})",
+       {"line 1, column 17: \"format\" is not \"grades\""}},
+      {R"({"version":1})", {"line 1, column 13: no \"classes\""}},
+      {R"({"classes":[]})", {"line 1, column 14: no \"version\""}},
+      {R"({"version":1,"classes":[],"more":1})", {"line 1, column 32: unknown key \"more\""}},
+      {top + "\n" +
+           R"({"semester":"F90","section":"ABCDE","course_number":101,"teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
+       {"line 2 (section): longer than 4 characters"}},
+      {top + "\n" +
+           R"({"semester":"F90","section":"01","course_number":0,"teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
+       {"line 2 (course_number): the course number 0 is not allowed"}},
+      {top + "\n" +
+           R"({"semester":"F90","section":"01","course_number":1e3,"teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
+       {"line 2 (course_number): the course number 1e3 is not above 0 and below 1000"}},
+      {top +
+           R"({"semester":"F\u20ac","section":"01","course_number":101,"teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
+       {"line 1 (semester): the character U+20AC has no code page 437 glyph"}},
+      {top +
+           R"({"semester":"F90","section":"01","course_number":101,"teacher":"T","credits":3,"grade":"A","course_name":"N"}]})",
+       {"line 1, column 121: \"credits\" must be a string"}},
+      {top +
+           R"({"semester":"F90","section":"01","course_number":101,"teacher":"T","credits":"3","grade":"A"}]})",
+       {"line 1 (course_name): missing from the class"}},
+      {top + R"({"semester":"F90","semester":"F91"}]})",
+       {"line 1, column 70: \"semester\" appears twice in a class"}},
+      {top + R"({"room":"1"}]})", {"line 1, column 49: unknown key \"room\" in a class"}},
+      {top + good + "]} x",
+       {"line 1, column 157: syntax error while parsing value - invalid literal; last read: "
+        "'\"N\"}]} x'; expected end of input"}},
+      {top + good + ",\n" + "{\"semester\":\"\xFF\"}]}",
+       {"line 2, column 14: syntax error while parsing value - invalid string: ill-formed UTF-8 "
+        "byte; last read: '\"\\xFF'"}},
+      {top + good,
+       {"line 1, column 153: syntax error while parsing array - unexpected end of input; "
+        "expected ']'"}},
+  };
+  for (const Case& c : cases) {
+    CreatePlaceholderHead();
+    const Imported im = Import(c.Input, TransferFormat::Json);
+    EXPECT_EQ(im.Problems, c.Problems) << c.Input;
+    if (c.Problems.empty()) {
+      EXPECT_GE(ListNow().size(), 1u);
+    }
+  }
+}
+
+}  // namespace
