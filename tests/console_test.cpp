@@ -1,8 +1,9 @@
 // The console model: writes, wrapping, colours, numbers and the key reads of the
 // scripted console.
+#include "core/console.h"
+
 #include <gtest/gtest.h>
 
-#include "core/console.h"
 #include "core/program_end.h"
 #include "support/scripted_console.h"
 

@@ -16,4 +16,6 @@ inline constexpr int CodeSignal = 255;
 // 16-bit range of real codes so a test can never mistake it for one.
 inline constexpr int CodeScriptEnd = 0x10000;
 
-[[noreturn]] inline void EndProgram(int code) { throw ProgramEnd{code}; }
+[[noreturn]] inline void EndProgram(int code) {
+  throw ProgramEnd{code};
+}
