@@ -35,11 +35,11 @@ constexpr size_t StepBytes = 4096 * sizeof(CourseRecord);
 // small pages never share a huge page with it.
 constexpr size_t HeadSlot = 63;
 constexpr size_t FirstLoadedSlot = HeadSlot + 1;
-// A list loaded from a file that fills at least one huge page gets huge pages from its
-// first record on, where the system backs memory with transparent huge pages: each is
-// filled in as it is made usable (MADV_POPULATE_WRITE, where the kernel has it), so the
-// file is read into memory that takes no page faults. A smaller list keeps small pages and
-// only the pages it uses are filled in; so does every list on a system without them.
+// A list loaded from a file gets huge pages for the whole huge pages its records fill,
+// where the system backs memory with transparent huge pages: each is filled in whole as
+// it is made usable (MADV_POPULATE_WRITE, where the kernel has it), so the file is read
+// into memory that takes no page faults. Everything else (a short list, the end of a long
+// one, every list on a system without them) has small pages, filled in as far as used.
 constexpr const char* HugePageSizeFile = "/sys/kernel/mm/transparent_hugepage/hpage_pmd_size";
 constexpr const char* HugePageModeFile = "/sys/kernel/mm/transparent_hugepage/enabled";
 
@@ -53,8 +53,9 @@ struct Arena {
   size_t Used = 0;               // slots handed out from the base, released or not
   size_t FreeHead = 0;           // 1-based slot of a released record, 0 when none
   size_t HugeSize = 0;           // the boundary the first loaded slot lies on, 0 for none
-  size_t Granule = 0;            // the usable part ends on a multiple of this
-  bool Prefault = false;         // fill in what is used ahead of its use
+  uint8_t* HugeFrom = nullptr;   // huge pages from here up to HugeEnd, where asked for
+  uint8_t* HugeEnd = nullptr;
+  bool Prefault = false;  // fill in what is used ahead of its use
 };
 
 struct ListState {
@@ -160,7 +161,6 @@ void Reserve(Arena& a) {
     a.UsableEnd = a.FilledEnd = from;
     a.Slots = slots;
     a.HugeSize = huge;
-    a.Granule = pageSize;
 #ifdef MADV_POPULATE_WRITE
     a.Prefault = g_Pages != CoursePages::SmallOnly;
 #endif
@@ -189,11 +189,14 @@ void MakeUsable(Arena& a, size_t slots) {
   if (slots > a.Slots) EndProgram(CodeOutOfMemory);
   // Small pages are filled in as far as they are used; a huge page whole.
   uint8_t* limit = a.Map + a.MapBytes;
-  uint8_t* want = RoundUp(SlotAddress(a, slots), a.Granule);
+  uint8_t* need = SlotAddress(a, slots);
+  const size_t granule =
+      a.HugeEnd != nullptr && need > a.HugeFrom && need <= a.HugeEnd ? a.HugeSize : PageSize();
+  uint8_t* want = RoundUp(need, granule);
   if (want > limit) want = limit;
   if (want > a.UsableEnd) {
     uint8_t* end =
-        RoundUp(a.UsableEnd + StepBytes > want ? a.UsableEnd + StepBytes : want, a.Granule);
+        RoundUp(a.UsableEnd + StepBytes > want ? a.UsableEnd + StepBytes : want, granule);
     if (end > limit) end = limit;
     if (mprotect(a.UsableEnd, static_cast<size_t>(end - a.UsableEnd), PROT_READ | PROT_WRITE) != 0)
       EndProgram(CodeOutOfMemory);
@@ -256,10 +259,16 @@ CourseRecord* ReserveCourseRun(size_t Want, size_t& Got) {
 void ExpectCourseRecords(size_t Count) {
   Arena& a = g.Records;
   if (a.Base == nullptr) Reserve(a);
-  if (a.HugeSize == 0 || a.Granule == a.HugeSize || Count * sizeof(CourseRecord) < a.HugeSize)
-    return;
-  // Pages already filled in stay small; the ranges ahead become huge pages.
-  if (madvise(a.Map, a.MapBytes, MADV_HUGEPAGE) == 0) a.Granule = a.HugeSize;
+  if (a.HugeSize == 0 || a.HugeEnd != nullptr || Count > a.Slots - a.Used) return;
+  // The whole huge pages the records will fill, from the first one not yet in use: the
+  // pages below it and the part of the last one they leave stay small.
+  uint8_t* used = SlotAddress(a, a.Used);
+  uint8_t* from = RoundUp(a.FilledEnd > used ? a.FilledEnd : used, a.HugeSize);
+  uint8_t* end = reinterpret_cast<uint8_t*>(
+      reinterpret_cast<uintptr_t>(SlotAddress(a, a.Used + Count)) / a.HugeSize * a.HugeSize);
+  if (end <= from || madvise(from, static_cast<size_t>(end - from), MADV_HUGEPAGE) != 0) return;
+  a.HugeFrom = from;
+  a.HugeEnd = end;
 }
 
 void SetCoursePages(CoursePages Pages) {
