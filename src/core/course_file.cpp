@@ -167,7 +167,7 @@ int Resolve(const char* path, Place& out) {
     std::memcpy(dirPath, joined, sizeof dirPath);
   }
   out.DirFd = dirFd;
-  std::snprintf(out.Name, sizeof out.Name, "%s", name);
+  std::memcpy(out.Name, name, std::strlen(name) + 1);  // at most NAME_MAX, checked above
   std::memcpy(out.DirPath, dirPath, sizeof dirPath);
   return 0;
 }

@@ -39,8 +39,8 @@ void AppendCourse(CourseRecord* rec);
 // their number, fewer than Want when the arena is nearly full.
 CourseRecord* ReserveCourseRun(size_t Want, size_t& Got);
 // Loading: the list is about to take about Count more records (the file's size says so).
-// A list that fills huge pages gets them from here on, where the system has them; a
-// smaller one keeps small pages.
+// The whole huge pages those records will fill are huge pages, where the system has
+// them; the rest keeps small pages. Asked once per arena; later calls change nothing.
 void ExpectCourseRecords(size_t Count);
 // Links the first Count records of the run reserved last behind the last record, in
 // order (their Next bytes are overwritten); the rest of the run goes back to the arena.
