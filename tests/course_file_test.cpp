@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/grades_app.h"
+#include "core/course_list.h"
 #include "core/fatal_exit.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
@@ -94,7 +95,12 @@ TEST(CourseFile, ALongListLoadsAndSavesByteForByte) {
                               "A", "3", ("T" + n).c_str()));
   }
   std::string image = FileImage(list);
-  ExpectSameList(Saved(image), image);
+  for (CoursePages pages : {CoursePages::AsTheSystemAllows, CoursePages::SmallOnly}) {
+    SCOPED_TRACE(pages == CoursePages::SmallOnly ? "small pages only" : "as the system allows");
+    SetCoursePages(pages);
+    ExpectSameList(Saved(image), image);
+  }
+  SetCoursePages(CoursePages::AsTheSystemAllows);
 }
 
 TEST(CourseFile, TheZeroMarkerEndsTheListWhateverFollows) {

@@ -34,12 +34,20 @@ std::vector<std::string> Sections() {
   return out;
 }
 
-struct CourseListTest : ::testing::Test {
-  void SetUp() override { CreatePlaceholderHead(); }
-  void TearDown() override { ReleaseCourseList(); }
+// Every promise holds with the pages the system allows and with small pages alone, as on
+// a system without huge pages or prefaulting.
+struct CourseListTest : ::testing::TestWithParam<CoursePages> {
+  void SetUp() override {
+    SetCoursePages(GetParam());
+    CreatePlaceholderHead();
+  }
+  void TearDown() override {
+    ReleaseCourseList();
+    SetCoursePages(CoursePages::AsTheSystemAllows);
+  }
 };
 
-TEST_F(CourseListTest, PlaceholderHeadIsZeroFilledAndEmpty) {
+TEST_P(CourseListTest, PlaceholderHeadIsZeroFilledAndEmpty) {
   ASSERT_NE(Head(), nullptr);
   static const CourseRecord zero{};
   EXPECT_EQ(std::memcmp(Head(), &zero, sizeof zero), 0);
@@ -47,7 +55,7 @@ TEST_F(CourseListTest, PlaceholderHeadIsZeroFilledAndEmpty) {
   EXPECT_EQ(NextCourse(Head()), nullptr);
 }
 
-TEST_F(CourseListTest, FirstClassReplacesThePlaceholderAndLaterOnesFollowInOrder) {
+TEST_P(CourseListTest, FirstClassReplacesThePlaceholderAndLaterOnesFollowInOrder) {
   CourseRecord* first = Added("A1", "101");
   EXPECT_EQ(Head(), first);
   EXPECT_FALSE(CourseListEmpty());
@@ -62,7 +70,7 @@ TEST_F(CourseListTest, FirstClassReplacesThePlaceholderAndLaterOnesFollowInOrder
   EXPECT_EQ(lastLink, 0u);
 }
 
-TEST_F(CourseListTest, RemovalsByPlaceKeepTheOthersInOrder) {
+TEST_P(CourseListTest, RemovalsByPlaceKeepTheOthersInOrder) {
   struct Case {
     int removeAt;  // 0 = head
     std::vector<std::string> left;
@@ -88,7 +96,7 @@ TEST_F(CourseListTest, RemovalsByPlaceKeepTheOthersInOrder) {
   }
 }
 
-TEST_F(CourseListTest, RemovingTheOnlyClassLeavesItsTextsInAnEmptyHead) {
+TEST_P(CourseListTest, RemovingTheOnlyClassLeavesItsTextsInAnEmptyHead) {
   CourseRecord* only = Added("B7", "230.5");
   RemoveHeadCourse();
   EXPECT_EQ(Head(), only);
@@ -99,7 +107,7 @@ TEST_F(CourseListTest, RemovingTheOnlyClassLeavesItsTextsInAnEmptyHead) {
   EXPECT_EQ(Sections(), std::vector<std::string>{"C1"});
 }
 
-TEST_F(CourseListTest, HeadWithNumberZeroAndFollowersIsNotEmpty) {
+TEST_P(CourseListTest, HeadWithNumberZeroAndFollowersIsNotEmpty) {
   // A first class with course number 0 (an older file) must not hide the others.
   Added("A1", "101");
   Added("A2", "102");
@@ -109,7 +117,7 @@ TEST_F(CourseListTest, HeadWithNumberZeroAndFollowersIsNotEmpty) {
   EXPECT_EQ(Sections(), (std::vector<std::string>{"A1", "A2", "A3"}));
 }
 
-TEST_F(CourseListTest, FirstClassNumberedZeroStaysAClassWhenLeftAlone) {
+TEST_P(CourseListTest, FirstClassNumberedZeroStaysAClassWhenLeftAlone) {
   // An older file's first class with course number 0: removing the classes behind it must
   // neither hide it nor let the next class take its place.
   Added("A1", "101");
@@ -125,7 +133,7 @@ TEST_F(CourseListTest, FirstClassNumberedZeroStaysAClassWhenLeftAlone) {
   EXPECT_TRUE(CourseListEmpty());
 }
 
-TEST_F(CourseListTest, EveryRecordHandedOutIsCountedUntilReleased) {
+TEST_P(CourseListTest, EveryRecordHandedOutIsCountedUntilReleased) {
   EXPECT_EQ(LiveCourseRecords(), 1u);  // the placeholder
   Added("A1", "101");                  // takes the placeholder's place
   EXPECT_EQ(LiveCourseRecords(), 1u);
@@ -139,7 +147,7 @@ TEST_F(CourseListTest, EveryRecordHandedOutIsCountedUntilReleased) {
   EXPECT_EQ(LiveCourseRecords(), 1u);
 }
 
-TEST_F(CourseListTest, ReleasedSlotsAreReusedZeroFilled) {
+TEST_P(CourseListTest, ReleasedSlotsAreReusedZeroFilled) {
   Added("A1", "101");
   Added("A2", "102");
   RemoveCourseAfter(Head());
@@ -152,7 +160,7 @@ TEST_F(CourseListTest, ReleasedSlotsAreReusedZeroFilled) {
 
 // Released records are used again, so a long session of deletions and entries keeps to
 // the records it had: nothing grows however long it runs.
-TEST_F(CourseListTest, ALongSessionOfDeletionsAndEntriesReusesReleasedRecords) {
+TEST_P(CourseListTest, ALongSessionOfDeletionsAndEntriesReusesReleasedRecords) {
   constexpr int Kept = 20;
   for (int i = 0; i < Kept; ++i) Added("A", "101");
   std::set<const CourseRecord*> records;
@@ -179,6 +187,57 @@ TEST_F(CourseListTest, ALongSessionOfDeletionsAndEntriesReusesReleasedRecords) {
   EXPECT_EQ(CourseCount(), static_cast<size_t>(Kept));
   EXPECT_EQ(LiveCourseRecords(), static_cast<size_t>(Kept));
 }
+
+// A long list loaded in runs (huge pages from its first record, where the system has
+// them): it follows the head in memory linked by the file's marker, and removals, reuse
+// and appending behind it keep every promise of a short list.
+TEST_P(CourseListTest, ALongLoadedListKeepsThePromisesOfAShortOne) {
+  constexpr size_t Loaded = 60000;  // about 6 MB, several huge pages
+  CourseRecord image = MakeCourse("F 2026", "L", "101", "NAME", "A", "3");
+  Head()->CourseNumber = image.CourseNumber;
+  ExpectCourseRecords(Loaded);
+  size_t done = 0;
+  while (done < Loaded) {
+    size_t got = 0;
+    CourseRecord* run = ReserveCourseRun(Loaded - done < 2048 ? Loaded - done : 2048, got);
+    ASSERT_GE(got, 1u);
+    static const CourseRecord zero{};
+    ASSERT_EQ(std::memcmp(&run[got - 1], &zero, sizeof zero), 0) << "fresh memory is zero";
+    for (size_t i = 0; i < got; ++i) std::memcpy(&run[i], &image, sizeof image);
+    AppendCourseRun(run, got);
+    done += got;
+  }
+  ASSERT_EQ(CourseCount(), Loaded + 1);
+  EXPECT_FALSE(CourseListEmpty());
+  uint32_t link = 0;
+  std::memcpy(&link, Head()->Next, 4);
+  EXPECT_EQ(link, 1u) << "the first loaded record lies right behind the head";
+  EXPECT_EQ(NextCourse(Head()), Head() + 1);
+
+  // Removing a loaded record in the middle and entering a class takes its slot again.
+  CourseRecord* before = Head();
+  for (int i = 0; i < 30000; ++i) before = NextCourse(before);
+  CourseRecord* gone = NextCourse(before);
+  RemoveCourseAfter(before);
+  CourseRecord* entered = Added("E1", "999");
+  EXPECT_EQ(entered, gone);
+  EXPECT_EQ(CourseCount(), Loaded + 1);
+  EXPECT_EQ(LiveCourseRecords(), Loaded + 1);
+  // It went behind the last record, and the list still ends there.
+  size_t walked = 0;
+  const CourseRecord* last = nullptr;
+  for (const CourseRecord* r = Head(); r != nullptr; r = NextCourse(r), ++walked) last = r;
+  EXPECT_EQ(walked, Loaded + 1);
+  EXPECT_EQ(last, entered);
+  EXPECT_EQ(std::string(last->Section.View()), "E1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CourseListTest,
+                         ::testing::Values(CoursePages::AsTheSystemAllows, CoursePages::SmallOnly),
+                         [](const ::testing::TestParamInfo<CoursePages>& p) {
+                           return p.param == CoursePages::SmallOnly ? "SmallPagesOnly"
+                                                                    : "AsTheSystemAllows";
+                         });
 
 size_t AddressSpaceInUse() {
   std::ifstream status("/proc/self/status");

@@ -112,6 +112,8 @@ Report Compute(bool keepClasses) {
     lastSoFar = std::max(lastSoFar, rep.Rows[k].Last);
     if (k + 1 == rep.Rows.size())
       rep.Rows[k].Cumulative = rep.Total;
+    else if (k == 0)
+      rep.Rows[k].Cumulative = rep.Rows[k].Own;  // the same classes, summed in the same order
     else if (lastSoFar < rep.Rows[k + 1].First)
       rep.Rows[k].Cumulative = rep.Rows[k + 1].Before;
     else

@@ -398,6 +398,7 @@ namespace {
 // head, the rest in blocks straight into the list's arena, never past the records counted.
 // A file that ends inside the list closes fd and ends with CodeFileShortRead.
 void ReadRecords(int fd, size_t count) {
+  ExpectCourseRecords(count - 1);
   CourseRecord* head = Head();
   if (ReadBlock(fd, reinterpret_cast<uint8_t*>(head), RecordSize) < RecordSize)
     CloseAndFail(fd, CodeFileShortRead);  // the file ends inside the list

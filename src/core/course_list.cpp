@@ -29,27 +29,33 @@ constexpr size_t MaxSlots = size_t{1} << 31;
 constexpr size_t MinSlots = size_t{1} << 16;
 // Growth steps of 4096 records (107 pages of 4 KiB).
 constexpr size_t StepBytes = 4096 * sizeof(CourseRecord);
-// Where the system backs memory with transparent huge pages, the arena asks for them and
-// is made usable in whole huge pages from an aligned base; every part made usable is
-// filled in at once (MADV_POPULATE_WRITE, where the kernel has it). A file is then read
-// into memory that takes no page faults, instead of one fault per 4 KiB page. Without
-// either the arena grows as it always did.
+// The placeholder head takes the slot before the 64th (64 records are 107 cache lines),
+// and the 64th lies on a huge page boundary: a file loaded behind the head lies on
+// cache-line boundaries, where the kernel copies it at full speed, and the head's own
+// small pages never share a huge page with it.
+constexpr size_t HeadSlot = 63;
+constexpr size_t FirstLoadedSlot = HeadSlot + 1;
+// A list loaded from a file gets huge pages for the whole huge pages its records fill,
+// where the system backs memory with transparent huge pages: each is filled in whole as
+// it is made usable (MADV_POPULATE_WRITE, where the kernel has it), so the file is read
+// into memory that takes no page faults. Everything else (a short list, the end of a long
+// one, every list on a system without them) has small pages, filled in as far as used.
 constexpr const char* HugePageSizeFile = "/sys/kernel/mm/transparent_hugepage/hpage_pmd_size";
 constexpr const char* HugePageModeFile = "/sys/kernel/mm/transparent_hugepage/enabled";
-// The placeholder head takes the slot before the 64th (64 records are 107 cache lines):
-// a file loaded behind it then lies on cache-line boundaries, where the kernel copies it
-// at full speed.
-constexpr size_t HeadSlot = 63;
 
 struct Arena {
-  CourseRecord* Base = nullptr;
-  size_t ReservedBytes = 0;
-  size_t UsableBytes = 0;  // readable and writable from Base on
-  size_t Slots = 0;        // slots the reservation holds
-  size_t Used = 0;         // slots handed out from the base, released or not
-  size_t FreeHead = 0;     // 1-based slot of a released record, 0 when none
-  size_t Granule = 0;      // the usable part ends on a multiple of this (a page or a huge page)
-  bool Prefault = false;   // fill in what is made usable at once
+  uint8_t* Map = nullptr;  // the reservation, on a page boundary
+  size_t MapBytes = 0;
+  CourseRecord* Base = nullptr;  // slot 0; FirstLoadedSlot lies on a huge page boundary
+  uint8_t* UsableEnd = nullptr;  // readable and writable from Map on
+  uint8_t* FilledEnd = nullptr;  // filled in ahead from Map on
+  size_t Slots = 0;              // slots the reservation holds
+  size_t Used = 0;               // slots handed out from the base, released or not
+  size_t FreeHead = 0;           // 1-based slot of a released record, 0 when none
+  size_t HugeSize = 0;           // the boundary the first loaded slot lies on, 0 for none
+  uint8_t* HugeFrom = nullptr;   // huge pages from here up to HugeEnd, where asked for
+  uint8_t* HugeEnd = nullptr;
+  bool Prefault = false;  // fill in what is used ahead of its use
 };
 
 struct ListState {
@@ -66,6 +72,7 @@ struct ListState {
 };
 
 ListState g;
+CoursePages g_Pages = CoursePages::AsTheSystemAllows;
 
 uint32_t GetLink(const CourseRecord* rec) {
   uint32_t v;
@@ -95,6 +102,10 @@ size_t RoundUp(size_t n, size_t to) {
   return (n + to - 1) / to * to;
 }
 
+uint8_t* RoundUp(uint8_t* at, size_t to) {
+  return reinterpret_cast<uint8_t*>(RoundUp(reinterpret_cast<uintptr_t>(at), to));
+}
+
 // The first line of a small system file, or empty.
 std::string_view ReadSmallFile(const char* path, char (&buf)[128]) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -120,45 +131,55 @@ size_t HugePageSize() {
   return size;
 }
 
+uint8_t* SlotAddress(const Arena& a, size_t slot) {
+  return reinterpret_cast<uint8_t*>(a.Base + slot);
+}
+
+// Reserves the address space: the head's small pages, then the loaded records from a huge
+// page boundary on (a page boundary where huge pages are not to be had).
 void Reserve(Arena& a) {
   const size_t pageSize = PageSize();
-  const size_t huge = HugePageSize();
+  const size_t huge = g_Pages == CoursePages::SmallOnly ? 0 : HugePageSize();
   const size_t align = huge != 0 ? huge : pageSize;
+  const size_t headBytes = FirstLoadedSlot * sizeof(CourseRecord);
+  const size_t lead = RoundUp(headBytes, pageSize);
   for (size_t slots = MaxSlots; slots >= MinSlots; slots /= 2) {
-    size_t bytes = RoundUp(slots * sizeof(CourseRecord), align);
-    // Room to move the base to a huge page boundary; the rest is given back.
-    size_t mapped = bytes + (align - pageSize);
+    const size_t bytes = RoundUp(slots * sizeof(CourseRecord), align);
+    // Room to move the boundary onto a huge page; the rest is given back.
+    const size_t mapped = lead + bytes + (align - pageSize);
     void* map = mmap(nullptr, mapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) continue;
-    auto start = reinterpret_cast<uintptr_t>(map);
-    uintptr_t base = RoundUp(start, align);
-    if (base > start) munmap(map, base - start);
-    if (start + mapped > base + bytes)
-      munmap(reinterpret_cast<void*>(base + bytes), start + mapped - (base + bytes));
-    a.Base = reinterpret_cast<CourseRecord*>(base);
-    a.ReservedBytes = bytes;
+    auto* start = static_cast<uint8_t*>(map);
+    uint8_t* boundary = RoundUp(start + lead, align);
+    uint8_t* from = boundary - lead;
+    if (from > start) munmap(start, static_cast<size_t>(from - start));
+    if (start + mapped > boundary + bytes)
+      munmap(boundary + bytes, static_cast<size_t>(start + mapped - (boundary + bytes)));
+    a.Map = from;
+    a.MapBytes = lead + bytes;
+    a.Base = reinterpret_cast<CourseRecord*>(boundary - headBytes);
+    a.UsableEnd = a.FilledEnd = from;
     a.Slots = slots;
-    a.Granule = huge != 0 && madvise(a.Base, bytes, MADV_HUGEPAGE) == 0 ? huge : pageSize;
+    a.HugeSize = huge;
 #ifdef MADV_POPULATE_WRITE
-    a.Prefault = true;
+    a.Prefault = g_Pages != CoursePages::SmallOnly;
 #endif
     return;
   }
   EndProgram(CodeOutOfMemory);
 }
 
-// Fills in fresh usable memory ahead of its use; a kernel without the call (EINVAL) is
+// Fills in usable memory up to To ahead of its use; a kernel without the call (EINVAL) is
 // not asked again, and any other failure leaves the pages to be faulted in as they are
 // touched.
-void Prefault(Arena& a, void* from, size_t bytes) {
+void Prefault(Arena& a, uint8_t* to) {
+  if (!a.Prefault || to <= a.FilledEnd) return;
 #ifdef MADV_POPULATE_WRITE
-  if (a.Prefault && madvise(from, bytes, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
+  if (madvise(a.FilledEnd, static_cast<size_t>(to - a.FilledEnd), MADV_POPULATE_WRITE) != 0 &&
+      errno == EINVAL)
     a.Prefault = false;
-#else
-  (void)a;
-  (void)from;
-  (void)bytes;
 #endif
+  a.FilledEnd = to;
 }
 
 // Slots up to Slots (exclusive) can be used; beyond the reservation, or with no memory
@@ -166,15 +187,22 @@ void Prefault(Arena& a, void* from, size_t bytes) {
 void MakeUsable(Arena& a, size_t slots) {
   if (a.Base == nullptr) Reserve(a);
   if (slots > a.Slots) EndProgram(CodeOutOfMemory);
-  size_t need = slots * sizeof(CourseRecord);
-  if (need <= a.UsableBytes) return;
-  size_t end = a.UsableBytes + StepBytes > need ? a.UsableBytes + StepBytes : need;
-  end = RoundUp(end, a.Granule);
-  if (end > a.ReservedBytes) end = a.ReservedBytes;
-  auto* from = reinterpret_cast<uint8_t*>(a.Base) + a.UsableBytes;
-  if (mprotect(from, end - a.UsableBytes, PROT_READ | PROT_WRITE) != 0) EndProgram(CodeOutOfMemory);
-  Prefault(a, from, end - a.UsableBytes);
-  a.UsableBytes = end;
+  // Small pages are filled in as far as they are used; a huge page whole.
+  uint8_t* limit = a.Map + a.MapBytes;
+  uint8_t* need = SlotAddress(a, slots);
+  const size_t granule =
+      a.HugeEnd != nullptr && need > a.HugeFrom && need <= a.HugeEnd ? a.HugeSize : PageSize();
+  uint8_t* want = RoundUp(need, granule);
+  if (want > limit) want = limit;
+  if (want > a.UsableEnd) {
+    uint8_t* end =
+        RoundUp(a.UsableEnd + StepBytes > want ? a.UsableEnd + StepBytes : want, granule);
+    if (end > limit) end = limit;
+    if (mprotect(a.UsableEnd, static_cast<size_t>(end - a.UsableEnd), PROT_READ | PROT_WRITE) != 0)
+      EndProgram(CodeOutOfMemory);
+    a.UsableEnd = end;
+  }
+  Prefault(a, want);
 }
 
 bool InArena(const CourseRecord* rec) {
@@ -226,6 +254,25 @@ CourseRecord* ReserveCourseRun(size_t Want, size_t& Got) {
   a.Used += Got;
   g.Live += Got;
   return a.Base + g.RunFirst;
+}
+
+void ExpectCourseRecords(size_t Count) {
+  Arena& a = g.Records;
+  if (a.Base == nullptr) Reserve(a);
+  if (a.HugeSize == 0 || a.HugeEnd != nullptr || Count > a.Slots - a.Used) return;
+  // The whole huge pages the records will fill, from the first one not yet in use: the
+  // pages below it and the part of the last one they leave stay small.
+  uint8_t* used = SlotAddress(a, a.Used);
+  uint8_t* from = RoundUp(a.FilledEnd > used ? a.FilledEnd : used, a.HugeSize);
+  uint8_t* end = reinterpret_cast<uint8_t*>(
+      reinterpret_cast<uintptr_t>(SlotAddress(a, a.Used + Count)) / a.HugeSize * a.HugeSize);
+  if (end <= from || madvise(from, static_cast<size_t>(end - from), MADV_HUGEPAGE) != 0) return;
+  a.HugeFrom = from;
+  a.HugeEnd = end;
+}
+
+void SetCoursePages(CoursePages Pages) {
+  g_Pages = Pages;
 }
 
 void AppendCourseRun(CourseRecord* First, size_t Count) {
@@ -356,6 +403,6 @@ void NoteCourseChanged() {
 }
 
 void ReleaseCourseList() {
-  if (g.Records.Base != nullptr) munmap(g.Records.Base, g.Records.ReservedBytes);
+  if (g.Records.Map != nullptr) munmap(g.Records.Map, g.Records.MapBytes);
   g = ListState{};
 }

@@ -38,6 +38,10 @@ void AppendCourse(CourseRecord* rec);
 // memory, for the caller to fill whole (a file read straight into the list). Got is
 // their number, fewer than Want when the arena is nearly full.
 CourseRecord* ReserveCourseRun(size_t Want, size_t& Got);
+// Loading: the list is about to take about Count more records (the file's size says so).
+// The whole huge pages those records will fill are huge pages, where the system has
+// them; the rest keeps small pages. Asked once per arena; later calls change nothing.
+void ExpectCourseRecords(size_t Count);
 // Links the first Count records of the run reserved last behind the last record, in
 // order (their Next bytes are overwritten); the rest of the run goes back to the arena.
 void AppendCourseRun(CourseRecord* First, size_t Count);
@@ -60,6 +64,12 @@ void RemoveCourseAfter(CourseRecord* before);
 // removals, and NoteCourseChanged for a record edited in place); loading does not count.
 uint64_t CourseListGeneration();
 void NoteCourseChanged();
+
+// The pages of the arenas made from now on: huge ones where the system has them and a
+// long list is loaded (the default), or small pages alone, taken as they are touched, as
+// on a system without huge pages or prefaulting (for tests).
+enum class CoursePages { AsTheSystemAllows, SmallOnly };
+void SetCoursePages(CoursePages Pages);
 
 // Releases every record and the arena; Head() is null until CreatePlaceholderHead.
 void ReleaseCourseList();
