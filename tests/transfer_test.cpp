@@ -1,4 +1,4 @@
-#include "core/transfer.h"
+#include "cli/transfer.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/transfer.h"
 #include "core/file_ops.h"
-#include "core/transfer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/transfer.h"
+#include "cli/transfer.h"
 
 #include <cstring>
 #include <iterator>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/class_fields.h"
+#include "cli/class_fields.h"
 #include "core/course_list.h"
 #include "core/csv.h"
 #include "core/text_codec.h"
