@@ -161,9 +161,9 @@ bool SetClassField(CourseRecord& Record, int Field, std::string_view Utf8, Field
   }
   if (Field < 0 || Field >= ClassFieldCount) return Problem(P, Field, 0, "no such field");
   if (TooLong) return Problem(P, Field, 0, TooLongMessage(Field));
-  std::string bytes;
-  bytes.reserve(Utf8.size());
-  const GlyphDecode d = AppendBytesFromUtf8(bytes, Utf8);
+  char bytes[sizeof(CourseRecord::CourseName.Chars)];  // the longest field
+  size_t count = 0;
+  const GlyphDecode d = BytesFromUtf8(Utf8, bytes, sizeof bytes, count);
   if (d.Error == GlyphError::InvalidUtf8) return Problem(P, Field, d.Position, "not valid UTF-8");
   if (d.Error == GlyphError::NoGlyph) {
     char code[16];
@@ -171,8 +171,8 @@ bool SetClassField(CourseRecord& Record, int Field, std::string_view Utf8, Field
     return Problem(P, Field, d.Position,
                    std::string("the character ") + code + " has no code page 437 glyph");
   }
-  if (bytes.size() > kCapacity[Field]) return Problem(P, Field, 0, TooLongMessage(Field));
-  WithText(Record, Field, [&](auto& s) { s.Assign(bytes); });
+  if (count > kCapacity[Field]) return Problem(P, Field, 0, TooLongMessage(Field));
+  WithText(Record, Field, [&](auto& s) { s.Assign(std::string_view(bytes, count)); });
   return true;
 }
 

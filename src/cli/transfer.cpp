@@ -9,6 +9,7 @@
 #include "cli/class_fields.h"
 #include "core/course_list.h"
 #include "core/csv.h"
+#include "core/decimal_text.h"
 #include "core/text_codec.h"
 
 namespace {
@@ -50,27 +51,81 @@ void AppendJsonString(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
+// The CSV rows go straight into one block: each text's glyphs are stored where the field
+// goes, and only a field that must be quoted or made inert (rare) is written again through
+// the CSV writer.
+struct CsvBlock {
+  const GlyphUtf8* Glyph;
+  bool Quote[256];  // the stored byte's glyph makes a field quoted
+  bool Excel;
+};
+
+CsvBlock MakeCsvBlock(bool excel) {
+  CsvBlock b{GlyphUtf8Table(), {}, excel};
+  for (int i = 0; i < 256; ++i) {
+    const GlyphUtf8& g = b.Glyph[i];
+    for (uint8_t k = 0; k < g.Size; ++k) b.Quote[i] = b.Quote[i] || CsvByteNeedsQuotes(g.Bytes[k]);
+  }
+  return b;
+}
+
+template <uint8_t N>
+char* WriteCsvText(char* p, const CsvBlock& b, const CountedString<N>& text) {
+  char* start = p;
+  bool quote = false;
+  for (const char ch : text.View()) {
+    const auto byte = static_cast<uint8_t>(ch);
+    const GlyphUtf8& g = b.Glyph[byte];
+    std::memcpy(p, g.Bytes, 3);
+    p += g.Size;
+    quote |= b.Quote[byte];
+  }
+  const bool inert = b.Excel && p != start && CsvFormulaStart(*start);
+  if (!quote && !inert) return p;
+  char glyphs[N * MaxGlyphBytes];
+  const auto size = static_cast<size_t>(p - start);
+  std::memcpy(glyphs, start, size);
+  return CsvWriteField(start, std::string_view(glyphs, size), quote, inert);
+}
+
+// Room for the longest row: every text character a glyph of 3 bytes and every byte a
+// doubled quote, the course number, commas, line end.
+constexpr size_t kRowRoom = 1024;
+
 void ExportCsv(const CourseRecord* rec, const ExportStyle& style, Output& out) {
   const CsvStyle csv{style.Excel, style.Excel};
   if (style.Excel) out.Buffer.append(CsvByteOrderMark);
   CsvAppendRow(out.Buffer, ClassFieldNames, ClassFieldCount, csv);
-  char glyphs[ClassFieldCount][sizeof(CourseRecord::CourseName.Chars) * MaxGlyphBytes];
-  std::string number;
-  std::string_view views[ClassFieldCount];
+  const CsvBlock b = MakeCsvBlock(style.Excel);
+  std::vector<char> block(kBlock + kRowRoom);
+  std::memcpy(block.data(), out.Buffer.data(), out.Buffer.size());
+  char* p = block.data() + out.Buffer.size();
+  out.Buffer.clear();
+  const char* full = block.data() + kBlock;
   for (; rec != nullptr; rec = NextCourse(rec)) {
-    for (int f = 0; f < ClassFieldCount; ++f) {
-      if (f == FieldCourseNumber) {
-        number.clear();
-        AppendClassField(number, *rec, f);
-        views[f] = number;
-      } else {
-        const char* end = WriteClassText(glyphs[f], *rec, f);
-        views[f] = std::string_view(glyphs[f], static_cast<size_t>(end - glyphs[f]));
-      }
+    p = WriteCsvText(p, b, rec->Semester);
+    *p++ = ',';
+    p = WriteCsvText(p, b, rec->Section);
+    *p++ = ',';
+    // The shortest decimal holds only digits, a point, a sign and E.
+    const std::string number = Float48ToShortest(rec->CourseNumber);
+    std::memcpy(p, number.data(), number.size());
+    p += number.size();
+    *p++ = ',';
+    p = WriteCsvText(p, b, rec->Teacher);
+    *p++ = ',';
+    p = WriteCsvText(p, b, rec->Credits);
+    *p++ = ',';
+    p = WriteCsvText(p, b, rec->Grade);
+    *p++ = ',';
+    p = WriteCsvText(p, b, rec->CourseName);
+    p = CsvWriteLineEnd(p, csv);
+    if (p >= full) {
+      out.Sink(block.data(), static_cast<size_t>(p - block.data()), out.Context);
+      p = block.data();
     }
-    CsvAppendRow(out.Buffer, views, ClassFieldCount, csv, uint64_t{1} << FieldCourseNumber);
-    out.FlushIfFull();
   }
+  out.Buffer.assign(block.data(), static_cast<size_t>(p - block.data()));
 }
 
 void ExportJson(const CourseRecord* rec, Output& out) {
