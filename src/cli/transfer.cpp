@@ -1,5 +1,6 @@
 #include "cli/transfer.h"
 
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr size_t kBlock = 1 << 16;
+constexpr size_t kBlock = 1 << 20;
 constexpr std::string_view kJsonFormatName = "grades";
 constexpr uint64_t kJsonVersion = 1;
 
@@ -57,23 +58,66 @@ void AppendJsonString(std::string& out, std::string_view s) {
 struct CsvBlock {
   const GlyphUtf8* Glyph;
   bool Quote[256];  // the stored byte's glyph makes a field quoted
+  bool Plain[256];  // the stored byte is its own one-byte glyph and needs no quotes
   bool Excel;
 };
 
 CsvBlock MakeCsvBlock(bool excel) {
-  CsvBlock b{GlyphUtf8Table(), {}, excel};
+  CsvBlock b{GlyphUtf8Table(), {}, {}, excel};
   for (int i = 0; i < 256; ++i) {
     const GlyphUtf8& g = b.Glyph[i];
     for (uint8_t k = 0; k < g.Size; ++k) b.Quote[i] = b.Quote[i] || CsvByteNeedsQuotes(g.Bytes[k]);
+    b.Plain[i] = !b.Quote[i] && g.Size == 1 && static_cast<uint8_t>(g.Bytes[0]) == i;
   }
   return b;
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kHighs = 0x8080808080808080;
+// A byte of X below N (N at most 128), and a byte equal to N: the classic word tests.
+constexpr uint64_t ByteBelow(uint64_t x, uint8_t n) {
+  return (x - kOnes * n) & ~x & kHighs;
+}
+constexpr uint64_t ByteIs(uint64_t x, uint8_t n) {
+  return ByteBelow(x ^ (kOnes * n), 1);
+}
+
+// Every byte of the text is in Plain: printable ASCII other than the comma and the quote.
+template <uint8_t N>
+bool PlainText(const CsvBlock& b, const CountedString<N>& text) {
+  const size_t size = text.Size();
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t words[(N + 7) / 8] = {};
+    std::memcpy(words, text.Chars, N);
+    uint64_t bad = 0;
+    for (size_t i = 0; i * 8 < size; ++i) {
+      uint64_t x = words[i];
+      if (size - i * 8 < 8) {  // the bytes behind the text count as plain
+        const uint64_t keep = (uint64_t{1} << (8 * (size - i * 8))) - 1;
+        x = (x & keep) | (kOnes * 'A' & ~keep);
+      }
+      bad |= (x & kHighs) | ByteBelow(x, 0x20) | ByteIs(x, 0x7F) | ByteIs(x, ',') | ByteIs(x, '"');
+    }
+    return bad == 0;
+  } else {
+    bool plain = true;
+    for (const char ch : text.View()) plain &= b.Plain[static_cast<uint8_t>(ch)];
+    return plain;
+  }
 }
 
 template <uint8_t N>
 char* WriteCsvText(char* p, const CsvBlock& b, const CountedString<N>& text) {
   char* start = p;
+  const std::string_view bytes = text.View();
+  // Most texts are plain ASCII: tested eight bytes at a time, then copied whole (the full
+  // array, cheaper than a copy of varying length; the block has room).
+  if (PlainText(b, text) && !(b.Excel && !bytes.empty() && CsvFormulaStart(bytes[0]))) {
+    std::memcpy(p, text.Chars, N);
+    return p + bytes.size();
+  }
   bool quote = false;
-  for (const char ch : text.View()) {
+  for (const char ch : bytes) {
     const auto byte = static_cast<uint8_t>(ch);
     const GlyphUtf8& g = b.Glyph[byte];
     std::memcpy(p, g.Bytes, 3);
@@ -107,10 +151,8 @@ void ExportCsv(const CourseRecord* rec, const ExportStyle& style, Output& out) {
     *p++ = ',';
     p = WriteCsvText(p, b, rec->Section);
     *p++ = ',';
-    // The shortest decimal holds only digits, a point, a sign and E.
-    const std::string number = Float48ToShortest(rec->CourseNumber);
-    std::memcpy(p, number.data(), number.size());
-    p += number.size();
+    // The shortest decimal holds only digits, a point, a sign and E: never quoted.
+    p = WriteFloat48Shortest(p, rec->CourseNumber);
     *p++ = ',';
     p = WriteCsvText(p, b, rec->Teacher);
     *p++ = ',';
@@ -426,8 +468,8 @@ void NoProblemReport(const ImportProblem&, void*) {}
 void ExportClasses(const CourseRecord* First, const ExportStyle& Style, ByteSink Sink,
                    void* Context) {
   Output out{std::string(), Sink, Context};
-  out.Buffer.reserve(kBlock + 4096);
   if (Style.Format == TransferFormat::Json) {
+    out.Buffer.reserve(kBlock + 4096);
     ExportJson(First, out);
   } else {
     ExportCsv(First, Style, out);
