@@ -82,21 +82,33 @@ constexpr uint64_t ByteIs(uint64_t x, uint8_t n) {
   return ByteBelow(x ^ (kOnes * n), 1);
 }
 
+uint64_t NotPlain(uint64_t x) {
+  return (x & kHighs) | ByteBelow(x, 0x20) | ByteIs(x, 0x7F) | ByteIs(x, ',') | ByteIs(x, '"');
+}
+
 // Every byte of the text is in Plain: printable ASCII other than the comma and the quote.
+// Words are loaded straight from the text (never through a copy, which would stall the
+// load behind the stores); the last one may overlap the one before it.
 template <uint8_t N>
 bool PlainText(const CsvBlock& b, const CountedString<N>& text) {
   const size_t size = text.Size();
   if constexpr (std::endian::native == std::endian::little) {
-    uint64_t words[(N + 7) / 8] = {};
-    std::memcpy(words, text.Chars, N);
+    const unsigned char* c = text.Chars;
+    uint64_t x = 0;
+    if (size < 8) {  // the bytes behind the text count as plain
+      std::memcpy(&x, c, N < 8 ? N : 8);
+      const uint64_t keep = (uint64_t{1} << (8 * size)) - 1;
+      return NotPlain((x & keep) | (kOnes * 'A' & ~keep)) == 0;
+    }
     uint64_t bad = 0;
-    for (size_t i = 0; i * 8 < size; ++i) {
-      uint64_t x = words[i];
-      if (size - i * 8 < 8) {  // the bytes behind the text count as plain
-        const uint64_t keep = (uint64_t{1} << (8 * (size - i * 8))) - 1;
-        x = (x & keep) | (kOnes * 'A' & ~keep);
-      }
-      bad |= (x & kHighs) | ByteBelow(x, 0x20) | ByteIs(x, 0x7F) | ByteIs(x, ',') | ByteIs(x, '"');
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      std::memcpy(&x, c + i, 8);
+      bad |= NotPlain(x);
+    }
+    if (i < size) {
+      std::memcpy(&x, c + size - 8, 8);
+      bad |= NotPlain(x);
     }
     return bad == 0;
   } else {
