@@ -134,25 +134,6 @@ void AppendClassField(std::string& Out, const CourseRecord& Record, int Field) {
   }
 }
 
-char* WriteClassText(char* Out, const CourseRecord& Record, int Field) {
-  switch (Field) {
-    case FieldSemester:
-      return WriteGlyphsUtf8(Out, Record.Semester.View());
-    case FieldSection:
-      return WriteGlyphsUtf8(Out, Record.Section.View());
-    case FieldTeacher:
-      return WriteGlyphsUtf8(Out, Record.Teacher.View());
-    case FieldCredits:
-      return WriteGlyphsUtf8(Out, Record.Credits.View());
-    case FieldGrade:
-      return WriteGlyphsUtf8(Out, Record.Grade.View());
-    case FieldCourseName:
-      return WriteGlyphsUtf8(Out, Record.CourseName.View());
-    default:
-      return Out;
-  }
-}
-
 bool SetClassField(CourseRecord& Record, int Field, std::string_view Utf8, FieldProblem& P,
                    bool TooLong) {
   if (Field == FieldCourseNumber) {
