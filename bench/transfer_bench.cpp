@@ -12,11 +12,11 @@
 #include <string>
 
 #include "bench_support.h"
+#include "cli/transfer.h"
 #include "core/console.h"
 #include "core/course_file.h"
 #include "core/course_list.h"
 #include "core/file_ops.h"
-#include "core/transfer.h"
 #include "platform/file_io.h"
 #include "support/scripted_console.h"
 

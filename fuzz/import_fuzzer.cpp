@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/transfer.h"
 #include "core/course_list.h"
-#include "core/transfer.h"
 
 namespace {
 

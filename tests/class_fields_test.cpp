@@ -1,4 +1,4 @@
-#include "core/class_fields.h"
+#include "cli/class_fields.h"
 
 #include <gtest/gtest.h>
 

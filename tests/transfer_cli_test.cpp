@@ -3,6 +3,7 @@
 // failures put between the commands and the files.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -249,6 +250,39 @@ TEST(TransferCommands, OutputFileFailuresLeaveTheOldFile) {
   EXPECT_EQ(ReadFile("out.csv"), Cli({"export"}).Out);
   const CliRun list = Cli({"import", "out.csv", "--dry-run"});
   EXPECT_EQ(list.Status, 0) << list.Err;
+}
+
+// -o onto a symbolic link replaces the file it points to, as the save does for the data
+// file: the link stays, the new file is made beside the target; a dangling link makes
+// its target.
+TEST(TransferCommands, OutputThroughALinkReplacesItsTarget) {
+  TempDir dir;
+  WriteCourses(Classes(3));
+  ASSERT_EQ(mkdir("kept", 0755), 0);
+  WriteFile("kept/classes.csv", "old contents\n");
+  ASSERT_EQ(chmod("kept/classes.csv", 0640), 0);
+  ASSERT_EQ(symlink("kept/classes.csv", "out.csv"), 0);
+  ASSERT_EQ(symlink("kept/new.csv", "dangling.csv"), 0);
+  const std::string want = Cli({"export"}).Out;
+  for (const char* link : {"out.csv", "dangling.csv"}) {
+    const CliRun run = Cli({"export", "-o", link});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    struct stat st {};
+    ASSERT_EQ(lstat(link, &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link << " is no longer a link";
+  }
+  EXPECT_EQ(ReadFile("kept/classes.csv"), want);
+  EXPECT_EQ(ReadFile("kept/new.csv"), want);
+  struct stat st {};
+  ASSERT_EQ(stat("kept/classes.csv", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // No temporary file is left, here or beside the targets.
+  for (const char* place : {".", "kept"}) {
+    ASSERT_EQ(chdir(place), 0);
+    for (const std::string& name : DirectoryNames())
+      EXPECT_TRUE(name == "." || name == ".." || name[0] != '.') << place << "/" << name;
+  }
+  ASSERT_EQ(chdir(".."), 0);
 }
 
 // The import's save fails: the data file is as it was, the reason is given.

@@ -1,4 +1,4 @@
-#include "core/transfer.h"
+#include "cli/transfer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/course_list.h"
+#include "core/csv.h"
+#include "core/text_codec.h"
 #include "support/fixture.h"
 
 namespace {
@@ -78,6 +80,31 @@ TEST_F(TransferTest, CsvExport) {
                                                      "FALL 1990,01,101,SMITH,3,A,\"INTRO, PART "
                                                      "\"\"ONE\"\"\"\r\n"
                                                      "SPR─91,'=2,230.5,'@DRé,4,B+,'-x\r\n");
+}
+
+// The export's own row writer against the CSV writer over the glyph texts: every length of
+// the course name, with one byte that needs quotes, a glyph or Excel's apostrophe at every
+// place in it (the writer tests eight bytes at a time).
+TEST_F(TransferTest, CsvRowsAreTheCsvWritersRows) {
+  for (const bool excel : {false, true}) {
+    for (const char odd : {',', '"', '\x82', '\n', '\0', '='}) {
+      std::vector<CourseRecord> list;
+      std::string want =
+          std::string(excel ? "\xEF\xBB\xBF" : "") + kHeader + (excel ? "\r\n" : "\n");
+      for (size_t size = 1; size <= 40; ++size) {
+        for (size_t at = 0; at < size; ++at) {
+          std::string name(size, 'N');
+          name[at] = odd;
+          list.push_back(MakeCourse("F90", "01", "101", name, "A", "3", "T"));
+          const std::string glyphs = GlyphsUtf8(name);
+          const std::string_view fields[] = {"F90", "01", "101", "T", "3", "A", glyphs};
+          CsvAppendRow(want, fields, 7, CsvStyle{excel, excel}, 1 << 2);
+        }
+      }
+      SetList(list);
+      EXPECT_EQ(Export({TransferFormat::Csv, excel}), want) << int(odd) << " " << excel;
+    }
+  }
 }
 
 TEST_F(TransferTest, EmptyListExportsNoClasses) {

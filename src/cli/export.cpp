@@ -9,8 +9,9 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/transfer.h"
 #include "core/file_ops.h"
-#include "core/transfer.h"
+#include "core/link_target.h"
 
 namespace {
 
@@ -38,42 +39,43 @@ void ToFile(const char* bytes, size_t size, void* context) {
   }
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string TemporaryName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+std::string TemporaryName(const char* name) {
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device rd;
-  std::string name = dir + "." + base + ".";
-  for (int i = 0; i < 6; ++i) name += kChars[rd() % 36];
-  return name;
+  std::string tmp = std::string(".") + name + ".";
+  for (int i = 0; i < 6; ++i) tmp += kChars[rd() % 36];
+  return tmp;
 }
 
+// Like the data file: a link is followed once, the new file is made beside the file it
+// points to and renamed over that file, so the link stays.
 int WriteToFile(const std::string& path, const ExportStyle& style, CommandIo& io) {
   const FileOps& ops = CurrentFileOps();
+  LinkTarget place;
+  if (const int err = ResolveLinkTarget(path.c_str(), place); err != 0)
+    return DataError(io, "cannot write " + path + ": " + std::strerror(err));
   std::string tmp;
   OutputFile out;
   for (int tries = 0; tries < 16 && out.Fd < 0; ++tries) {
-    tmp = TemporaryName(path);
-    out.Fd = ops.Openat(AT_FDCWD, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    tmp = TemporaryName(place.Name);
+    out.Fd = ops.Openat(place.DirFd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (out.Fd < 0 && errno != EEXIST) break;
   }
-  if (out.Fd < 0) return DataError(io, "cannot write " + path + ": " + std::strerror(errno));
+  if (out.Fd < 0) {
+    const int err = errno;
+    ops.Close(place.DirFd);
+    return DataError(io, "cannot write " + path + ": " + std::strerror(err));
+  }
   auto fail = [&](int err) {
     if (out.Fd >= 0) ops.Close(out.Fd);
-    ops.Unlinkat(AT_FDCWD, tmp.c_str(), 0);
+    ops.Unlinkat(place.DirFd, tmp.c_str(), 0);
+    ops.Close(place.DirFd);
     return DataError(
         io, "cannot write " + path + ": " + std::strerror(err) + " (any old file is as it was)");
   };
   // An existing file keeps its permission bits.
   struct stat old {};
-  if (ops.Fstatat(AT_FDCWD, path.c_str(), &old, 0) == 0 &&
+  if (ops.Fstatat(place.DirFd, place.Name, &old, AT_SYMLINK_NOFOLLOW) == 0 &&
       ops.Fchmod(out.Fd, old.st_mode & 07777) != 0)
     return fail(errno);
   ExportCourseList(style, ToFile, &out);
@@ -82,13 +84,10 @@ int WriteToFile(const std::string& path, const ExportStyle& style, CommandIo& io
   const int fd = out.Fd;
   out.Fd = -1;
   if (ops.Close(fd) != 0) return fail(errno);
-  if (ops.Renameat(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str()) != 0) return fail(errno);
+  if (ops.Renameat(place.DirFd, tmp.c_str(), place.DirFd, place.Name) != 0) return fail(errno);
   // The rename itself made durable; the new file is whole already.
-  const int dir = ops.Openat(AT_FDCWD, DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY, 0);
-  if (dir >= 0) {
-    ops.Fsync(dir);
-    ops.Close(dir);
-  }
+  ops.Fsync(place.DirFd);
+  ops.Close(place.DirFd);
   return ExitOk;
 }
 

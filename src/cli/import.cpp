@@ -9,10 +9,10 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/transfer.h"
 #include "core/course_file.h"
 #include "core/course_list.h"
 #include "core/program_end.h"
-#include "core/transfer.h"
 
 namespace {
 

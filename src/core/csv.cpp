@@ -128,7 +128,7 @@ CsvStatus ReadFailure(CsvReader& r, CsvError& e) {
 
 bool NeedsQuotes(std::string_view f) {
   for (const char c : f)
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    if (CsvByteNeedsQuotes(c)) return true;
   return false;
 }
 
@@ -228,6 +228,28 @@ CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
   return CsvStatus::Row;
 }
 
+char* CsvWriteField(char* p, std::string_view Text, bool Quote, bool Inert) {
+  if (Quote) *p++ = '"';
+  if (Inert) *p++ = '\'';
+  if (Quote) {
+    for (const char c : Text) {
+      if (c == '"') *p++ = '"';
+      *p++ = c;
+    }
+    *p++ = '"';
+  } else {
+    std::memcpy(p, Text.data(), Text.size());
+    p += Text.size();
+  }
+  return p;
+}
+
+char* CsvWriteLineEnd(char* p, const CsvStyle& Style) {
+  if (Style.Crlf) *p++ = '\r';
+  *p++ = '\n';
+  return p;
+}
+
 void CsvAppendRow(std::string& Out, const std::string_view* Fields, size_t Count,
                   const CsvStyle& Style, uint64_t Numbers) {
   // Room for the worst case (every character a quote, doubled), then plain stores.
@@ -240,23 +262,9 @@ void CsvAppendRow(std::string& Out, const std::string_view* Fields, size_t Count
     if (i > 0) *p++ = ',';
     const std::string_view f = Fields[i];
     const bool number = i < 64 && ((Numbers >> i) & 1) != 0;
-    const bool inert = Style.Excel && !number && !f.empty() &&
-                       std::string_view("=+-@\t\r").find(f[0]) != std::string_view::npos;
-    const bool quote = NeedsQuotes(f);
-    if (quote) *p++ = '"';
-    if (inert) *p++ = '\'';
-    if (quote) {
-      for (const char c : f) {
-        if (c == '"') *p++ = '"';
-        *p++ = c;
-      }
-      *p++ = '"';
-    } else {
-      std::memcpy(p, f.data(), f.size());
-      p += f.size();
-    }
+    p = CsvWriteField(p, f, NeedsQuotes(f),
+                      Style.Excel && !number && !f.empty() && CsvFormulaStart(f[0]));
   }
-  if (Style.Crlf) *p++ = '\r';
-  *p++ = '\n';
+  p = CsvWriteLineEnd(p, Style);
   Out.resize(static_cast<size_t>(p - Out.data()));
 }

@@ -71,3 +71,17 @@ inline constexpr std::string_view CsvByteOrderMark = "\xEF\xBB\xBF";
 
 void CsvAppendRow(std::string& Out, const std::string_view* Fields, size_t Count,
                   const CsvStyle& Style, uint64_t Numbers = 0);
+
+// The same rules a field at a time, for writers that put rows straight into their own
+// block. A byte of a field's text that makes the field quoted:
+inline bool CsvByteNeedsQuotes(char c) {
+  return c == ',' || c == '"' || c == '\r' || c == '\n';
+}
+// A first byte that a spreadsheet takes for the start of a formula.
+inline bool CsvFormulaStart(char c) {
+  return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+// Writes Text as one field (quoted, its quotes doubled, when Quote; with the apostrophe in
+// front when Inert) into Out, which has room for 2 * Text.size() + 3 bytes; returns the end.
+char* CsvWriteField(char* Out, std::string_view Text, bool Quote, bool Inert);
+char* CsvWriteLineEnd(char* Out, const CsvStyle& Style);

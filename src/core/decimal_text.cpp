@@ -1,6 +1,8 @@
 #include "core/decimal_text.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -35,7 +37,7 @@ Float48 Join(uint64_t mantissa, int exp2) {
 
 // Values with a binary point inside 128 bits: c = ceil(m * 10^k / 2^s) for the smallest k
 // with c * 2^s < (m + 1) * 10^k. False when the products would not fit.
-bool ShortestFast(uint64_t m, int s, std::string& Digits, int& Exponent10) {
+bool ShortestFast(uint64_t m, int s, uint64_t& Digits, int& Exponent10) {
   if (s <= 0 || s >= 128) return false;
   U128 pow10 = 1;
   for (int k = 0; k <= 24; ++k, pow10 *= 10) {
@@ -49,7 +51,7 @@ bool ShortestFast(uint64_t m, int s, std::string& Digits, int& Exponent10) {
         whole /= 10;
         ++exp;
       }
-      Digits = std::to_string(whole);
+      Digits = whole;
       Exponent10 = exp;
       return true;
     }
@@ -113,38 +115,83 @@ void ShortestExact(uint64_t m, int exp2, std::string& Digits, int& Exponent10) {
 
 }  // namespace
 
-std::string Float48ToShortest(const Float48& v) {
-  if (Float48IsZero(v)) return "0";
+char* WriteFloat48Shortest(char* Out, const Float48& v) {
+  if (Float48IsZero(v)) {
+    *Out++ = '0';
+    return Out;
+  }
   const Parts p = Split(v);
-  std::string digits;
+  const int s = -p.Exp2;
+  if (s >= 0 && s < 40 && (p.Mantissa & ((uint64_t{1} << s) - 1)) == 0) {
+    // A whole number whose unit in the last place is at most 1 (the common course
+    // number): no other number of its interval has fewer digits, so it is its own text.
+    uint64_t whole = p.Mantissa >> s;
+    char reversed[24];
+    int n = 0;
+    do {
+      reversed[n++] = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
+    if (p.Negative) *Out++ = '-';
+    while (n > 0) *Out++ = reversed[--n];
+    return Out;
+  }
+  // A 40-bit mantissa never needs more than 13 significant digits.
+  char digits[24];
+  int n = 0;
   int exp10 = 0;
-  if (!ShortestFast(p.Mantissa, -p.Exp2, digits, exp10))
-    ShortestExact(p.Mantissa, p.Exp2, digits, exp10);
+  uint64_t whole = 0;
+  if (ShortestFast(p.Mantissa, -p.Exp2, whole, exp10)) {
+    char reversed[24];
+    do {
+      reversed[n++] = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
+    for (int i = 0; i < n; ++i) digits[i] = reversed[n - 1 - i];
+  } else {
+    std::string text;
+    ShortestExact(p.Mantissa, p.Exp2, text, exp10);
+    n = static_cast<int>(std::min(text.size(), sizeof digits));
+    std::memcpy(digits, text.data(), static_cast<size_t>(n));
+  }
 
-  std::string out = p.Negative ? "-" : "";
-  const int n = static_cast<int>(digits.size());
+  if (p.Negative) *Out++ = '-';
+  auto put = [&](const char* from, int count) {
+    std::memcpy(Out, from, static_cast<size_t>(count));
+    Out += count;
+  };
+  auto zeros = [&](int count) {
+    std::memset(Out, '0', static_cast<size_t>(count));
+    Out += count;
+  };
   const int point = n + exp10;  // digits before the decimal point
   if (point >= -5 && point <= 21) {
     if (point <= 0) {
-      out += "0.";
-      out.append(static_cast<size_t>(-point), '0');
-      out += digits;
+      put("0.", 2);
+      zeros(-point);
+      put(digits, n);
     } else if (point >= n) {
-      out += digits;
-      out.append(static_cast<size_t>(point - n), '0');
+      put(digits, n);
+      zeros(point - n);
     } else {
-      out.append(digits, 0, static_cast<size_t>(point));
-      out.push_back('.');
-      out.append(digits, static_cast<size_t>(point));
+      put(digits, point);
+      *Out++ = '.';
+      put(digits + point, n - point);
     }
   } else {
-    out.push_back(digits[0]);
+    *Out++ = digits[0];
     if (n > 1) {
-      out.push_back('.');
-      out.append(digits, 1);
+      *Out++ = '.';
+      put(digits + 1, n - 1);
     }
-    out.push_back('E');
-    out += std::to_string(point - 1);
+    *Out++ = 'E';
+    const std::string e = std::to_string(point - 1);
+    put(e.data(), static_cast<int>(e.size()));
   }
-  return out;
+  return Out;
+}
+
+std::string Float48ToShortest(const Float48& v) {
+  char text[MaxShortestBytes];
+  return std::string(text, WriteFloat48Shortest(text, v));
 }

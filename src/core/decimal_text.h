@@ -1,6 +1,7 @@
 #pragma once
 // The course number as text for the exports: the shortest decimal that the R field's
 // conversion (ParseReal) turns back into the same six bytes.
+#include <cstddef>
 #include <string>
 
 #include "core/float48.h"
@@ -10,3 +11,6 @@
 // else one digit before the point and an exponent ("1E37", "2.5E-8"). Every zero (exponent
 // byte 0) gives "0". Locale-independent.
 std::string Float48ToShortest(const Float48& v);
+// The same into a buffer of MaxShortestBytes; returns the end.
+inline constexpr size_t MaxShortestBytes = 48;
+char* WriteFloat48Shortest(char* Out, const Float48& v);

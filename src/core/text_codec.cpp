@@ -1,9 +1,7 @@
 #include "core/text_codec.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
-#include <utility>
 
 #include "core/cp437.h"
 
@@ -18,12 +16,7 @@ char32_t GlyphOf(uint8_t b) {
   return Cp437ToUnicode(b);
 }
 
-struct Utf8Glyph {
-  char Bytes[3];
-  uint8_t Size;
-};
-
-void EncodeUtf8(char32_t c, Utf8Glyph& g) {
+void EncodeUtf8(char32_t c, GlyphUtf8& g) {
   if (c < 0x80) {
     g.Bytes[0] = static_cast<char>(c);
     g.Size = 1;
@@ -40,32 +33,30 @@ void EncodeUtf8(char32_t c, Utf8Glyph& g) {
 }
 
 struct Tables {
-  std::array<Utf8Glyph, 256> Glyph;
-  // The non-ASCII glyphs sorted by character, for the way back.
-  std::array<std::pair<char32_t, uint8_t>, 256 - 95> Reverse;
+  std::array<GlyphUtf8, 256> Glyph;
+  // The way back by direct look-up: for each character below U+10000 its byte plus one,
+  // 0 where it has none (the control characters among them).
+  std::array<uint16_t, 0x10000> ByteOf;
 };
 
+void Build(Tables& t) {
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    const char32_t c = GlyphOf(byte);
+    EncodeUtf8(c, t.Glyph[byte]);
+    t.ByteOf[c] = static_cast<uint16_t>(b + 1);
+  }
+}
+
 const Tables& TheTables() {
-  static const Tables tables = [] {
-    Tables t{};
-    size_t n = 0;
-    for (int b = 0; b < 256; ++b) {
-      const auto byte = static_cast<uint8_t>(b);
-      EncodeUtf8(GlyphOf(byte), t.Glyph[byte]);
-      if (b < 0x20 || b > 0x7E) t.Reverse[n++] = {GlyphOf(byte), byte};
-    }
-    std::sort(t.Reverse.begin(), t.Reverse.end());
-    return t;
-  }();
+  static Tables tables;  // zero until built: the unused part of ByteOf is never touched
+  static const bool built = (Build(tables), true);
+  (void)built;
   return tables;
 }
 
-int ByteOfGlyph(char32_t c) {
-  if (c >= 0x20 && c <= 0x7E) return static_cast<int>(c);
-  const auto& rev = TheTables().Reverse;
-  const auto it = std::lower_bound(rev.begin(), rev.end(), std::pair<char32_t, uint8_t>{c, 0});
-  if (it != rev.end() && it->first == c) return it->second;
-  return -1;
+int ByteOfGlyph(const Tables& t, char32_t c) {
+  return c < t.ByteOf.size() ? t.ByteOf[c] - 1 : -1;
 }
 
 bool IsContinuation(unsigned char c) {
@@ -103,15 +94,14 @@ size_t DecodeUtf8(std::string_view Text, size_t i, char32_t& Out) {
   return len;
 }
 
+const GlyphUtf8* GlyphUtf8Table() {
+  return TheTables().Glyph.data();
+}
+
 char* WriteGlyphsUtf8(char* Out, std::string_view Bytes) {
-  const auto& glyph = TheTables().Glyph;
+  const GlyphUtf8* glyph = TheTables().Glyph.data();
   for (const char ch : Bytes) {
-    const auto b = static_cast<uint8_t>(ch);
-    if (b >= 0x20 && b < 0x7F) {  // ASCII is itself
-      *Out++ = ch;
-      continue;
-    }
-    const Utf8Glyph& g = glyph[b];
+    const GlyphUtf8& g = glyph[static_cast<uint8_t>(ch)];
     std::memcpy(Out, g.Bytes, 3);
     Out += g.Size;
   }
@@ -132,18 +122,42 @@ std::string GlyphsUtf8(std::string_view Bytes) {
   return out;
 }
 
-GlyphDecode AppendBytesFromUtf8(std::string& Out, std::string_view Utf8) {
-  size_t position = 1;
-  for (size_t i = 0; i < Utf8.size(); ++position) {
-    char32_t c;
-    const size_t len = DecodeUtf8(Utf8, i, c);
-    if (len == 0) return GlyphDecode{GlyphError::InvalidUtf8, position, 0};
-    const int b = ByteOfGlyph(c);
-    if (b < 0) return GlyphDecode{GlyphError::NoGlyph, position, c};
-    Out.push_back(static_cast<char>(b));
-    i += len;
+GlyphDecode BytesFromUtf8(std::string_view Utf8, char* Out, size_t Room, size_t& Count) {
+  const Tables& t = TheTables();
+  size_t n = 0;
+  GlyphDecode result{GlyphError::None, 0, 0};
+  for (size_t i = 0, position = 1; i < Utf8.size(); ++position, ++n) {
+    const auto c0 = static_cast<unsigned char>(Utf8[i]);
+    int b = c0;
+    if (c0 >= 0x20 && c0 < 0x7F) {  // printable ASCII is itself
+      ++i;
+    } else {
+      char32_t c;
+      const size_t len = DecodeUtf8(Utf8, i, c);
+      if (len == 0) {
+        result = GlyphDecode{GlyphError::InvalidUtf8, position, 0};
+        break;
+      }
+      b = ByteOfGlyph(t, c);
+      if (b < 0) {
+        result = GlyphDecode{GlyphError::NoGlyph, position, c};
+        break;
+      }
+      i += len;
+    }
+    if (n < Room) Out[n] = static_cast<char>(b);
   }
-  return GlyphDecode{GlyphError::None, 0, 0};
+  Count = n;
+  return result;
+}
+
+GlyphDecode AppendBytesFromUtf8(std::string& Out, std::string_view Utf8) {
+  const size_t start = Out.size();
+  Out.resize(start + Utf8.size());  // never more bytes than UTF-8 bytes
+  size_t count = 0;
+  const GlyphDecode d = BytesFromUtf8(Utf8, Out.data() + start, Utf8.size(), count);
+  Out.resize(start + count);
+  return d;
 }
 
 size_t InvalidUtf8Position(std::string_view Utf8) {

@@ -17,6 +17,14 @@ inline constexpr size_t MaxGlyphBytes = 3;
 char* WriteGlyphsUtf8(char* Out, std::string_view Bytes);
 std::string GlyphsUtf8(std::string_view Bytes);
 
+// The UTF-8 of one byte's glyph: Size bytes of Bytes.
+struct GlyphUtf8 {
+  char Bytes[3];
+  uint8_t Size;
+};
+// The glyphs of all 256 bytes, for writers that run their own loop.
+const GlyphUtf8* GlyphUtf8Table();
+
 enum class GlyphError { None, InvalidUtf8, NoGlyph };
 
 struct GlyphDecode {
@@ -30,6 +38,9 @@ struct GlyphDecode {
 // Turns the UTF-8 text back into stored bytes, appended to Out. On an error Out holds the
 // bytes of the characters before it.
 GlyphDecode AppendBytesFromUtf8(std::string& Out, std::string_view Utf8);
+// The same into a buffer: the first Room bytes go to Out, and Count says how many the whole
+// text gives (the text is checked to its end however long it is).
+GlyphDecode BytesFromUtf8(std::string_view Utf8, char* Out, size_t Room, size_t& Count);
 
 // Decodes the character that starts at Utf8[At] into Out and returns its length in bytes,
 // or 0 for an invalid or cut-short sequence (strict, as below).

@@ -1,4 +1,4 @@
-#include "core/class_fields.h"
+#include "cli/class_fields.h"
 
 #include <cstdio>
 #include <utility>
@@ -134,25 +134,6 @@ void AppendClassField(std::string& Out, const CourseRecord& Record, int Field) {
   }
 }
 
-char* WriteClassText(char* Out, const CourseRecord& Record, int Field) {
-  switch (Field) {
-    case FieldSemester:
-      return WriteGlyphsUtf8(Out, Record.Semester.View());
-    case FieldSection:
-      return WriteGlyphsUtf8(Out, Record.Section.View());
-    case FieldTeacher:
-      return WriteGlyphsUtf8(Out, Record.Teacher.View());
-    case FieldCredits:
-      return WriteGlyphsUtf8(Out, Record.Credits.View());
-    case FieldGrade:
-      return WriteGlyphsUtf8(Out, Record.Grade.View());
-    case FieldCourseName:
-      return WriteGlyphsUtf8(Out, Record.CourseName.View());
-    default:
-      return Out;
-  }
-}
-
 bool SetClassField(CourseRecord& Record, int Field, std::string_view Utf8, FieldProblem& P,
                    bool TooLong) {
   if (Field == FieldCourseNumber) {
@@ -161,9 +142,9 @@ bool SetClassField(CourseRecord& Record, int Field, std::string_view Utf8, Field
   }
   if (Field < 0 || Field >= ClassFieldCount) return Problem(P, Field, 0, "no such field");
   if (TooLong) return Problem(P, Field, 0, TooLongMessage(Field));
-  std::string bytes;
-  bytes.reserve(Utf8.size());
-  const GlyphDecode d = AppendBytesFromUtf8(bytes, Utf8);
+  char bytes[sizeof(CourseRecord::CourseName.Chars)];  // the longest field
+  size_t count = 0;
+  const GlyphDecode d = BytesFromUtf8(Utf8, bytes, sizeof bytes, count);
   if (d.Error == GlyphError::InvalidUtf8) return Problem(P, Field, d.Position, "not valid UTF-8");
   if (d.Error == GlyphError::NoGlyph) {
     char code[16];
@@ -171,8 +152,8 @@ bool SetClassField(CourseRecord& Record, int Field, std::string_view Utf8, Field
     return Problem(P, Field, d.Position,
                    std::string("the character ") + code + " has no code page 437 glyph");
   }
-  if (bytes.size() > kCapacity[Field]) return Problem(P, Field, 0, TooLongMessage(Field));
-  WithText(Record, Field, [&](auto& s) { s.Assign(bytes); });
+  if (count > kCapacity[Field]) return Problem(P, Field, 0, TooLongMessage(Field));
+  WithText(Record, Field, [&](auto& s) { s.Assign(std::string_view(bytes, count)); });
   return true;
 }
 

@@ -34,10 +34,6 @@ size_t ClassFieldCapacity(int Field);
 // each byte as its glyph; the course number as Float48ToShortest gives it.
 void AppendClassField(std::string& Out, const CourseRecord& Record, int Field);
 
-// The same for a text field (not the course number) into a buffer with room for
-// MaxGlyphBytes per character of the field's capacity; returns the end.
-char* WriteClassText(char* Out, const CourseRecord& Record, int Field);
-
 // What is wrong with one value. Position is the 1-based character of the value at which
 // it goes wrong, or 0 when it is the value as a whole.
 struct FieldProblem {
