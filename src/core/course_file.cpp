@@ -18,6 +18,7 @@
 #include "core/console.h"
 #include "core/course_list.h"
 #include "core/file_ops.h"
+#include "core/link_target.h"
 #include "core/program_end.h"
 #include "core/writer_lock.h"
 
@@ -31,19 +32,12 @@ constexpr size_t BlockRecords = 2048;
 // WriteRecords, which keeps each in the cache between finding it and writing it.
 constexpr size_t DirectRecords = 64;
 constexpr size_t WriteRecords = 16384;
-// As many links as the system itself follows before it gives ELOOP.
-constexpr int MaxLinks = 40;
 
 std::string g_Path = CourseFileName;
 
 // Where the data file lives, found once per run: the directory held open and the final
 // name in it, never a link. Loading and saving work only through these.
-struct Place {
-  int DirFd = -1;
-  char Name[NAME_MAX + 1] = {};
-  char DirPath[PATH_MAX] = {};  // the directory as a path, for messages
-};
-Place g_Place;
+LinkTarget g_Place;
 
 // The descriptor that loading leaves open after it had to create the file.
 int g_OpenFd = -1;
@@ -72,107 +66,6 @@ int ErrnoOr(int fallback) {
 bool MarkerSet(const uint8_t* image) {
   static const uint8_t zero[4] = {};
   return std::memcmp(image + offsetof(CourseRecord, Next), zero, 4) != 0;
-}
-
-// ---------------------------------------------------------------------------------
-// Finding the file
-
-// Splits a path into its directory ("." when it names none) and its last name; false
-// when either does not fit.
-bool SplitPath(const char* path, char (&dir)[PATH_MAX], char (&name)[PATH_MAX]) {
-  const char* slash = std::strrchr(path, '/');
-  size_t dirLen = slash == nullptr ? 0 : (slash == path ? 1 : static_cast<size_t>(slash - path));
-  const char* last = slash == nullptr ? path : slash + 1;
-  if (dirLen >= PATH_MAX || std::strlen(last) >= PATH_MAX) return false;
-  if (slash == nullptr) {
-    std::strcpy(dir, ".");
-  } else {
-    std::memcpy(dir, path, dirLen);
-    dir[dirLen] = 0;
-  }
-  std::strcpy(name, last);
-  return true;
-}
-
-// A directory to work in: readable where allowed (so that it can be synced), else only
-// held.
-int OpenDirectory(int at, const char* path) {
-  int fd = Ops().Openat(at, path, O_RDONLY | O_DIRECTORY, 0);
-  if (fd < 0 && errno == EACCES) fd = Ops().Openat(at, path, O_PATH | O_DIRECTORY, 0);
-  return fd;
-}
-
-// A link that someone else planted where others may write is not followed: the rule the
-// kernel applies in sticky directories, here in every directory that others may write.
-bool ForeignLink(const struct stat& link, const struct stat& dir) {
-  const bool shared = (dir.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH)) != 0;
-  return shared && link.st_uid != geteuid() && link.st_uid != dir.st_uid;
-}
-
-// The directory path a link's target names, from the link's own directory; it only
-// serves messages, so a path too long is cut.
-void JoinDirPath(char (&out)[PATH_MAX], const char* base, const char* dir) {
-  const bool alone = dir[0] == '/' || std::strcmp(base, ".") == 0;
-  const char* first = alone ? dir : base;
-  const char* second = alone || std::strcmp(dir, ".") == 0 ? "" : dir;
-  size_t n = std::strlen(first), m = std::strlen(second);
-  if (n >= PATH_MAX) n = PATH_MAX - 1;
-  std::memcpy(out, first, n);
-  if (m > 0 && n + 1 + m < PATH_MAX) {
-    out[n++] = '/';
-    std::memcpy(out + n, second, m);
-    n += m;
-  }
-  out[n] = 0;
-}
-
-// Follows the path's links here, once, to the directory and the name of the file itself.
-int Resolve(const char* path, Place& out) {
-  if (*path == 0) return ENOENT;
-  char dir[PATH_MAX], name[PATH_MAX];
-  if (!SplitPath(path, dir, name)) return ENAMETOOLONG;
-  int dirFd = OpenDirectory(AT_FDCWD, dir);
-  if (dirFd < 0) return ErrnoOr(EIO);
-  char dirPath[PATH_MAX];
-  std::snprintf(dirPath, sizeof dirPath, "%s", dir);
-  auto fail = [&](int code) {
-    Ops().Close(dirFd);
-    return code;
-  };
-  for (int hops = 0;; ++hops) {
-    if (name[0] == 0 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-      return fail(EISDIR);
-    if (std::strlen(name) > NAME_MAX) return fail(ENAMETOOLONG);
-    struct stat st {};
-    if (Ops().Fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) break;  // absent: loading creates it here
-      return fail(ErrnoOr(EIO));
-    }
-    if (!S_ISLNK(st.st_mode)) break;
-    struct stat dirSt {};
-    if (Ops().Fstat(dirFd, &dirSt) != 0) return fail(ErrnoOr(EIO));
-    if (hops >= MaxLinks || ForeignLink(st, dirSt)) return fail(ELOOP);
-    char target[PATH_MAX];
-    ssize_t n = Ops().Readlinkat(dirFd, name, target, sizeof target - 1);
-    if (n < 0) return fail(ErrnoOr(EIO));
-    target[n] = 0;
-    if (n == 0) return fail(ENOENT);
-    if (!SplitPath(target, dir, name)) return fail(ENAMETOOLONG);
-    int next = OpenDirectory(target[0] == '/' ? AT_FDCWD : dirFd, dir);
-    if (next < 0) return fail(ErrnoOr(EIO));
-    Ops().Close(dirFd);
-    dirFd = next;
-    char joined[PATH_MAX];
-    JoinDirPath(joined, dirPath, dir);
-    std::memcpy(dirPath, joined, sizeof dirPath);
-  }
-  out.DirFd = dirFd;
-  // At most NAME_MAX characters, as checked in the loop: the name and its end fit.
-  size_t nameLength = std::strlen(name);
-  if (nameLength >= sizeof out.Name) return fail(ENAMETOOLONG);
-  std::memcpy(out.Name, name, nameLength + 1);
-  std::memcpy(out.DirPath, dirPath, sizeof dirPath);
-  return 0;
 }
 
 void EnsureResolved() {
@@ -369,7 +262,7 @@ const char* CourseFilePath() {
 
 int ResolveCourseFile() {
   if (g_Place.DirFd >= 0) return 0;
-  return Resolve(g_Path.c_str(), g_Place);
+  return ResolveLinkTarget(g_Path.c_str(), g_Place);
 }
 
 int LockCourseFile(long* holder) {
@@ -506,7 +399,7 @@ void ReleaseCourseFile() {
   CloseCourseFile();
   ReleaseWriterLock();
   if (g_Place.DirFd >= 0) Ops().Close(g_Place.DirFd);
-  g_Place = Place{};
+  g_Place = LinkTarget{};
   g_TempLive = 0;
 }
 
