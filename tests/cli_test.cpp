@@ -18,41 +18,13 @@
 #include "core/file_ops.h"
 #include "core/grading.h"
 #include "platform/file_io.h"
+#include "support/command_run.h"
 #include "support/fixture.h"
 #include "support/scripted_console.h"
 #include "support/view_fixture.h"
 #include "views/gpa_report.h"
 
 namespace {
-
-struct CliRun {
-  int Status;
-  std::string Out;
-  std::string Err;
-};
-
-CliRun Cli(std::vector<std::string> args) {
-  args.insert(args.begin(), "grades");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  char* outBuf = nullptr;
-  char* errBuf = nullptr;
-  size_t outLen = 0, errLen = 0;
-  std::FILE* out = open_memstream(&outBuf, &outLen);
-  std::FILE* err = open_memstream(&errBuf, &errLen);
-  SetFileOps(PosixFileOps());
-  CliRun run;
-  run.Status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
-  std::fclose(out);
-  std::fclose(err);
-  run.Out.assign(outBuf, outLen);
-  run.Err.assign(errBuf, errLen);
-  std::free(outBuf);
-  std::free(errBuf);
-  SetCourseFilePath(nullptr);
-  ReleaseCourseList();
-  return run;
-}
 
 // The fixture: every kind of class the scale and the credit rule distinguish.
 //  1 FALL 21    A1 101 CALCULUS    3 A    counted, 4.0 points

@@ -20,40 +20,11 @@
 #include "core/course_list.h"
 #include "core/file_ops.h"
 #include "platform/file_io.h"
+#include "support/command_run.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
 
 namespace {
-
-struct CliRun {
-  int Status;
-  std::string Out;
-  std::string Err;
-};
-
-CliRun Cli(std::vector<std::string> args, const FileOps& ops = PosixFileOps()) {
-  args.insert(args.begin(), "grades");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  char* outBuf = nullptr;
-  char* errBuf = nullptr;
-  size_t outLen = 0, errLen = 0;
-  std::FILE* out = open_memstream(&outBuf, &outLen);
-  std::FILE* err = open_memstream(&errBuf, &errLen);
-  SetFileOps(ops);
-  CliRun run;
-  run.Status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
-  SetFileOps(PosixFileOps());
-  std::fclose(out);
-  std::fclose(err);
-  run.Out.assign(outBuf, outLen);
-  run.Err.assign(errBuf, errLen);
-  std::free(outBuf);
-  std::free(errBuf);
-  SetCourseFilePath(nullptr);
-  ReleaseCourseList();
-  return run;
-}
 
 // Every byte value in every text field; course numbers across the accepted range.
 std::vector<CourseRecord> EveryByte(int n) {
@@ -76,22 +47,6 @@ std::vector<CourseRecord> EveryByte(int n) {
     out.push_back(r);
   }
   return out;
-}
-
-void ExpectSameClasses(const std::vector<CourseRecord>& got,
-                       const std::vector<CourseRecord>& want) {
-  ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < got.size(); ++i) {
-    const CourseRecord& a = got[i];
-    const CourseRecord& b = want[i];
-    EXPECT_EQ(std::memcmp(a.CourseNumber.Bytes, b.CourseNumber.Bytes, 6), 0) << i;
-    EXPECT_TRUE(SameText(a.Section, b.Section)) << i;
-    EXPECT_TRUE(SameText(a.Teacher, b.Teacher)) << i;
-    EXPECT_TRUE(SameText(a.Credits, b.Credits)) << i;
-    EXPECT_TRUE(SameText(a.Grade, b.Grade)) << i;
-    EXPECT_TRUE(SameText(a.CourseName, b.CourseName)) << i;
-    EXPECT_TRUE(SameText(a.Semester, b.Semester)) << i;
-  }
 }
 
 TEST(TransferCommands, RoundTripIntoANewFileInBothForms) {

@@ -12,6 +12,7 @@
 #include "core/course_list.h"
 #include "core/csv.h"
 #include "core/text_codec.h"
+#include "support/command_run.h"
 #include "support/fixture.h"
 
 namespace {
@@ -162,23 +163,6 @@ std::vector<CourseRecord> RandomList(std::mt19937_64& rng, int n) {
   }
   for (const unsigned counter : next) EXPECT_GE(counter, 256u);
   return out;
-}
-
-// The fields a class carries; reserved bytes and bytes behind a text's length are not.
-void ExpectSameClasses(const std::vector<CourseRecord>& got,
-                       const std::vector<CourseRecord>& want) {
-  ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < got.size(); ++i) {
-    const CourseRecord& a = got[i];
-    const CourseRecord& b = want[i];
-    EXPECT_EQ(std::memcmp(a.CourseNumber.Bytes, b.CourseNumber.Bytes, 6), 0) << i;
-    EXPECT_TRUE(SameText(a.Section, b.Section)) << i;
-    EXPECT_TRUE(SameText(a.Teacher, b.Teacher)) << i;
-    EXPECT_TRUE(SameText(a.Credits, b.Credits)) << i;
-    EXPECT_TRUE(SameText(a.Grade, b.Grade)) << i;
-    EXPECT_TRUE(SameText(a.CourseName, b.CourseName)) << i;
-    EXPECT_TRUE(SameText(a.Semester, b.Semester)) << i;
-  }
 }
 
 TEST_F(TransferTest, RoundTripInBothForms) {

@@ -6,36 +6,19 @@ by Python's csv module and its JSON by Python's json, under a comma-decimal loca
     cli_e2e.py --binary build/grades --list      name every case
 """
 
-import argparse
 import csv
 import io
 import json
 import os
 import subprocess
 import sys
-import tempfile
-import traceback
 
-
-def f48(value):
-    """Float48 bytes of a positive integer below 2^39."""
-    if value == 0:
-        return bytes(6)
-    e = value.bit_length()
-    frac = (value << (40 - e)) & ((1 << 39) - 1)
-    return bytes([e + 128]) + frac.to_bytes(5, "little")
-
-
-def counted(text, cap):
-    return bytes([len(text)]) + text + bytes(cap - len(text))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import command_cases  # noqa: E402
 
 
 def record(semester, section, number, name, credits, grade, last):
-    r = (bytes(8) + counted(section, 4) + f48(number) + counted(b"T", 25) + counted(credits, 1)
-         + counted(grade, 2) + counted(name, 40) + counted(semester, 11)
-         + (bytes(4) if last else b"\x01\x00\x00\x00"))
-    assert len(r) == 107
-    return r
+    return command_cases.record(semester, section, number, b"T", credits, grade, name, last)
 
 
 # A name with a comma, a quote, a line break and an escape: the CSV must quote it, the
@@ -136,27 +119,5 @@ def case_exit_statuses(binary, directory):
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary")
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("cases", nargs="*")
-    args = parser.parse_args()
-    if args.list:
-        print("\n".join(sorted(CASES)))
-        return 0
-    failed = 0
-    for name in args.cases:
-        with tempfile.TemporaryDirectory() as directory:
-            try:
-                CASES[name](os.path.abspath(args.binary), directory)
-                print("ok", name)
-            except Exception:
-                failed += 1
-                print("FAILED", name)
-                traceback.print_exc()
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    command_cases.run_main(CASES)

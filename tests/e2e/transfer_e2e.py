@@ -6,37 +6,23 @@ module and its JSON by Python's json, and the classes brought back byte for byte
     transfer_e2e.py --binary build/grades --list      name every case
 """
 
-import argparse
 import csv
 import io
 import json
 import os
 import subprocess
 import sys
-import tempfile
-import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import command_cases  # noqa: E402
 
 HEADER = ["semester", "section", "course_number", "teacher", "credits", "grade", "course_name"]
 CAPS = {"section": 4, "teacher": 25, "credits": 1, "grade": 2, "course_name": 40, "semester": 11}
 
 
-def f48(value):
-    """Float48 bytes of a positive integer below 2^39."""
-    e = value.bit_length()
-    frac = (value << (40 - e)) & ((1 << 39) - 1)
-    return bytes([e + 128]) + frac.to_bytes(5, "little")
-
-
-def counted(text, cap):
-    return bytes([len(text)]) + text + bytes(cap - len(text))
-
-
 def record(c, last):
-    r = (bytes(8) + counted(c["section"], 4) + f48(c["number"]) + counted(c["teacher"], 25)
-         + counted(c["credits"], 1) + counted(c["grade"], 2) + counted(c["course_name"], 40)
-         + counted(c["semester"], 11) + (bytes(4) if last else b"\x01\x00\x00\x00"))
-    assert len(r) == 107
-    return r
+    return command_cases.record(c["semester"], c["section"], c["number"], c["teacher"],
+                                c["credits"], c["grade"], c["course_name"], last)
 
 
 def every_byte_classes():
@@ -151,27 +137,5 @@ def case_import_refuses_and_writes_nothing(binary, directory):
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary")
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("cases", nargs="*")
-    args = parser.parse_args()
-    if args.list:
-        print("\n".join(sorted(CASES)))
-        return 0
-    failed = 0
-    for name in args.cases:
-        with tempfile.TemporaryDirectory() as directory:
-            try:
-                CASES[name](os.path.abspath(args.binary), directory)
-                print("ok", name)
-            except Exception:
-                failed += 1
-                print("FAILED", name)
-                traceback.print_exc()
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    command_cases.run_main(CASES)

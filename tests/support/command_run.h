@@ -1,0 +1,22 @@
+#pragma once
+// Running the command line in-process, as the tests of the commands do, and comparing
+// classes field by field.
+#include <string>
+#include <vector>
+
+#include "core/course_record.h"
+#include "core/file_ops.h"
+
+struct CliRun {
+  int Status;
+  std::string Out;
+  std::string Err;
+};
+
+// `grades ARGS...` with its output and messages caught, the file calls through ops
+// (the system's by default); the data file's path and the list are reset afterwards.
+CliRun Cli(std::vector<std::string> args);
+CliRun Cli(std::vector<std::string> args, const FileOps& ops);
+
+// The fields a class carries; reserved bytes and bytes behind a text's length are not.
+void ExpectSameClasses(const std::vector<CourseRecord>& got, const std::vector<CourseRecord>& want);
