@@ -156,9 +156,8 @@ void BM_CliJsonMemory(benchmark::State& state) {
     added = true;
     constexpr double MiB = 1024 * 1024;
     double floor = MedianOf(Key("cli-list-memory")) / MiB;
-    AddFigure({"report --format json over 1000000 classes: resident memory",
-               Key("cli-json-memory"), "", floor, "the loaded list; target the list + 4 MiB",
-               floor + 4, "MiB", 1 / MiB});
+    AddFigure({"report --format json over 1000000 classes: resident memory", Key("cli-json-memory"),
+               "", floor, "the loaded list; target the list + 4 MiB", floor + 4, "MiB", 1 / MiB});
   }
   state.counters["list_MiB"] = list / (1024 * 1024);
   state.counters["json_MiB"] = json / (1024 * 1024);
