@@ -102,6 +102,28 @@ TEST(RescueCopy, ASignalOrAFailureWithUnsavedChangesKeepsThem) {
   }
 }
 
+// The terminal fails while the menu waits, as a vanished output does, and the S read
+// blind still saves: the run then ends with the failure, not as a success, and leaves
+// no rescue copy, since nothing is unsaved.
+TEST(RescueCopy, ASaveBehindAFailedTerminalEndsWithItsErrorAndKeepsNothingElse) {
+  struct FailingShow : ScriptedConsole {
+    void Show(const ScreenModel& screen) override {
+      ScriptedConsole::Show(screen);
+      if (KeysLeft() == 1) ReportOutputFailure(EIO);  // the menu waiting for the S
+    }
+  };
+  TempDir dir;
+  WriteCourses(Classes(2));
+  FailingShow sc;
+  TypeOneClass(sc);
+  sc.Keys("S");
+  EXPECT_EQ(RunProgram(sc), EIO);
+  std::vector<CourseRecord> list = Classes(2);
+  list.push_back(kTyped);
+  ExpectSaved(list, "the save was made");
+  EXPECT_EQ(RescueCopyPath(), nullptr);
+}
+
 // Deleting a class and changing a field are changes too.
 TEST(RescueCopy, DeletionsAndChangedFieldsAreKept) {
   {

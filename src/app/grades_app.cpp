@@ -79,6 +79,7 @@ void MainMenu() {
       case 'S':
         g_QuitRequested = true;
         SaveCourseFile();
+        NoteCourseListLoaded();  // the file holds the list: nothing left to rescue
         return;
       case 'Q':
         ConfirmQuit();
@@ -121,6 +122,9 @@ int RunGrades(ConsoleBackend& backend, const FileOps& files) {
     TextColor(7);
     ClearScreen();
     RestoreCursor();
+    // A terminal that failed while a key was read blind ends as the failure it is, even
+    // after a save.
+    CheckOutput();
   } catch (const ProgramEnd& end) {
     code = end.Code;
   } catch (const std::bad_alloc&) {
