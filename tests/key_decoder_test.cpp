@@ -6,19 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "support/key_events.h"
+
 namespace {
-
-KeyEvent Key(uint8_t code, bool ctrl = false) {
-  return {code, 0, false, ctrl};
-}
-KeyEvent Ext(uint8_t scan, bool ctrl = false) {
-  return {0, scan, true, ctrl};
-}
-
-std::string Describe(const KeyEvent& k) {
-  return (k.Extended ? "ext " + std::to_string(k.Scan) : std::to_string(k.Code)) +
-         (k.Ctrl ? " ctrl" : "");
-}
 
 std::vector<std::string> Describe(const std::vector<KeyEvent>& keys) {
   std::vector<std::string> out;

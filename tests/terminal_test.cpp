@@ -27,6 +27,7 @@
 #include "core/cp437.h"
 #include "core/program_end.h"
 #include "support/fixture.h"
+#include "support/key_events.h"
 #include "support/terminal_output.h"
 
 // ncurses loses the block it sets up for a terminal type it cannot find (newterm of an
@@ -291,18 +292,6 @@ TEST_F(TerminalTest, KeysWhileTheNoticeIsUpAreDropped) {
 
 // ---------------------------------------------------------------------------------
 // Keys
-
-KeyEvent Key(uint8_t code, bool ctrl = false) {
-  return {code, 0, false, ctrl};
-}
-KeyEvent Ext(uint8_t scan, bool ctrl = false) {
-  return {0, scan, true, ctrl};
-}
-
-std::string Describe(const KeyEvent& k) {
-  return (k.Extended ? "ext " + std::to_string(k.Scan) : std::to_string(k.Code)) +
-         (k.Ctrl ? " ctrl" : "");
-}
 
 TEST_F(TerminalTest, DecodesKeys) {
   struct Case {

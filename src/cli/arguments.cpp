@@ -30,7 +30,7 @@ constexpr const char* MainUsage = "usage: grades [-f FILE] [COMMAND [OPTIONS]]";
 
 enum class Kind { Flag, Value, Values, Positional, OptionalPositional };
 
-struct OptionSpec {
+struct OptionEntry {
   const char* Name;  // "--classes", or a positional's name
   Kind What;
   const char* Help;
@@ -38,19 +38,19 @@ struct OptionSpec {
   std::vector<std::string> Choices = {};
 };
 
-struct CommandSpec {
+struct CommandEntry {
   const char* Name;
   const char* Help;
   const char* Usage;
   int (*Run)(const CommandArgs&, CommandIo&);
-  std::vector<OptionSpec> Options;
+  std::vector<OptionEntry> Options;
 };
 
 const std::vector<std::string> TextCsvJson = {"text", "csv", "json"};
 const std::vector<std::string> TextJson = {"text", "json"};
 const std::vector<std::string> CsvJson = {"csv", "json"};
 
-const CommandSpec Commands[] = {
+const CommandEntry Commands[] = {
     {"report",
      "Credits and GPA per semester, cumulative, and the G screen's total.",
      "usage: grades [-f FILE] report [--classes] [--ascii] [--format text|csv|json]",
@@ -157,10 +157,10 @@ int RunCommandLine(int argc, const char* const* argv, std::FILE* Out, std::FILE*
       "something), 2 usage.");
 
   std::vector<CLI::App*> subs;
-  for (const CommandSpec& spec : Commands) {
-    CLI::App* sub = app.add_subcommand(spec.Name, spec.Help);
+  for (const CommandEntry& entry : Commands) {
+    CLI::App* sub = app.add_subcommand(entry.Name, entry.Help);
     sub->fallthrough();
-    for (const OptionSpec& o : spec.Options) {
+    for (const OptionEntry& o : entry.Options) {
       CLI::Option* opt = nullptr;
       switch (o.What) {
         case Kind::Flag:
