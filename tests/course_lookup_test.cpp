@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/course_list.h"
+#include "core/course_match.h"
 #include "support/fixture.h"
 
 namespace {

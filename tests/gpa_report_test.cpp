@@ -14,6 +14,7 @@
 
 #include "core/console.h"
 #include "core/course_list.h"
+#include "core/grading.h"
 #include "core/program_end.h"
 #include "support/fixture.h"
 #include "support/scripted_console.h"

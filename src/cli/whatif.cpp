@@ -5,6 +5,7 @@
 #include "cli/command.h"
 #include "cli/json_out.h"
 #include "core/course_list.h"
+#include "core/course_match.h"
 #include "core/grading.h"
 
 namespace {
@@ -75,10 +76,8 @@ bool Apply(const Change& c) {
   if (rec == nullptr) return false;
   if (c.What == Change::Grade) {
     rec->Grade.Assign(c.NewGrade);
-  } else if (before == nullptr) {
-    RemoveHeadCourse();
   } else {
-    RemoveCourseAfter(before);
+    RemoveMatchedCourse({true, before});
   }
   return true;
 }

@@ -26,3 +26,10 @@ CourseMatch FindCourse(CountedString<7> KeySection, const Float48& KeyNumber) {
 CourseRecord* MatchedCourse(const CourseMatch& Match) {
   return Match.Before == nullptr ? Head() : NextCourse(Match.Before);
 }
+
+void RemoveMatchedCourse(const CourseMatch& Match) {
+  if (Match.Before == nullptr)
+    RemoveHeadCourse();
+  else
+    RemoveCourseAfter(Match.Before);
+}

@@ -17,3 +17,5 @@ struct CourseMatch {
 CourseMatch FindCourse(CountedString<7> KeySection, const Float48& KeyNumber);
 // The matched record itself (Found must be true).
 CourseRecord* MatchedCourse(const CourseMatch& Match);
+// Unlinks and releases the matched record (Found must be true).
+void RemoveMatchedCourse(const CourseMatch& Match);

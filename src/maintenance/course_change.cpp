@@ -6,6 +6,7 @@
 
 #include "core/console.h"
 #include "core/course_list.h"
+#include "core/course_match.h"
 #include "core/course_record.h"
 #include "core/float48.h"
 #include "maintenance/course_lookup.h"
@@ -126,22 +127,10 @@ void ChangeCourse(int16_t FieldNumber) {
   if (FieldNumber < 1 || FieldNumber > 7) return;
   if (UpperCaseKey(ListingKey()) != 'C') return;
 
-  GotoXY(1, PromptRow);
-  WriteChecked("PLEASE ENTER COURSE NUMBER:                                 ");
-  // The lookup keeps accepting 0: an older file's first class may carry it.
-  Float48 number = Float48Zero;
-  if (AskField(&number, 'R', 30, PromptRow, 6, 2) == EscKey) return;
-  LineBreak();
-  CheckOutput();
-  WriteChecked("PLEASE ENTER SECTION:  ");
-  CountedString<7> section{};
-  if (AskField(TextOf(section), 'S', WhereX(), WhereY(), 4, 0) == EscKey) return;
-
-  const CourseMatch match = FindCourse(section, number);
-  if (!match.Found) {
-    ShowNoMatch();
-    return;
-  }
+  const CourseMatch match =
+      AskCourseKey("PLEASE ENTER COURSE NUMBER:                                 ", 30,
+                   "PLEASE ENTER SECTION:  ");
+  if (!match.Found) return;
   CourseRecord* rec = MatchedCourse(match);
   NoteCourseChanged();  // the field is edited in place, key by key
 

@@ -1,42 +1,33 @@
 // Deletion: browse to the class, name it by course number and section, unlink it.
 #include "maintenance/course_deletion.h"
 
+#include <string_view>
+
 #include "core/console.h"
-#include "core/course_list.h"
-#include "core/course_record.h"
-#include "core/float48.h"
+#include "core/course_match.h"
 #include "maintenance/course_lookup.h"
-#include "toolkit/field_editor.h"
 #include "views/listing.h"
 
-void DeleteCourse() {
-  Float48 number = Float48Zero;
-  CountedString<7> section{};
+namespace {
 
+constexpr std::string_view NumberPrompt =
+    "ENTER THE COURSE NUMBER THAT YOU WISH TO DELETE:                  ";
+// The number is typed over the last eight blanks of its prompt.
+constexpr int NumberColumn = static_cast<int>(NumberPrompt.size()) - 7;
+
+}  // namespace
+
+void DeleteCourse() {
   ClearScreen();
   CheckOutput();
   ShowListing(3);
   // Esc, a key past the last page, or an empty list (Z): nothing is asked.
   if (UpperCaseKey(ListingKey()) != 'D') return;
 
-  GotoXY(1, 24);
-  WriteChecked("ENTER THE COURSE NUMBER THAT YOU WISH TO DELETE:                  ");
-  // The lookup keeps accepting 0: an older file's first class may carry it.
-  if (AskField(&number, 'R', WhereX() - 8, 24, 6, 2) == EscKey) return;
-  LineBreak();
-  CheckOutput();
-  WriteChecked("ENTER THE SECTION NAME OF THE COURSE:  ");
-  if (AskField(TextOf(section), 'S', WhereX(), WhereY(), 4, 0) == EscKey) return;
-
-  const CourseMatch match = FindCourse(section, number);
-  if (!match.Found) {
-    ShowNoMatch();
-    return;
-  }
-  if (match.Before == nullptr)
-    RemoveHeadCourse();
-  else
-    RemoveCourseAfter(match.Before);
+  const CourseMatch match =
+      AskCourseKey(NumberPrompt, NumberColumn, "ENTER THE SECTION NAME OF THE COURSE:  ");
+  if (!match.Found) return;
+  RemoveMatchedCourse(match);
 
   ClearScreen();
   GotoXY(25, 12);

@@ -1,6 +1,29 @@
 #include "maintenance/course_lookup.h"
 
 #include "core/console.h"
+#include "core/course_match.h"
+#include "core/course_record.h"
+#include "core/float48.h"
+#include "toolkit/field_editor.h"
+
+CourseMatch AskCourseKey(std::string_view NumberPrompt, int NumberColumn,
+                         std::string_view SectionPrompt) {
+  constexpr int PromptRow = 24;
+  GotoXY(1, PromptRow);
+  WriteChecked(NumberPrompt);
+  // The lookup keeps accepting 0: an older file's first class may carry it.
+  Float48 number = Float48Zero;
+  if (AskField(&number, 'R', NumberColumn, PromptRow, 6, 2) == EscKey) return {false, nullptr};
+  LineBreak();
+  CheckOutput();
+  WriteChecked(SectionPrompt);
+  CountedString<7> section{};
+  if (AskField(TextOf(section), 'S', WhereX(), WhereY(), 4, 0) == EscKey) return {false, nullptr};
+
+  const CourseMatch match = FindCourse(section, number);
+  if (!match.Found) ShowNoMatch();
+  return match;
+}
 
 void ShowNoMatch() {
   ClearScreen();

@@ -101,6 +101,17 @@ class FrontDecoder {
     return Utf8(c);
   }
 
+  // Parameter and intermediate bytes from I up to a final byte; any other byte ends the
+  // sequence and is input of its own.
+  Front Skip(size_t I) {
+    for (;; ++I) {
+      const int b = At(I);
+      if (b == More) return {I, true};
+      if (b == End || b < 0x20 || b > 0x7E) return {I, false};
+      if (b >= 0x40) return {I + 1, false};
+    }
+  }
+
  private:
   int At(size_t I) const {
     if (I < b_.size()) return static_cast<unsigned char>(b_[I]);
@@ -166,17 +177,6 @@ class FrontDecoder {
     return Push(Plain(27), 1);  // Esc, then another key typed at once
   }
 
-  // Parameter and intermediate bytes from I up to a final byte; any other byte ends the
-  // sequence and is input of its own.
-  Front Skip(size_t I) {
-    for (;; ++I) {
-      const int b = At(I);
-      if (b == More) return {I, true};
-      if (b == End || b < 0x20 || b > 0x7E) return {I, false};
-      if (b >= 0x40) return {I + 1, false};
-    }
-  }
-
   KeyDecoder& d_;
   std::string_view b_;
   bool final_;
@@ -186,18 +186,11 @@ class FrontDecoder {
 void Run(KeyDecoder& D, bool Final) {
   size_t at = 0;
   while (at < D.Pending.size()) {
-    if (D.Skipping) {
-      const auto b = static_cast<unsigned char>(D.Pending[at]);
-      if (b < 0x20 || b > 0x7E) {
-        D.Skipping = false;  // the sequence ends before this byte
-        continue;
-      }
-      ++at;
-      if (b >= 0x40) D.Skipping = false;
-      continue;
-    }
-    const Front f = FrontDecoder(D, std::string_view(D.Pending).substr(at), Final).Decode();
-    if (f.Used == 0) break;
+    FrontDecoder front(D, std::string_view(D.Pending).substr(at), Final);
+    // A sequence dropped in an earlier read goes on here; it may end before the first byte.
+    const bool resumed = D.Skipping;
+    const Front f = resumed ? front.Skip(0) : front.Decode();
+    if (f.Used == 0 && !resumed) break;
     at += f.Used;
     D.Skipping = f.Skipping;
   }

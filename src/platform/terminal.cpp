@@ -56,6 +56,12 @@ struct termios SavedTtyModes;
 char TtyRestore[256];
 size_t TtyRestoreLength = 0;
 
+// A string capability of the current terminal; nullptr when it has none.
+const char* TerminfoString(const char* Cap) {
+  const char* s = tigetstr(Cap);
+  return s == reinterpret_cast<const char*>(-1) ? nullptr : s;
+}
+
 void RememberTerminalModes(int fd) {
   SavedTtyFd = -1;
   TtyRestoreLength = 0;
@@ -67,8 +73,8 @@ void RememberTerminalModes(int fd) {
 void RememberRestoreStrings() {
   TtyRestoreLength = 0;
   for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
-    const char* s = tigetstr(const_cast<char*>(cap));
-    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) continue;
+    const char* s = TerminfoString(cap);
+    if (s == nullptr) continue;
     for (; *s != 0 && TtyRestoreLength < sizeof TtyRestore; ++s) {
       if (s[0] == '$' && s[1] == '<') {
         const char* end = std::strchr(s, '>');
@@ -128,8 +134,7 @@ bool CanAddressCursor(const char* Term, int Fd) {
   int error = 0;
   if (setupterm(Term, Fd, &error) != OK) return true;
   TERMINAL* probe = cur_term;
-  const char* cup = tigetstr("cup");
-  const bool can = cup && cup != reinterpret_cast<const char*>(-1);
+  const bool can = TerminfoString("cup") != nullptr;
   del_curterm(probe);
   return can;
 }
@@ -213,8 +218,7 @@ class Terminal final : public ConsoleBackend {
       glyph_[b] = wcwidth(g) == 1 ? g : AsciiFallback(static_cast<uint8_t>(b));
     }
     for (const KeyCapability& k : TerminfoKeyCapabilities()) {
-      const char* s = tigetstr(k.Name);
-      if (s && s != reinterpret_cast<const char*>(-1)) AddKeySequence(decoder_, s, k.Event);
+      if (const char* s = TerminfoString(k.Name)) AddKeySequence(decoder_, s, k.Event);
     }
     AddCommonKeySequences(decoder_);
   }

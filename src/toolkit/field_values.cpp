@@ -110,10 +110,6 @@ IntegerParse ParseInteger(std::string_view Text) {
   return {0, static_cast<int32_t>(negative ? -magnitude : magnitude)};
 }
 
-// An overflowing value fails at position 1: the number as a whole is at fault, not one of
-// its characters, and the cursor lands where an out-of-range value puts it too. An
-// exponent fails at the digit that takes it past 63, as a magnitude stops at its digit.
-
 NumericOutcome NumericEnd(std::string_view EditText, const FieldTarget& Target, char FieldType,
                           uint8_t Width) {
   const std::string t = TrimSpaces(EditText);

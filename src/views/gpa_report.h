@@ -1,4 +1,3 @@
 #pragma once
-#include "core/grading.h"
 
 void ShowGpaReport();
