@@ -101,6 +101,10 @@ const std::string& DataDirFor(size_t Count) {
   return g.DataDirs[Count] = dir;
 }
 
+std::string Key(const char* What, size_t Count) {
+  return std::string(What) + "/" + std::to_string(Count);
+}
+
 void AddSample(const std::string& Key, double Value) {
   g.Samples[Key].push_back(Value);
 }
@@ -188,4 +192,11 @@ size_t ResidentBytes() {
 }
 size_t PeakResidentBytes() {
   return StatusBytes("VmHWM:");
+}
+bool ResetPeakResident() {
+  const int fd = open("/proc/self/clear_refs", O_WRONLY);
+  if (fd < 0) return false;
+  const bool reset = write(fd, "5", 1) == 1;
+  close(fd);
+  return reset;
 }

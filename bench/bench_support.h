@@ -21,6 +21,11 @@ const std::string& DataDirFor(size_t Count);
 // not, credits 0 to 9 and one letter, markers non-zero in all but the last.
 std::vector<uint8_t> MakeFileImage(size_t Count);
 
+// The size of the biggest lists measured.
+constexpr size_t Million = 1000000;
+// The key of a measurement's samples at Count classes: "load/1000000".
+std::string Key(const char* What, size_t Count);
+
 // Samples, by key. A figure uses the median of all the samples of its keys, so one
 // slow iteration on a busy machine moves nothing.
 void AddSample(const std::string& Key, double Value);
@@ -58,6 +63,8 @@ double TimeOnce(F&& Fn) {
 // its peak (VmHWM).
 size_t ResidentBytes();
 size_t PeakResidentBytes();
+// Sets the peak back to the current size; false where the kernel does not allow it.
+bool ResetPeakResident();
 
 // The figures of each benchmark file, added to the table by main.
 void AddListFigures();

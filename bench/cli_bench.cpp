@@ -1,11 +1,9 @@
 // The commands over a million classes: report beside the G screen's own computation with
 // the load, and the resident memory of report --format json beside the loaded list.
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,12 +18,6 @@
 #include "views/gpa_report.h"
 
 namespace {
-
-constexpr size_t Million = 1000000;
-
-std::string Key(const char* what) {
-  return std::string(what) + "/" + std::to_string(Million);
-}
 
 std::string DataFile() {
   return DataDirFor(Million) + "/GRDBK2";
@@ -43,8 +35,9 @@ void BM_CliReport(benchmark::State& state) {
   static bool added = false;
   if (!added) {
     added = true;
-    AddFigure({"report over 1000000 classes", Key("cli-report"), Key("cli-report-floor"), 0,
-               "the G screen's computation and the load", 2.0, "ms", 1e3});
+    AddFigure({"report over 1000000 classes", Key("cli-report", Million),
+               Key("cli-report-floor", Million), 0, "the G screen's computation and the load", 2.0,
+               "ms", 1e3});
   }
   const std::string file = DataFile();
   ScriptedConsole console;
@@ -76,26 +69,14 @@ void BM_CliReport(benchmark::State& state) {
     }
     console.Shots.clear();
     state.SetIterationTime(t);
-    AddSample(Key("cli-report"), t);
-    AddSample(Key("cli-report-floor"), floor);
+    AddSample(Key("cli-report", Million), t);
+    AddSample(Key("cli-report-floor", Million), floor);
   }
   ReleaseCourseList();
   std::fclose(devnull);
   if (status != 0) state.SkipWithError("report failed");
 }
 BENCHMARK(BM_CliReport)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-size_t StatusField(const char* name) {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  size_t kb = 0;
-  size_t len = std::strlen(name);
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, name, len) == 0) kb = std::strtoull(line + len, nullptr, 10);
-  std::fclose(f);
-  return kb * 1024;
-}
 
 // In a child of its own, so nothing this process holds is counted: the growth of the
 // resident peak while Work runs, from a peak reset to the current size.
@@ -105,12 +86,9 @@ double ChildGrowth(void (*Work)()) {
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    int fd = open("/proc/self/clear_refs", O_WRONLY);
-    bool reset = fd >= 0 && write(fd, "5", 1) == 1;
-    if (fd >= 0) close(fd);
-    size_t before = reset ? StatusField("VmHWM:") : StatusField("VmRSS:");
+    size_t before = ResetPeakResident() ? PeakResidentBytes() : ResidentBytes();
     Work();
-    size_t peak = StatusField("VmHWM:");
+    size_t peak = PeakResidentBytes();
     double growth = peak > before ? static_cast<double>(peak - before) : 0;
     if (write(fds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
     _exit(0);
@@ -148,16 +126,17 @@ void BM_CliJsonMemory(benchmark::State& state) {
       state.SkipWithError("a memory child failed");
       return;
     }
-    AddSample(Key("cli-json-memory"), json);
-    AddSample(Key("cli-list-memory"), list);
+    AddSample(Key("cli-json-memory", Million), json);
+    AddSample(Key("cli-list-memory", Million), list);
   }
   static bool added = false;
   if (!added) {
     added = true;
     constexpr double MiB = 1024 * 1024;
-    double floor = MedianOf(Key("cli-list-memory")) / MiB;
-    AddFigure({"report --format json over 1000000 classes: resident memory", Key("cli-json-memory"),
-               "", floor, "the loaded list; target the list + 4 MiB", floor + 4, "MiB", 1 / MiB});
+    double floor = MedianOf(Key("cli-list-memory", Million)) / MiB;
+    AddFigure({"report --format json over 1000000 classes: resident memory",
+               Key("cli-json-memory", Million), "", floor,
+               "the loaded list; target the list + 4 MiB", floor + 4, "MiB", 1 / MiB});
   }
   state.counters["list_MiB"] = list / (1024 * 1024);
   state.counters["json_MiB"] = json / (1024 * 1024);

@@ -15,6 +15,7 @@
 
 #include "app/grades_app.h"
 #include "bench_support.h"
+#include "core/colour_roles.h"
 #include "core/console.h"
 #include "core/course_list.h"
 #include "platform/file_io.h"
@@ -147,8 +148,8 @@ struct Minimal {
   chtype Look(uint8_t attr) {
     const bool bright = (attr & 8) != 0;
     if (!Colour) {
-      if (attr == 26) return A_UNDERLINE;
-      if (attr == 14) return A_REVERSE;
+      if (attr == FieldColour) return A_UNDERLINE;
+      if (attr == EditPositionColour) return A_REVERSE;
       return bright ? A_BOLD : A_NORMAL;
     }
     const bool boldBright = bright && COLORS < 16;
@@ -188,7 +189,7 @@ double TypeIntoField(const char* term, const ScreenModel& field, bool defaultCol
   Minimal m(term, defaultColours);
   m.Paint(field);
   const int row = field.Row - 1, col = field.Col - 1;  // the field starts at the cursor
-  const chtype fieldLook = m.Look(26), cursorLook = m.Look(14);
+  const chtype fieldLook = m.Look(FieldColour), cursorLook = m.Look(EditPositionColour);
   const size_t typed = std::strlen(CourseName);
   long start = m.Bytes();
   for (size_t i = 0; i < typed; ++i) {
@@ -310,8 +311,7 @@ void BM_FieldKey(benchmark::State& state) {
     console.Keys(CourseName).Enter();
     name.Length = 0;
     int result = 0;
-    double t = TimeOnce(
-        [&] { result = EditField(TextOf(name), 'S', 1, NameRow, 40, 0, 26, 14, EscOnly()); });
+    double t = TimeOnce([&] { result = AskField(TextOf(name), 'S', 1, NameRow, 40, 0); });
     if (result != 13) {
       state.SkipWithError("the field did not end with Enter");
       return;
@@ -359,7 +359,7 @@ Screens CaptureScreens() {
   s.Blank = Screen();
   CountedString<40> name{};
   console.Keys("INTRO").Enter();
-  EditField(TextOf(name), 'S', 1, NameRow, 40, 0, 26, 14, EscOnly());
+  AskField(TextOf(name), 'S', 1, NameRow, 40, 0);
   s.FieldBefore = console.Shots[3].Screen;  // three characters typed, then four
   s.FieldAfter = console.Shots[4].Screen;
   console.Shots.clear();

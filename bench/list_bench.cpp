@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr size_t Million = 1000000;
-
 // Every list benchmark works in the directory of its data file, over a scripted
 // console (loading writes to the console only when it has to create the file).
 struct ListBench {
@@ -53,10 +51,6 @@ void LoadFresh() {
 void CheckCount(benchmark::State& state, size_t want) {
   if (CourseCount() != want)
     state.SkipWithError(("the list holds " + std::to_string(CourseCount())).c_str());
-}
-
-std::string Key(const char* what, size_t n) {
-  return std::string(what) + "/" + std::to_string(n);
 }
 
 // ---- load

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -22,12 +21,6 @@
 
 namespace {
 
-constexpr size_t Million = 1000000;
-
-std::string Key(const char* what, size_t n) {
-  return std::string(what) + "/" + std::to_string(n);
-}
-
 void Figures() {
   static bool added = false;
   if (added) return;
@@ -41,19 +34,6 @@ void Figures() {
              8 << 20, "8 MiB", 8.0 * (1 << 20), "bytes", 1});
   AddFigure({"Import 1000000 rows: memory beyond the list", Key("import-memory", Million), "",
              8 << 20, "8 MiB", 8.0 * (1 << 20), "bytes", 1});
-}
-
-// Peak and current resident memory; the peak can be set back to the current figure.
-size_t StatusField(const char* name) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(name);
-  while (std::getline(in, line))
-    if (line.compare(0, n, name) == 0) return std::stoul(line.substr(n + 1)) * 1024;
-  return 0;
-}
-void ResetPeak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 struct FdSink {
@@ -100,9 +80,9 @@ void BM_ExportCsv(benchmark::State& state) {
   bool floorFirst = false;
   for (auto _ : state) {
     ReleaseCourseList();
-    const size_t before = StatusField("VmRSS:");
+    const size_t before = ResidentBytes();
     auto subject = [&] {
-      ResetPeak();
+      ResetPeakResident();
       CreatePlaceholderHead();
       LoadCourseFile();
       FdSink sink{open("export.csv", O_WRONLY | O_CREAT | O_TRUNC, 0644)};
@@ -120,7 +100,7 @@ void BM_ExportCsv(benchmark::State& state) {
     double f = 0;
     if (floorFirst) f = TimeOnce(floor);
     const double t = TimeOnce(subject);
-    const size_t peak = StatusField("VmHWM:");
+    const size_t peak = PeakResidentBytes();
     const double list = static_cast<double>(CourseCount() * sizeof(CourseRecord));
     if (!floorFirst) f = TimeOnce(floor);
     state.SetIterationTime(t);
@@ -162,10 +142,10 @@ void BM_ImportCsv(benchmark::State& state) {
   std::string buffer;
   for (auto _ : state) {
     ReleaseCourseList();
-    const size_t before = StatusField("VmRSS:");
+    const size_t before = ResidentBytes();
     size_t classes = 0;
     auto subject = [&] {
-      ResetPeak();
+      ResetPeakResident();
       CreatePlaceholderHead();
       std::ifstream in("classes.csv", std::ios::binary);
       classes = ImportClasses(in, TransferFormat::Csv, nullptr, nullptr).Classes;
@@ -187,7 +167,7 @@ void BM_ImportCsv(benchmark::State& state) {
       SaveCourseFile();
     };
     const double t = TimeOnce(subject);
-    const size_t peak = StatusField("VmHWM:");
+    const size_t peak = PeakResidentBytes();
     const double list = static_cast<double>(CourseCount() * sizeof(CourseRecord));
     const double f = TimeOnce(floor);
     std::string().swap(buffer);
