@@ -190,7 +190,6 @@ int RunCommandLine(int argc, const char* const* argv, std::FILE* Out, std::FILE*
   std::string helpFor;
   help->add_option("COMMAND", helpFor, "The command");
 
-  const CLI::App* failed = &app;
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -206,7 +205,6 @@ int RunCommandLine(int argc, const char* const* argv, std::FILE* Out, std::FILE*
     Write(Err, std::string("grades: ") + e.what() + "\n" + usage + "\n");
     return ExitUsage;
   }
-  (void)failed;
   SetCourseFilePath(file.empty() ? nullptr : file.c_str());
 
   if (help->parsed()) {

@@ -31,15 +31,6 @@ std::string KeyOf(const CourseRecord& rec) {
   return key;
 }
 
-std::string SemesterKey(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == ' ') continue;
-    out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return out;
-}
-
 void Emit(CommandIo& io, Format format, JsonArray& array, const Finding& f) {
   const CourseRecord& r = *f.Rec;
   if (format == Format::Json) {
@@ -81,10 +72,11 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
     size_t place = 0;
     for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
       ++place;
-      std::string grade = GradeProblem(rec->Grade.View());
-      if (!grade.empty()) emit({place, rec, "grade", "not counted: " + grade});
-      std::string credits = CreditsProblem(rec->Credits);
-      if (!credits.empty() && grade.empty()) emit({place, rec, "credits", credits});
+      const ClassFigures c = FiguresOf(*rec);
+      if (c.Index < 0)
+        emit({place, rec, "grade", "not counted: " + c.Reason});
+      else if (!c.Reason.empty())
+        emit({place, rec, "credits", c.Reason});
 
       auto [at, fresh] = firstOf.emplace(KeyOf(*rec), place);
       if (!fresh)
@@ -96,7 +88,7 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
       // Each further spelling of a semester is told once, at its first class.
       std::string text(rec->Semester.View());
       if (!spellings.insert(text).second) continue;
-      auto [seen, first] = semesterSeen.emplace(SemesterKey(text), text);
+      auto [seen, first] = semesterSeen.emplace(Normalised(text), text);
       if (!first)
         emit({place, rec, "semester",
               "semester '" + Glyphs(text) + "' differs from '" + Glyphs(seen->second) +

@@ -40,9 +40,17 @@ int UsageError(CommandIo& Io, std::string_view Reason);
 // "grades: Message" on Err; returns ExitData.
 int DataError(CommandIo& Io, std::string_view Message);
 
+// A failure code (an errno or a code the screens end with) in words. A reader's words say
+// what is wrong with the file; a writer's are short, its message going on to say what was
+// left undone.
+enum class Wording { Reader, Writer };
+std::string FailureWords(int Code, Wording Words = Wording::Reader);
+
 // Reads the data file into the list, read-only. False after a message naming the file
-// and the reason in words (then the command returns ExitData).
-bool ReadRecord(CommandIo& Io);
+// and the reason in words (then the command returns ExitData). For a writer a file that
+// does not exist yet reads as the empty list (its save makes the file), the reason is in
+// the writer's words, and running out of memory is left to the writer's own message.
+bool ReadRecord(CommandIo& Io, Wording Words = Wording::Reader);
 // The data file's name as the user gave it, in UTF-8 as given.
 std::string FileName();
 
@@ -92,8 +100,24 @@ Format FormatOf(const CommandArgs& Args);
 
 // The average as the G screen shows it, or "-" when no credits count.
 std::string GpaText(const GpaTotals& Totals);
+// The same average in hundredths, or -1 when no credits count.
+int64_t ShownHundredths(const GpaTotals& Totals);
+// Hundredths as "d.dd" ("-d.dd" below zero).
+std::string HundredthsText(int64_t Hundredths);
+
+// ASCII upper case without blanks: what a text typed in the wrong case or with a blank was
+// meant to be.
+std::string Normalised(std::string_view Text);
 // Why a class is not counted, in words ("" for a grade on the scale): the scale grade a
 // grade differing only in case or blanks means, and a plain word for P, W, I and none.
 std::string GradeProblem(std::string_view Grade);
 // Why a class counts with 0 credits ("" for a single digit).
 std::string CreditsProblem(const CountedString<1>& Credits);
+
+// A class as the G screen counts it.
+struct ClassFigures {
+  int Index;  // on the scale, or -1
+  int Credits;
+  std::string Reason;  // GradeProblem when it does not count, else CreditsProblem
+};
+ClassFigures FiguresOf(const CourseRecord& Rec);

@@ -43,11 +43,20 @@ std::string FileName() {
   return CourseFilePath();
 }
 
-namespace {
-
-// The reason a file cannot be read, in words; the codes are those the screens end with.
-std::string ReadFailure(int code) {
-  switch (code) {
+std::string FailureWords(int Code, Wording Words) {
+  if (Words == Wording::Writer) {
+    switch (Code) {
+      case CodeFileShortWrite:
+        return "the disk is full";
+      case CodeFileShortRead:
+        return "the file ends inside the list";
+      case CodeOutOfMemory:
+        return "not enough memory";
+      default:
+        return std::strerror(Code);
+    }
+  }
+  switch (Code) {
     case ENOENT:
       return "no such file";
     case CodeFileShortRead:
@@ -60,13 +69,12 @@ std::string ReadFailure(int code) {
     case CodeOutOfMemory:
       return "not enough memory to read it";
     default:
-      return std::strerror(code);
+      return std::strerror(Code);
   }
 }
 
-}  // namespace
-
-bool ReadRecord(CommandIo& Io) {
+bool ReadRecord(CommandIo& Io, Wording Words) {
+  const bool writer = Words == Wording::Writer;
   int code = 0;
   try {
     CreatePlaceholderHead();
@@ -75,9 +83,14 @@ bool ReadRecord(CommandIo& Io) {
   } catch (const ProgramEnd& end) {
     code = end.Code;
   } catch (const std::bad_alloc&) {
+    if (writer) throw;
     code = CodeOutOfMemory;
   }
-  DataError(Io, FileName() + ": " + ReadFailure(code));
+  if (writer && code == ENOENT) {
+    CreatePlaceholderHead();
+    return true;
+  }
+  DataError(Io, FileName() + ": " + FailureWords(code, Words));
   return false;
 }
 
@@ -209,18 +222,33 @@ std::string GpaText(const GpaTotals& Totals) {
   return AverageOf(Totals, average) ? AverageText(average) : "-";
 }
 
-namespace {
+int64_t ShownHundredths(const GpaTotals& Totals) {
+  Float48 average;
+  if (!AverageOf(Totals, average)) return -1;
+  // The digits of the shown text, so the figure is the screen's rounding exactly.
+  int64_t v = 0;
+  for (char c : AverageText(average))
+    if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
+  return v;
+}
 
-// ASCII upper case without blanks: what a grade typed in the wrong case or with a blank
-// was meant to be.
-std::string Normalised(std::string_view text) {
+std::string HundredthsText(int64_t Hundredths) {
+  std::string sign = Hundredths < 0 ? "-" : "";
+  if (Hundredths < 0) Hundredths = -Hundredths;
+  std::string cents = IntText(Hundredths % 100);
+  return sign + IntText(Hundredths / 100) + "." + (cents.size() < 2 ? "0" : "") + cents;
+}
+
+std::string Normalised(std::string_view Text) {
   std::string out;
-  for (char c : text) {
+  for (char c : Text) {
     if (c == ' ') continue;
     out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   }
   return out;
 }
+
+namespace {
 
 std::string Quoted(std::string_view cp437) {
   return "'" + Glyphs(cp437) + "'";
@@ -250,4 +278,11 @@ std::string CreditsProblem(const CountedString<1>& Credits) {
                          ? "no credits are given"
                          : "credits " + Quoted(Credits.View()) + " are not a single digit";
   return what + ", so the class counts with 0 credits";
+}
+
+ClassFigures FiguresOf(const CourseRecord& Rec) {
+  ClassFigures f{ScaleIndex(Rec.Grade.View()), CreditsOf(Rec.Credits),
+                 GradeProblem(Rec.Grade.View())};
+  if (f.Reason.empty()) f.Reason = CreditsProblem(Rec.Credits);
+  return f;
 }

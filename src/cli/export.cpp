@@ -15,10 +15,6 @@
 
 namespace {
 
-void ToStream(const char* bytes, size_t size, void* context) {
-  std::fwrite(bytes, 1, size, static_cast<std::FILE*>(context));
-}
-
 // -o FILE: written into a fresh file beside it, synced, and renamed over it, so a failure
 // anywhere leaves an old FILE as it was.
 struct OutputFile {
@@ -101,6 +97,6 @@ int RunExport(const CommandArgs& Args, CommandIo& Io) {
     return UsageError(Io, "--excel is a form of CSV, not of JSON");
   if (!ReadRecord(Io)) return ExitData;
   if (Args.Has("--output")) return WriteToFile(Args.Get("--output"), style, Io);
-  ExportCourseList(style, ToStream, Io.Out);
+  ExportCourseList(style, StreamSink, Io.Out);
   return Finish(Io, ExitOk);
 }

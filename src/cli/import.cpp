@@ -26,17 +26,6 @@ void Report(const ImportProblem& p, void* context) {
   Put(r.Io->Err, "grades: " + r.Source + ": " + DescribeProblem(p) + "\n");
 }
 
-std::string Reason(int code) {
-  if (code == CodeFileShortWrite) return "the disk is full";
-  if (code == CodeFileShortRead) return "the file ends inside the list";
-  if (code == CodeOutOfMemory) return "not enough memory";
-  return std::strerror(code);
-}
-
-void ToStream(const char* bytes, size_t size, void* context) {
-  std::fwrite(bytes, 1, size, static_cast<std::FILE*>(context));
-}
-
 bool EndsWith(const std::string& s, const char* suffix) {
   const size_t n = std::strlen(suffix);
   return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
@@ -50,16 +39,10 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
           : TransferFormat::Csv;
   const bool dryRun = args.Has("--dry-run");
 
-  CreatePlaceholderHead();
-  if (!args.Has("--replace")) {
-    try {
-      ReadCourseFileOnly();
-    } catch (const ProgramEnd& end) {
-      // A data file that does not exist yet is made by the save.
-      if (end.Code != ENOENT) return DataError(io, FileName() + ": " + Reason(end.Code));
-      CreatePlaceholderHead();
-    }
-  }
+  if (args.Has("--replace"))
+    CreatePlaceholderHead();
+  else if (!ReadRecord(io, Wording::Writer))
+    return ExitData;
   const size_t before = CourseListEmpty() ? 0 : CourseCount();
   Reporter reporter{&io, source};
   const ImportOutcome outcome = ImportClasses(in, format, Report, &reporter);
@@ -68,7 +51,7 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
                              (outcome.Problems == 1 ? " problem" : " problems") + " in " + source);
   const size_t after = before + outcome.Classes;
   if (dryRun) {
-    ExportClasses(outcome.First, ExportStyle{format, false}, ToStream, io.Out);
+    ExportClasses(outcome.First, ExportStyle{format, false}, StreamSink, io.Out);
     Put(io.Err, "grades: would add " + std::to_string(outcome.Classes) + " classes to " +
                     FileName() + ", which would then hold " + std::to_string(after) + "\n");
     return Finish(io, ExitOk);
@@ -76,8 +59,8 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
   try {
     SaveCourseFile();
   } catch (const ProgramEnd& end) {
-    return DataError(
-        io, "cannot save " + FileName() + ": " + Reason(end.Code) + "; the file is as it was");
+    return DataError(io, "cannot save " + FileName() + ": " +
+                             FailureWords(end.Code, Wording::Writer) + "; the file is as it was");
   }
   Put(io.Out, "imported " + std::to_string(outcome.Classes) + " classes into " + FileName() +
                   ", which now holds " + std::to_string(after) + "\n");
@@ -103,7 +86,8 @@ int RunImport(const CommandArgs& Args, CommandIo& Io) {
       Put(Io.Err, CourseFileBusyMessage(holder) + "\n");
       return ExitData;
     }
-    if (locked != 0) return DataError(Io, FileName() + ": " + Reason(locked));
+    if (locked != 0)
+      return DataError(Io, FileName() + ": " + FailureWords(locked, Wording::Writer));
   }
   int status;
   try {
@@ -111,7 +95,7 @@ int RunImport(const CommandArgs& Args, CommandIo& Io) {
   } catch (const std::bad_alloc&) {
     status = DataError(Io, "not enough memory; nothing imported");
   } catch (const ProgramEnd& end) {
-    status = DataError(Io, "nothing imported: " + Reason(end.Code));
+    status = DataError(Io, "nothing imported: " + FailureWords(end.Code, Wording::Writer));
   }
   ReleaseCourseFile();
   return status;

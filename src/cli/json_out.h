@@ -25,9 +25,13 @@ inline Json GpaNumber(const GpaTotals& Totals) {
 struct JsonArray {
   std::FILE* Out;
   bool First = true;
-  void Element(const Json& Value) {
+  // What goes in front of the next element, for one written by hand.
+  void Separate() {
     Put(Out, First ? "\n    " : ",\n    ");
     First = false;
+  }
+  void Element(const Json& Value) {
+    Separate();
     Put(Out, JsonDump(Value));
   }
   void Close() { Put(Out, First ? "]" : "\n  ]"); }

@@ -134,21 +134,12 @@ Report Compute(bool keepClasses) {
   return rep;
 }
 
-// The G screen's two decimals as hundredths, or -1 for a dash.
-int Hundredths(const std::string& gpa) {
-  if (gpa == "-") return -1;
-  int v = 0;
-  for (char c : gpa)
-    if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
-  return v;
-}
-
 constexpr int BarWidth = 40;  // 0 to 4 grade points, 10 columns to a grade point
 
-// A bar of a GPA: whole columns of '#', or block characters to an eighth of a column.
-std::string Bar(const std::string& gpa, bool fine) {
-  int h = Hundredths(gpa);
-  if (h < 0) h = 0;
+// A bar of a GPA in hundredths (none: -1): whole columns of '#', or block characters to an
+// eighth of a column.
+std::string Bar(int64_t hundredths, bool fine) {
+  const int h = hundredths < 0 ? 0 : static_cast<int>(hundredths);
   int whole = h / 10;
   std::string out;
   if (!fine)
@@ -162,13 +153,11 @@ std::string Bar(const std::string& gpa, bool fine) {
 }
 
 std::string ClassLineText(size_t place, const CourseRecord& rec) {
-  std::string grade = GradeProblem(rec.Grade.View());
-  std::string credits = CreditsProblem(rec.Credits);
-  int index = ScaleIndex(rec.Grade.View());
-  std::string points = index < 0 ? "-" : Float48ToFixed(ScalePoints(static_cast<size_t>(index)), 2);
+  const ClassFigures c = FiguresOf(rec);
+  std::string points =
+      c.Index < 0 ? "-" : Float48ToFixed(ScalePoints(static_cast<size_t>(c.Index)), 2);
   std::string quality =
-      index < 0 ? "-"
-                : Float48ToFixed(QualityOf(CreditsOf(rec.Credits), static_cast<size_t>(index)), 2);
+      c.Index < 0 ? "-" : Float48ToFixed(QualityOf(c.Credits, static_cast<size_t>(c.Index)), 2);
   std::string line = "  " + PadLeft(IntText(static_cast<int64_t>(place)), 6) + "  " +
                      PadRight(Glyphs(rec.Section.View()), 4) + " " +
                      PadLeft(CourseNumberText(rec.CourseNumber), 7) + "  " +
@@ -176,10 +165,10 @@ std::string ClassLineText(size_t place, const CourseRecord& rec) {
                      PadRight(Glyphs(rec.Credits.View()), 2) + " " +
                      PadRight(Glyphs(rec.Grade.View()), 2) + " " + PadLeft(points, 5) + " " +
                      PadLeft(quality, 6);
-  if (!grade.empty())
-    line += "  not counted: " + grade;
-  else if (!credits.empty())
-    line += "  " + credits;
+  if (c.Index < 0)
+    line += "  not counted: " + c.Reason;
+  else if (!c.Reason.empty())
+    line += "  " + c.Reason;
   return line + "\n";
 }
 
@@ -206,22 +195,8 @@ void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
                (fine ? "a full block" : "each #") + " a tenth of a grade point:\n");
   const char* edge = fine ? "│" : "|";
   for (const SemesterRow& r : rep.Rows)
-    Put(out, PadRight(Glyphs(r.Text), 12) + edge + Bar(GpaText(r.Own), fine) + edge + " " +
+    Put(out, PadRight(Glyphs(r.Text), 12) + edge + Bar(ShownHundredths(r.Own), fine) + edge + " " +
                  PadLeft(GpaText(r.Own), 4) + "  cumulative " + GpaText(r.Cumulative) + "\n");
-}
-
-// A class's own figures, the same in CSV and JSON.
-struct ClassFigures {
-  int Index;  // on the scale, or -1
-  int Credits;
-  std::string Reason;  // why it does not count, or counts with 0 credits
-};
-
-ClassFigures FiguresOf(const CourseRecord& rec) {
-  ClassFigures f{ScaleIndex(rec.Grade.View()), CreditsOf(rec.Credits),
-                 GradeProblem(rec.Grade.View())};
-  if (f.Reason.empty()) f.Reason = CreditsProblem(rec.Credits);
-  return f;
 }
 
 const char* const CsvHeader[] = {"kind",
@@ -314,8 +289,7 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
       // A semester's classes are few beside the list; each is still one element.
       std::string members = JsonDump(j);
       members.pop_back();  // the closing brace: the classes go in before it
-      Put(io.Out, semesters.First ? "\n    " : ",\n    ");
-      semesters.First = false;
+      semesters.Separate();
       Put(io.Out, members + ",\"class_list\":[");
       bool first = true;
       for (const Member& m : r.Members) {

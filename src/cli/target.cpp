@@ -45,28 +45,12 @@ int64_t ParseCredits(const std::string& text) {
   return v;
 }
 
-std::string HundredthsText(int64_t h) {
-  std::string cents = IntText(h % 100);
-  return IntText(h / 100) + "." + (cents.size() < 2 ? "0" : "") + cents;
-}
-
 // The list's totals with Credits more credits of one scale grade, added as the U screen
 // would add them: classes of 9 credits, then one of the rest.
 GpaTotals TotalsWithCredits(GpaTotals Totals, int64_t Credits, size_t Grade) {
   for (int64_t left = Credits; left > 0; left -= 9)
     CountGraded(Totals, static_cast<int>(left < 9 ? left : 9), Grade);
   return Totals;
-}
-
-// The G screen's average in hundredths for these totals (no credits: -1).
-int64_t ShownHundredths(const GpaTotals& Totals) {
-  Float48 average;
-  if (!AverageOf(Totals, average)) return -1;
-  std::string t = AverageText(average);
-  int64_t v = 0;
-  for (char c : t)
-    if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
-  return v;
 }
 
 }  // namespace
@@ -88,20 +72,27 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
     return DataError(Io, FileName() + ": the record holds no class: there is no GPA to build on");
 
   GpaTotals now = ListTotals();
+  // The shown GPA with all the credits at each grade, each worked out at most once.
+  int64_t shownWith[ScaleSize] = {};
+  bool known[ScaleSize] = {};
+  auto shown = [&](size_t g) {
+    if (!known[g]) shownWith[g] = ShownHundredths(TotalsWithCredits(now, credits, g));
+    known[g] = true;
+    return shownWith[g];
+  };
   // The lowest grade that gets there: the scale from F upward.
   int lowest = -1;
   int64_t shownWithLowest = -1;
   for (size_t g = ScaleSize; g-- > 0;) {
-    int64_t shown = ShownHundredths(TotalsWithCredits(now, credits, g));
-    if (shown >= target) {
+    if (shown(g) >= target) {
       lowest = static_cast<int>(g);
-      shownWithLowest = shown;
+      shownWithLowest = shown(g);
       break;
     }
   }
   const size_t F = ScaleSize - 1;
-  int64_t withF = ShownHundredths(TotalsWithCredits(now, credits, F));
-  int64_t withA = ShownHundredths(TotalsWithCredits(now, credits, 0));
+  int64_t withF = shown(F);
+  int64_t withA = shown(0);
   const char* status = lowest < 0                      ? "unreachable"
                        : lowest == static_cast<int>(F) ? "certain"
                                                        : "reachable";

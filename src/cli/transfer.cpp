@@ -1,6 +1,7 @@
 #include "cli/transfer.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -476,6 +477,10 @@ void ImportJson(std::istream& in, Importer& im) {
 void NoProblemReport(const ImportProblem&, void*) {}
 
 }  // namespace
+
+void StreamSink(const char* Bytes, size_t Size, void* Context) {
+  std::fwrite(Bytes, 1, Size, static_cast<std::FILE*>(Context));
+}
 
 void ExportClasses(const CourseRecord* First, const ExportStyle& Style, ByteSink Sink,
                    void* Context) {

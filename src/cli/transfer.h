@@ -22,6 +22,9 @@ struct ExportStyle {
 // Receives the output in pieces; a failure is the sink's to report (it may throw).
 using ByteSink = void (*)(const char* Bytes, size_t Size, void* Context);
 
+// A ByteSink writing to the std::FILE* that is its Context; the stream holds any failure.
+void StreamSink(const char* Bytes, size_t Size, void* Context);
+
 // Writes the classes from First on (nullptr: none) in list order, in blocks of about 64 KiB.
 void ExportClasses(const CourseRecord* First, const ExportStyle& Style, ByteSink Sink,
                    void* Context);

@@ -82,21 +82,12 @@ bool Apply(const Change& c) {
   return true;
 }
 
-// The difference of the two averages as the G screen shows them, in hundredths.
-std::string Difference(const std::string& before, const std::string& after) {
-  if (before == "-" || after == "-") return "-";
-  auto hundredths = [](const std::string& t) {
-    int64_t v = 0;
-    for (char ch : t)
-      if (ch >= '0' && ch <= '9') v = v * 10 + (ch - '0');
-    return v;
-  };
-  int64_t d = hundredths(after) - hundredths(before);
-  std::string sign = d > 0 ? "+" : d < 0 ? "-" : "";
-  if (d < 0) d = -d;
-  std::string cents = IntText(d % 100);
-  if (cents.size() < 2) cents = "0" + cents;
-  return sign + IntText(d / 100) + "." + cents;
+// The difference of the two averages as the G screen shows them, from their hundredths
+// (-1: no average, then no difference either).
+std::string Difference(int64_t before, int64_t after) {
+  if (before < 0 || after < 0) return "-";
+  const int64_t d = after - before;
+  return (d > 0 ? "+" : "") + HundredthsText(d);
 }
 
 }  // namespace
@@ -117,7 +108,7 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
       return DataError(Io, FileName() + ": " + c.Typed + ": no class with " + ClassKeyText(c.Key));
   GpaTotals after = ListTotals();
   std::string gpaBefore = GpaText(before), gpaAfter = GpaText(after);
-  std::string diff = Difference(gpaBefore, gpaAfter);
+  std::string diff = Difference(ShownHundredths(before), ShownHundredths(after));
   int64_t credits = after.Credits - before.Credits;
   std::string creditDiff = (credits > 0 ? "+" : "") + IntText(credits);
 
