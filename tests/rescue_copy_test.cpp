@@ -17,6 +17,7 @@
 
 #include "app/grades_app.h"
 #include "core/course_file.h"
+#include "core/link_target.h"
 #include "core/program_end.h"
 #include "platform/file_io.h"
 #include "support/faulty_files.h"
@@ -244,6 +245,26 @@ TEST(RescueCopy, NoneAfterQuitAfterASaveOrWithoutChanges) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                             std::filesystem::directory_iterator()),
               1);
+  }
+}
+
+// The copy's path as the message gives it: its name alone in the current directory, and
+// one slash between any other directory and the name, the root's own included.
+TEST(RescueCopy, ItsPathJoinsDirectoryAndName) {
+  const struct {
+    const char* Base;
+    const char* Name;
+    const char* Want;
+  } cases[] = {
+      {".", "GRDBK2.rescue-7", "GRDBK2.rescue-7"},
+      {"/", "GRDBK2.rescue-7", "/GRDBK2.rescue-7"},
+      {"/home/u/data", "GRDBK2.rescue-7", "/home/u/data/GRDBK2.rescue-7"},
+      {"data", "GRDBK2.rescue-7", "data/GRDBK2.rescue-7"},
+  };
+  for (const auto& c : cases) {
+    char out[PATH_MAX];
+    JoinDirPath(out, c.Base, c.Name);
+    EXPECT_STREQ(out, c.Want) << c.Base;
   }
 }
 

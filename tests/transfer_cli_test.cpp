@@ -3,6 +3,7 @@
 // failures put between the commands and the files.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -238,6 +239,54 @@ TEST(TransferCommands, OutputThroughALinkReplacesItsTarget) {
       EXPECT_TRUE(name == "." || name == ".." || name[0] != '.') << place << "/" << name;
   }
   ASSERT_EQ(chdir(".."), 0);
+}
+
+// A name too long for a temporary name's dot and suffix: the temporary file takes the
+// name's start instead, and is still made afresh each time, for a save as for -o.
+std::vector<std::string> g_Temporaries;
+void NoteTemporary(FileOp op, const char* name) {
+  if (op == FileOp::Openat && name != nullptr && name[0] == '.' && name[1] != 0 &&
+      !std::string(name).ends_with(".lock"))
+    g_Temporaries.emplace_back(name);
+}
+
+TEST(TransferCommands, ALongNameGetsAFreshTemporaryName) {
+  TempDir dir;
+  // The longest name whose writer lock still fits; its temporary name would not.
+  const std::string data(NAME_MAX - 6, 'd'), output(NAME_MAX - 6, 'o');
+  WriteCourses(Classes(2));
+  ASSERT_EQ(std::rename("GRDBK2", data.c_str()), 0);
+  WriteFile("more.csv",
+            "semester,section,course_number,teacher,credits,grade,course_name\n"
+            "SPR 91,Z9,310,T,4,B,NEXT\n");
+  struct Case {
+    const char* What;
+    std::vector<std::string> Args;
+    std::string Written;
+  } cases[] = {
+      {"a save", {"-f", data, "import", "more.csv"}, data},
+      {"-o", {"-f", data, "export", "-o", output}, output},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string prefix = "." + c.Written.substr(0, NAME_MAX - 8) + ".";
+    g_Temporaries.clear();
+    SetFileCallHook(NoteTemporary);
+    for (int run = 0; run < 2; ++run) EXPECT_EQ(Cli(c.Args, FaultyFileOps()).Status, 0);
+    SetFileCallHook(nullptr);
+    ASSERT_EQ(g_Temporaries.size(), 2u);
+    for (const std::string& name : g_Temporaries) {
+      EXPECT_EQ(name.size(), static_cast<size_t>(NAME_MAX));
+      EXPECT_EQ(name.rfind(prefix, 0), 0u) << name;
+    }
+    EXPECT_NE(g_Temporaries[0], g_Temporaries[1]);
+  }
+  EXPECT_EQ(ReadFile(output), Cli({"-f", data, "export"}).Out);
+  // Both saves took, one class more each; no temporary file is left.
+  EXPECT_EQ(ReadFile(data).size(), 4 * sizeof(CourseRecord));
+  for (const std::string& name : DirectoryNames())
+    EXPECT_TRUE(name == "." || name == ".." || name == "." + data + ".lock" || name[0] != '.')
+        << name;
 }
 
 // The import's save fails: the data file is as it was, the reason is given.

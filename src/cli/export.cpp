@@ -5,12 +5,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "cli/command.h"
 #include "cli/transfer.h"
 #include "core/file_ops.h"
+#include "core/fresh_file.h"
 #include "core/link_target.h"
 
 namespace {
@@ -22,25 +22,12 @@ struct OutputFile {
   int Error = 0;  // the first failure's errno
 };
 
+// A write that takes nothing is a full disk.
 void ToFile(const char* bytes, size_t size, void* context) {
   auto& f = *static_cast<OutputFile*>(context);
-  while (f.Error == 0 && size > 0) {
-    const ssize_t n = CurrentFileOps().Write(f.Fd, bytes, size);
-    if (n <= 0) {
-      f.Error = n < 0 ? errno : ENOSPC;
-      return;
-    }
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
-std::string TemporaryName(const char* name) {
-  static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device rd;
-  std::string tmp = std::string(".") + name + ".";
-  for (int i = 0; i < 6; ++i) tmp += kChars[rd() % 36];
-  return tmp;
+  if (f.Error != 0) return;
+  const int err = WriteFully(f.Fd, bytes, size);
+  f.Error = err == WroteNothing ? ENOSPC : err;
 }
 
 // Like the data file: a link is followed once, the new file is made beside the file it
@@ -50,13 +37,9 @@ int WriteToFile(const std::string& path, const ExportStyle& style, CommandIo& io
   LinkTarget place;
   if (const int err = ResolveLinkTarget(path.c_str(), place); err != 0)
     return DataError(io, "cannot write " + path + ": " + std::strerror(err));
-  std::string tmp;
+  char tmp[NAME_MAX + 1];
   OutputFile out;
-  for (int tries = 0; tries < 16 && out.Fd < 0; ++tries) {
-    tmp = TemporaryName(place.Name);
-    out.Fd = ops.Openat(place.DirFd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    if (out.Fd < 0 && errno != EEXIST) break;
-  }
+  out.Fd = OpenFreshFile(place.DirFd, place.Name, tmp, 0666);
   if (out.Fd < 0) {
     const int err = errno;
     ops.Close(place.DirFd);
@@ -64,7 +47,7 @@ int WriteToFile(const std::string& path, const ExportStyle& style, CommandIo& io
   }
   auto fail = [&](int err) {
     if (out.Fd >= 0) ops.Close(out.Fd);
-    ops.Unlinkat(place.DirFd, tmp.c_str(), 0);
+    ops.Unlinkat(place.DirFd, tmp, 0);
     ops.Close(place.DirFd);
     return DataError(
         io, "cannot write " + path + ": " + std::strerror(err) + " (any old file is as it was)");
@@ -80,7 +63,7 @@ int WriteToFile(const std::string& path, const ExportStyle& style, CommandIo& io
   const int fd = out.Fd;
   out.Fd = -1;
   if (ops.Close(fd) != 0) return fail(errno);
-  if (ops.Renameat(place.DirFd, tmp.c_str(), place.DirFd, place.Name) != 0) return fail(errno);
+  if (ops.Renameat(place.DirFd, tmp, place.DirFd, place.Name) != 0) return fail(errno);
   // The rename itself made durable; the new file is whole already.
   ops.Fsync(place.DirFd);
   ops.Close(place.DirFd);

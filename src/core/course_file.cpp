@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +17,7 @@
 #include "core/console.h"
 #include "core/course_list.h"
 #include "core/file_ops.h"
+#include "core/fresh_file.h"
 #include "core/link_target.h"
 #include "core/program_end.h"
 #include "core/writer_lock.h"
@@ -46,14 +46,6 @@ int g_OpenFd = -1;
 char g_TempName[NAME_MAX + 1] = {};
 volatile std::sig_atomic_t g_TempLive = 0;
 
-const FileOps& Ops() {
-  return CurrentFileOps();
-}
-
-int ErrnoOr(int fallback) {
-  return errno != 0 ? errno : fallback;
-}
-
 [[noreturn]] void FailWithErrno() {
   EndProgram(ErrnoOr(EIO));
 }
@@ -69,7 +61,6 @@ bool MarkerSet(const uint8_t* image) {
 }
 
 void EnsureResolved() {
-  if (g_Place.DirFd >= 0) return;
   if (int err = ResolveCourseFile(); err != 0) EndProgram(err);
 }
 
@@ -115,17 +106,13 @@ void CreateEmpty(int existingFd) {
 // Saving
 
 struct TempFile {
-  bool Made = false;
   int Fd = -1;
 };
 
 // Any failure: the temporary file goes, the data file stays as it was.
 [[noreturn]] void AbandonSave(TempFile& tmp, int code) {
   if (tmp.Fd >= 0) Ops().Close(tmp.Fd);
-  if (tmp.Made) {
-    g_TempLive = 0;
-    Ops().Unlinkat(g_Place.DirFd, g_TempName, 0);
-  }
+  RemoveSaveTemporary();
   EndProgram(code);
 }
 
@@ -134,67 +121,20 @@ struct TempFile {
 }
 
 // The records did not reach the disk whole: a full disk (which may show only at fsync or
-// close) is 101, any other failure its own error number.
-[[noreturn]] void AbandonUnwritten(TempFile& tmp) {
-  if (errno == ENOSPC || errno == EDQUOT) AbandonSave(tmp, CodeFileShortWrite);
-  AbandonWithErrno(tmp);
-}
-
-uint64_t g_NameState = 0;
-
-// A fresh name each save, ".GRDBK2.XXXXXX": nobody can know it in advance, and what
-// stands at a name already taken is left alone.
-void NextTempName() {
-  static const char Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  if (g_NameState == 0) {
-    struct timespec ts {};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    g_NameState = (static_cast<uint64_t>(getpid()) << 40) ^ static_cast<uint64_t>(ts.tv_nsec) ^
-                  (static_cast<uint64_t>(ts.tv_sec) << 20) ^
-                  reinterpret_cast<uintptr_t>(&g_NameState);
-  }
-  char suffix[7];
-  for (int i = 0; i < 6; ++i) {
-    g_NameState = g_NameState * 6364136223846793005ULL + 1442695040888963407ULL;
-    suffix[i] = Chars[(g_NameState >> 33) % (sizeof Chars - 1)];
-  }
-  suffix[6] = 0;
-  // A name too long for a temporary name's dot and suffix: the save fails at the open.
-  const size_t n = std::strlen(g_Place.Name);
-  if (n + 8 > NAME_MAX) {
-    std::memset(g_TempName, 'x', NAME_MAX);
-    g_TempName[NAME_MAX] = 0;
-    return;
-  }
-  g_TempName[0] = '.';
-  std::memcpy(g_TempName + 1, g_Place.Name, n);
-  g_TempName[n + 1] = '.';
-  std::memcpy(g_TempName + n + 2, suffix, 7);
+// close) or a write that took nothing is 101, any other failure its own error number.
+[[noreturn]] void AbandonUnwritten(TempFile& tmp, int err) {
+  if (err == ENOSPC || err == EDQUOT || err == WroteNothing) AbandonSave(tmp, CodeFileShortWrite);
+  AbandonSave(tmp, err);
 }
 
 void OpenTemporary(TempFile& tmp) {
-  for (int tries = 0; tries < 100; ++tries) {
-    NextTempName();
-    tmp.Fd =
-        Ops().Openat(g_Place.DirFd, g_TempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (tmp.Fd >= 0) {
-      tmp.Made = true;
-      g_TempLive = 1;
-      return;
-    }
-    if (errno != EEXIST) break;
-  }
-  AbandonSave(tmp, ErrnoOr(EEXIST));
+  tmp.Fd = OpenFreshFile(g_Place.DirFd, g_Place.Name, g_TempName, 0600);
+  if (tmp.Fd < 0) AbandonSave(tmp, ErrnoOr(EEXIST));
+  g_TempLive = 1;
 }
 
 void WriteAll(TempFile& tmp, const uint8_t* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = Ops().Write(tmp.Fd, data + done, size - done);
-    if (n < 0) AbandonUnwritten(tmp);
-    if (n == 0) AbandonSave(tmp, CodeFileShortWrite);
-    done += static_cast<size_t>(n);
-  }
+  if (int err = WriteFully(tmp.Fd, data, size); err != 0) AbandonUnwritten(tmp, err);
 }
 
 // A block starts on a cache line: the kernel copies out of it at full speed.
@@ -287,6 +227,15 @@ const char* CourseFileDirectoryPath() {
 
 namespace {
 
+// The whole records of the open file fd; what is no regular file (a directory, a device,
+// a pipe) is neither read nor emptied.
+size_t CountRecords(int fd) {
+  struct stat st {};
+  if (Ops().Fstat(fd, &st) != 0) CloseAndFail(fd, ErrnoOr(EIO));
+  if (!S_ISREG(st.st_mode)) CloseAndFail(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  return static_cast<size_t>(st.st_size) / RecordSize;
+}
+
 // Fills the list from the file's count whole records, from its start: record 0 into the
 // head, the rest in blocks straight into the list's arena, never past the records counted.
 // A file that ends inside the list closes fd and ends with CodeFileShortRead.
@@ -327,11 +276,7 @@ void LoadCourseFile() {
     CreateEmpty(-1);
     return;
   }
-  struct stat st {};
-  if (Ops().Fstat(fd, &st) != 0) CloseAndFail(fd, ErrnoOr(EIO));
-  // A device or a pipe is no data file; it is neither read nor emptied.
-  if (!S_ISREG(st.st_mode)) CloseAndFail(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  size_t count = static_cast<size_t>(st.st_size) / RecordSize;
+  size_t count = CountRecords(fd);
   if (count < 1) {
     CreateEmpty(fd);
     return;
@@ -359,10 +304,10 @@ void SaveCourseFile() {
   }
 
   GiveOldOwnerAndMode(tmp);
-  if (Ops().Fsync(tmp.Fd) != 0) AbandonUnwritten(tmp);
+  if (Ops().Fsync(tmp.Fd) != 0) AbandonUnwritten(tmp, ErrnoOr(EIO));
   if (Ops().Close(tmp.Fd) != 0) {
     tmp.Fd = -1;
-    AbandonUnwritten(tmp);
+    AbandonUnwritten(tmp, ErrnoOr(EIO));
   }
   tmp.Fd = -1;
   // Into the directory and the name found at start: a link is never followed again.
@@ -379,11 +324,8 @@ void SaveCourseFile() {
 void ReadCourseFileOnly() {
   int fd = Ops().Open(g_Path.c_str(), O_RDONLY, 0);
   if (fd < 0) FailWithErrno();
-  struct stat st {};
-  if (Ops().Fstat(fd, &st) != 0) CloseAndFail(fd, ErrnoOr(EIO));
-  if (!S_ISREG(st.st_mode)) CloseAndFail(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   // Too short for a record: the list is empty, as the screens find it.
-  size_t count = static_cast<size_t>(st.st_size) / RecordSize;
+  size_t count = CountRecords(fd);
   if (count >= 1) ReadRecords(fd, count);
   if (Ops().Close(fd) != 0) FailWithErrno();
 }

@@ -3,6 +3,8 @@
 // record are zero in the last record of the list and non-zero before it.
 #include <string>
 
+#include "core/writer_lock.h"
+
 inline constexpr const char* CourseFileName = "GRDBK2";
 
 // The path of the data file that loading and saving use: CourseFileName in the current
@@ -28,7 +30,6 @@ int ResolveCourseFile();
 // runs without one), CourseFileBusy with *holder set to the other writer's pid (0 when
 // unknown) when another holds it, or the system's error number. Released by
 // ReleaseCourseFile.
-inline constexpr int CourseFileBusy = -1;
 int LockCourseFile(long* holder);
 // "grades: GRDBK2 is in use by another grades (process N)", with the path as it was given.
 std::string CourseFileBusyMessage(long holder);

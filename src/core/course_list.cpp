@@ -48,7 +48,7 @@ struct Arena {
   size_t MapBytes = 0;
   CourseRecord* Base = nullptr;  // slot 0; FirstLoadedSlot lies on a huge page boundary
   uint8_t* UsableEnd = nullptr;  // readable and writable from Map on
-  uint8_t* FilledEnd = nullptr;  // filled in ahead from Map on
+  uint8_t* FilledEnd = nullptr;  // huge pages filled in ahead up to here
   size_t Slots = 0;              // slots the reservation holds
   size_t Used = 0;               // slots handed out from the base, released or not
   size_t FreeHead = 0;           // 1-based slot of a released record, 0 when none
@@ -169,14 +169,14 @@ void Reserve(Arena& a) {
   EndProgram(CodeOutOfMemory);
 }
 
-// Fills in usable memory up to To ahead of its use; a kernel without the call (EINVAL) is
-// not asked again, and any other failure leaves the pages to be faulted in as they are
-// touched.
+// Fills in the huge pages up to To ahead of their use; a kernel without the call (EINVAL)
+// is not asked again, and any other failure leaves the pages to be faulted in as they are
+// touched. Small pages gain nothing by it over an ordinary fault.
 void Prefault(Arena& a, uint8_t* to) {
-  if (!a.Prefault || to <= a.FilledEnd) return;
+  uint8_t* from = a.FilledEnd > a.HugeFrom ? a.FilledEnd : a.HugeFrom;
+  if (!a.Prefault || to <= from) return;
 #ifdef MADV_POPULATE_WRITE
-  if (madvise(a.FilledEnd, static_cast<size_t>(to - a.FilledEnd), MADV_POPULATE_WRITE) != 0 &&
-      errno == EINVAL)
+  if (madvise(from, static_cast<size_t>(to - from), MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
     a.Prefault = false;
 #endif
   a.FilledEnd = to;
@@ -190,8 +190,8 @@ void MakeUsable(Arena& a, size_t slots) {
   // Small pages are filled in as far as they are used; a huge page whole.
   uint8_t* limit = a.Map + a.MapBytes;
   uint8_t* need = SlotAddress(a, slots);
-  const size_t granule =
-      a.HugeEnd != nullptr && need > a.HugeFrom && need <= a.HugeEnd ? a.HugeSize : PageSize();
+  const bool huge = a.HugeEnd != nullptr && need > a.HugeFrom && need <= a.HugeEnd;
+  const size_t granule = huge ? a.HugeSize : PageSize();
   uint8_t* want = RoundUp(need, granule);
   if (want > limit) want = limit;
   if (want > a.UsableEnd) {
@@ -202,7 +202,7 @@ void MakeUsable(Arena& a, size_t slots) {
       EndProgram(CodeOutOfMemory);
     a.UsableEnd = end;
   }
-  Prefault(a, want);
+  if (huge) Prefault(a, want);
 }
 
 bool InArena(const CourseRecord* rec) {
@@ -262,8 +262,7 @@ void ExpectCourseRecords(size_t Count) {
   if (a.HugeSize == 0 || a.HugeEnd != nullptr || Count > a.Slots - a.Used) return;
   // The whole huge pages the records will fill, from the first one not yet in use: the
   // pages below it and the part of the last one they leave stay small.
-  uint8_t* used = SlotAddress(a, a.Used);
-  uint8_t* from = RoundUp(a.FilledEnd > used ? a.FilledEnd : used, a.HugeSize);
+  uint8_t* from = RoundUp(SlotAddress(a, a.Used), a.HugeSize);
   uint8_t* end = reinterpret_cast<uint8_t*>(
       reinterpret_cast<uintptr_t>(SlotAddress(a, a.Used + Count)) / a.HugeSize * a.HugeSize);
   if (end <= from || madvise(from, static_cast<size_t>(end - from), MADV_HUGEPAGE) != 0) return;
@@ -356,9 +355,9 @@ void AppendCourse(CourseRecord* rec) {
 }
 
 void AddCourse(CourseRecord* rec) {
-  ++g.Generation;
   SetLink(rec, 0);
   if (CourseListEmpty()) {
+    ++g.Generation;
     CourseRecord* old = g.Head;
     g.Head = rec;
     g.Tail = rec;

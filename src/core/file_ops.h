@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
+
 struct FileOps {
   int (*Open)(const char* path, int flags, mode_t mode);
   int (*Openat)(int dirFd, const char* name, int flags, mode_t mode);
@@ -28,3 +30,12 @@ struct FileOps {
 // The table in use; the system's calls until SetFileOps is given another.
 const FileOps& CurrentFileOps();
 void SetFileOps(const FileOps& ops);
+
+inline const FileOps& Ops() {
+  return CurrentFileOps();
+}
+
+// The errno of the call that just failed, or fallback when it set none.
+inline int ErrnoOr(int fallback) {
+  return errno != 0 ? errno : fallback;
+}

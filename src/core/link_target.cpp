@@ -15,14 +15,6 @@ namespace {
 // As many links as the system itself follows before it gives ELOOP.
 constexpr int MaxLinks = 40;
 
-const FileOps& Ops() {
-  return CurrentFileOps();
-}
-
-int ErrnoOr(int fallback) {
-  return errno != 0 ? errno : fallback;
-}
-
 // Splits a path into its directory ("." when it names none) and its last name; false
 // when either does not fit.
 bool SplitPath(const char* path, char (&dir)[PATH_MAX], char (&name)[PATH_MAX]) {
@@ -55,24 +47,17 @@ bool ForeignLink(const struct stat& link, const struct stat& dir) {
   return shared && link.st_uid != geteuid() && link.st_uid != dir.st_uid;
 }
 
-// The directory path a link's target names, from the link's own directory; it only
-// serves messages, so a path too long is cut.
-void JoinDirPath(char (&out)[PATH_MAX], const char* base, const char* dir) {
-  const bool alone = dir[0] == '/' || std::strcmp(base, ".") == 0;
-  const char* first = alone ? dir : base;
-  const char* second = alone || std::strcmp(dir, ".") == 0 ? "" : dir;
-  size_t n = std::strlen(first), m = std::strlen(second);
-  if (n >= PATH_MAX) n = PATH_MAX - 1;
-  std::memcpy(out, first, n);
-  if (m > 0 && n + 1 + m < PATH_MAX) {
-    out[n++] = '/';
-    std::memcpy(out + n, second, m);
-    n += m;
-  }
-  out[n] = 0;
-}
-
 }  // namespace
+
+void JoinDirPath(char (&out)[PATH_MAX], const char* base, const char* path) {
+  const size_t n = std::strlen(base);
+  if (path[0] == '/' || std::strcmp(base, ".") == 0)
+    std::snprintf(out, sizeof out, "%s", path);
+  else if (std::strcmp(path, ".") == 0)
+    std::snprintf(out, sizeof out, "%s", base);
+  else
+    std::snprintf(out, sizeof out, "%s%s%s", base, n > 0 && base[n - 1] == '/' ? "" : "/", path);
+}
 
 int ResolveLinkTarget(const char* path, LinkTarget& out) {
   if (*path == 0) return ENOENT;

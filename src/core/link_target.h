@@ -15,3 +15,8 @@ struct LinkTarget {
 // another user planted in a directory that others may write). A file that does not exist
 // yet is found too: where it will be made. The caller closes DirFd.
 int ResolveLinkTarget(const char* Path, LinkTarget& Out);
+
+// path seen from the directory base ("." for the current one), for messages: path alone
+// when absolute or when base is ".", else the two joined by one slash. A result too long
+// is cut.
+void JoinDirPath(char (&out)[PATH_MAX], const char* base, const char* path);

@@ -14,18 +14,14 @@
 #include "core/course_file.h"
 #include "core/course_list.h"
 #include "core/file_ops.h"
-#include "core/program_end.h"
+#include "core/fresh_file.h"
+#include "core/link_target.h"
 
 namespace {
 
 bool g_Loaded = false;
 uint64_t g_LoadedGeneration = 0;
-char g_Path[PATH_MAX] = {};
-bool g_Written = false;
-
-const FileOps& Ops() {
-  return CurrentFileOps();
-}
+char g_Path[PATH_MAX] = {};  // the copy's, empty until one is written
 
 struct Sink {
   int Fd;
@@ -35,14 +31,7 @@ struct Sink {
 // Straight from the list: no block, no allocation.
 void PutRun(const uint8_t* bytes, size_t size, void* context) {
   Sink& sink = *static_cast<Sink*>(context);
-  size_t done = 0;
-  while (!sink.Failed && done < size) {
-    ssize_t n = Ops().Write(sink.Fd, bytes + done, size - done);
-    if (n <= 0)
-      sink.Failed = true;
-    else
-      done += static_cast<size_t>(n);
-  }
+  if (!sink.Failed && WriteFully(sink.Fd, bytes, size) != 0) sink.Failed = true;
 }
 
 // Writes the list into a fresh file in dirFd; on success the file's name is in name.
@@ -92,12 +81,7 @@ int MakeDirectories(const char* path) {
 bool TryDirectory(int dirFd, const char* dirPath) {
   char name[NAME_MAX + 1];
   if (dirFd < 0 || !WriteInto(dirFd, name)) return false;
-  if (dirPath == nullptr || std::strcmp(dirPath, ".") == 0)
-    std::snprintf(g_Path, sizeof g_Path, "%s", name);
-  else if (std::strcmp(dirPath, "/") == 0)
-    std::snprintf(g_Path, sizeof g_Path, "/%s", name);
-  else
-    std::snprintf(g_Path, sizeof g_Path, "%s/%s", dirPath, name);
+  JoinDirPath(g_Path, dirPath != nullptr ? dirPath : ".", name);
   return true;
 }
 
@@ -113,7 +97,6 @@ bool TryMadeDirectory(const char* path) {
 
 void ResetRescueCopy() {
   g_Loaded = false;
-  g_Written = false;
   g_Path[0] = 0;
 }
 
@@ -122,10 +105,9 @@ void NoteCourseListLoaded() {
   g_LoadedGeneration = CourseListGeneration();
 }
 
-const char* WriteRescueCopy(int code) {
-  if (code == 0 || code == CodeScriptEnd || !g_Loaded || Head() == nullptr ||
-      CourseListGeneration() == g_LoadedGeneration)
-    return nullptr;
+void WriteRescueCopy(int code) {
+  if (code == 0 || !g_Loaded || Head() == nullptr || CourseListGeneration() == g_LoadedGeneration)
+    return;
   g_Loaded = false;  // once per run
   char dir[PATH_MAX];
   const char* state = std::getenv("XDG_STATE_HOME");
@@ -145,12 +127,10 @@ const char* WriteRescueCopy(int code) {
     ok = TryDirectory(fd, t);
     if (fd >= 0) Ops().Close(fd);
   }
-  g_Written = ok;
-  return ok ? g_Path : nullptr;
 }
 
 const char* RescueCopyPath() {
-  return g_Written ? g_Path : nullptr;
+  return g_Path[0] != 0 ? g_Path : nullptr;
 }
 
 std::string RescueMessage(const char* path) {

@@ -11,9 +11,8 @@ void ResetRescueCopy();
 // The list now is the one in the file: later changes are the session's.
 void NoteCourseListLoaded();
 // At the end of a run with code: writes the copy when the code is a failure and the list
-// changed since it was loaded. Allocates nothing. Returns the copy's path, or null when
-// none was written.
-const char* WriteRescueCopy(int code);
+// changed since it was loaded. Allocates nothing. RescueCopyPath then tells where.
+void WriteRescueCopy(int code);
 // The copy's path, or null.
 const char* RescueCopyPath();
 // "the classes of this session are kept in PATH".

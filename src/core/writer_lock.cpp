@@ -15,10 +15,6 @@ namespace {
 
 int g_LockFd = -1;
 
-const FileOps& Ops() {
-  return CurrentFileOps();
-}
-
 long ReadHolder(int fd) {
   char text[32] = {};
   ssize_t n = Ops().Read(fd, text, sizeof text - 1);
@@ -46,22 +42,22 @@ int TakeWriterLock(int dirFd, const char* name, long* holder) {
     // A directory nobody here may write: no other copy of this user can save into it.
     if (fd < 0 && (errno == ENOENT || errno == EACCES || errno == EROFS)) return 0;
   }
-  if (fd < 0) return errno != 0 ? errno : EIO;
+  if (fd < 0) return ErrnoOr(EIO);
   struct stat st {};
   if (Ops().Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int err = S_ISREG(st.st_mode) ? errno : EINVAL;
+    const int err = S_ISREG(st.st_mode) ? ErrnoOr(EIO) : EINVAL;
     Ops().Close(fd);
-    return err != 0 ? err : EIO;
+    return err;
   }
   if (Ops().Flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int err = errno;
+    const int err = ErrnoOr(EIO);
     if (err == EWOULDBLOCK) {
       *holder = ReadHolder(fd);
       Ops().Close(fd);
-      return -1;
+      return CourseFileBusy;
     }
     Ops().Close(fd);
-    return err != 0 ? err : EIO;
+    return err;
   }
   if (writable) {
     // Only for the refusal's message: a failure here costs nothing else.
