@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "core/console.h"
-#include "core/program_end.h"
+#include "base/program_end.h"
+#include "runtime/console.h"
 #include "support/fixture.h"
 #include "support/view_fixture.h"
 #include "views/gpa_report.h"

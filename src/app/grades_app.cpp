@@ -2,16 +2,16 @@
 
 #include <new>
 
-#include "core/colour_roles.h"
-#include "core/course_file.h"
-#include "core/course_list.h"
-#include "core/fatal_exit.h"
-#include "core/program_end.h"
-#include "core/rescue_copy.h"
+#include "base/program_end.h"
+#include "domain/course_list.h"
 #include "maintenance/course_change.h"
 #include "maintenance/course_deletion.h"
 #include "maintenance/semester_entry.h"
-#include "platform/file_io.h"
+#include "platform/posix_calls.h"
+#include "runtime/colour_roles.h"
+#include "runtime/fatal_exit.h"
+#include "store/course_file.h"
+#include "store/rescue_copy.h"
 #include "toolkit/display.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/field_values.h"
@@ -90,8 +90,16 @@ void MainMenu() {
   }
 }
 
+// The screen the user sees while an absent file is created.
+static int AnnounceCreating() {
+  ClearScreen();
+  GotoXY(25, 12);
+  WriteLine("THE FILE IS NOT PRESENT.....CREATING");
+  return IoResult();
+}
+
 int RunGrades(ConsoleBackend& backend) {
-  return RunGrades(backend, PosixFileOps());
+  return RunGrades(backend, PosixSystemCalls());
 }
 
 void StartUp(ConsoleBackend& backend) {
@@ -110,12 +118,12 @@ void StartUp(ConsoleBackend& backend) {
   SetNormalColours();
 }
 
-int RunGrades(ConsoleBackend& backend, const FileOps& files) {
-  SetFileOps(files);
+int RunGrades(ConsoleBackend& backend, const SystemCalls& files) {
+  SetSystemCalls(files);
   int code = 0;
   try {
     StartUp(backend);
-    LoadCourseFile();
+    if (LoadCourseFile(AnnounceCreating) == LoadOutcome::CreatedEmpty) Delay(500);
     NoteCourseListLoaded();
     while (!g_QuitRequested) MainMenu();
     TextBackground(0);

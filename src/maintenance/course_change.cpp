@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/console.h"
-#include "core/course_list.h"
-#include "core/course_match.h"
-#include "core/course_record.h"
-#include "core/float48.h"
+#include "domain/course_list.h"
+#include "domain/course_match.h"
+#include "domain/course_record.h"
+#include "domain/float48.h"
 #include "maintenance/course_lookup.h"
 #include "maintenance/course_number.h"
+#include "runtime/console.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/menu_row.h"
 #include "views/listing.h"

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-#include "core/console.h"
-#include "core/course_match.h"
+#include "domain/course_match.h"
 #include "maintenance/course_lookup.h"
+#include "runtime/console.h"
 #include "views/listing.h"
 
 namespace {

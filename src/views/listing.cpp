@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/console.h"
-#include "core/course_list.h"
-#include "core/course_record.h"
+#include "domain/course_list.h"
+#include "domain/course_record.h"
+#include "runtime/console.h"
 
 namespace {
 
