@@ -333,7 +333,7 @@ void BM_MenuKey(benchmark::State& state) {
     // Keys that are no choice redraw the menu; Q and N leave it without quitting.
     console.Keys(std::string(MenuKeys, 'X')).Keys("QN");
     double t = TimeOnce(MainMenu);
-    if (QuitRequested() || console.KeysLeft() != 0) {
+    if (EndRequested() || console.KeysLeft() != 0) {
       state.SkipWithError("the menu did not take its keys");
       return;
     }

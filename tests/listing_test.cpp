@@ -116,7 +116,7 @@ class ListingTest : public ViewTest {
   // Runs the listing; false when it asked for more keys than the script held.
   bool Show(int mode) {
     try {
-      ShowListing(static_cast<uint8_t>(mode));
+      ShowListing(static_cast<ListingMode>(mode));
     } catch (const ProgramEnd& end) {
       EXPECT_EQ(end.Code, CodeScriptEnd);
       return false;

@@ -150,8 +150,8 @@ TEST_P(TerminalSafety, EveryByteOfEveryTextFieldReachesTheTerminalAsAGlyph) {
     SetSystemCalls(PosixSystemCalls());
     StartUp(*terminal);
     LoadCourseFile();
-    ShowListing(1);
-    ShowListing(2);
+    ShowListing(ListingMode::Regular);
+    ShowListing(ListingMode::Extended);
     for (CourseRecord* r = Head(); r != nullptr; r = NextCourse(r)) {
       ClearScreen();
       const CharSet esc = EscOnly();

@@ -15,4 +15,5 @@ int RunGrades(ConsoleBackend& backend, const SystemCalls& files);
 void StartUp(ConsoleBackend& backend);
 
 void MainMenu();
-bool QuitRequested();
+// True once S or a confirmed Q has ended the main loop.
+bool EndRequested();

@@ -20,7 +20,7 @@ constexpr int NumberColumn = static_cast<int>(NumberPrompt.size()) - 7;
 void DeleteCourse() {
   ClearScreen();
   CheckOutput();
-  ShowListing(3);
+  ShowListing(ListingMode::BrowseToDelete);
   // Esc, a key past the last page, or an empty list (Z): nothing is asked.
   if (UpperCaseKey(ListingKey()) != 'D') return;
 

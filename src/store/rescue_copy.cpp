@@ -100,7 +100,7 @@ void ResetRescueCopy() {
   g_Path[0] = 0;
 }
 
-void NoteCourseListLoaded() {
+void NoteListMatchesFile() {
   g_Loaded = true;
   g_LoadedGeneration = CourseListGeneration();
 }

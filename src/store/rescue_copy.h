@@ -8,8 +8,9 @@
 
 // Start of a run: no copy, nothing to keep.
 void ResetRescueCopy();
-// The list now is the one in the file: later changes are the session's.
-void NoteCourseListLoaded();
+// The list now is the one in the file (just loaded, or just saved): later changes are the
+// session's.
+void NoteListMatchesFile();
 // At the end of a run with code: writes the copy when the code is a failure and the list
 // changed since it was loaded. Allocates nothing. RescueCopyPath then tells where.
 void WriteRescueCopy(int code);
