@@ -1,7 +1,7 @@
 // The rules engine on lists in memory: hand-worked records for each rule (the Float48 steps
 // in the comments, every sum truncated to 40 bits in list order), and random lists whose
 // every row is held against the G screen's own sums over the classes it stands for.
-#include "core/rules.h"
+#include "domain/rules.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/course_list.h"
-#include "core/grading.h"
+#include "domain/course_list.h"
+#include "domain/grading.h"
 #include "support/fixture.h"
 
 namespace {
@@ -352,7 +352,7 @@ Drawn Draw(std::mt19937& rng, int n, const std::vector<std::string>& semesters, 
 GpaTotals ScreenSums(const Drawn& d, const std::set<std::string>& wanted) {
   GpaTotals t;
   for (size_t i = 0; i < d.List.size(); ++i)
-    if (wanted.count(d.Semesters[i]) != 0) CountClass(t, d.List[i]);
+    if (wanted.count(d.Semesters[i]) != 0) CountCourse(t, d.List[i]);
   return t;
 }
 

@@ -1,6 +1,6 @@
 // Semester texts read as a term and a year: a table of spellings students type, read and
 // not read, and the time order they give under the default and another term order.
-#include "core/semester_order.h"
+#include "domain/semester_order.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 
 #include "cli/command.h"
 #include "cli/command_line.h"
-#include "core/course_file.h"
+#include "store/course_file.h"
 
 // The commands, each in its own file.
 int RunReport(const CommandArgs& Args, CommandIo& Io);

@@ -9,8 +9,8 @@
 
 #include "cli/command.h"
 #include "cli/json_out.h"
-#include "core/course_list.h"
-#include "core/grading.h"
+#include "domain/course_list.h"
+#include "domain/grading.h"
 
 namespace {
 

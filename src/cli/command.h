@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/course_record.h"
-#include "core/float48.h"
-#include "core/grading.h"
+#include "domain/course_record.h"
+#include "domain/float48.h"
+#include "domain/grading.h"
 
 // A command's options in the order they were typed: the long name ("--add"), or the
 // positional's name, with its value ("" for a flag).

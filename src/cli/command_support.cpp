@@ -3,14 +3,15 @@
 #include <cstring>
 #include <new>
 
+#include "base/program_end.h"
 #include "cli/command.h"
-#include "core/course_file.h"
-#include "core/course_list.h"
-#include "core/course_match.h"
-#include "core/csv.h"
-#include "core/grading.h"
-#include "core/program_end.h"
-#include "core/text_codec.h"
+#include "codec/csv.h"
+#include "codec/text_codec.h"
+#include "domain/course_list.h"
+#include "domain/course_match.h"
+#include "domain/float48_text.h"
+#include "domain/grading.h"
+#include "store/course_file.h"
 
 bool CommandArgs::Has(std::string_view Name) const {
   for (const auto& v : Values)

@@ -8,11 +8,11 @@
 #include <new>
 #include <string>
 
+#include "base/program_end.h"
 #include "cli/command.h"
 #include "cli/transfer.h"
-#include "core/course_file.h"
-#include "core/course_list.h"
-#include "core/program_end.h"
+#include "domain/course_list.h"
+#include "store/course_file.h"
 
 namespace {
 

@@ -8,8 +8,9 @@
 
 #include "cli/command.h"
 #include "cli/json_out.h"
-#include "core/course_list.h"
-#include "core/grading.h"
+#include "domain/course_list.h"
+#include "domain/float48_text.h"
+#include "domain/grading.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "cli/class_fields.h"
-#include "core/course_list.h"
-#include "core/csv.h"
-#include "core/decimal_text.h"
-#include "core/text_codec.h"
+#include "codec/csv.h"
+#include "codec/text_codec.h"
+#include "domain/course_list.h"
+#include "domain/float48_text.h"
 
 namespace {
 

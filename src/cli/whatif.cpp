@@ -4,9 +4,9 @@
 
 #include "cli/command.h"
 #include "cli/json_out.h"
-#include "core/course_list.h"
-#include "core/course_match.h"
-#include "core/grading.h"
+#include "domain/course_list.h"
+#include "domain/course_match.h"
+#include "domain/grading.h"
 
 namespace {
 
