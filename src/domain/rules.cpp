@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "domain/course_list.h"
+#include "domain/float48_text.h"
 
 namespace {
 
