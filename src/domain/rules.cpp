@@ -363,6 +363,24 @@ const char* OrderRuleName(OrderRule Rule) {
   return "auto";
 }
 
+bool RepeatRuleNamed(std::string_view Name, RepeatRule& Rule) {
+  for (RepeatRule r : {RepeatRule::All, RepeatRule::Latest, RepeatRule::Highest})
+    if (Name == RepeatRuleName(r)) {
+      Rule = r;
+      return true;
+    }
+  return false;
+}
+
+bool OrderRuleNamed(std::string_view Name, OrderRule& Rule) {
+  for (OrderRule r : {OrderRule::Auto, OrderRule::Time, OrderRule::List})
+    if (Name == OrderRuleName(r)) {
+      Rule = r;
+      return true;
+    }
+  return false;
+}
+
 bool ScaleIsScreen(const GradingScale& Scale) {
   const GradingScale& s = ScreenScale();
   if (Scale.Graded.size() != s.Graded.size() || Scale.Pass != s.Pass || Scale.Neutral != s.Neutral)

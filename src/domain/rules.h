@@ -50,6 +50,9 @@ enum class RepeatRule : uint8_t { All, Latest, Highest };
 enum class OrderRule : uint8_t { Auto, Time, List };
 const char* RepeatRuleName(RepeatRule Rule);  // "all", "latest", "highest"
 const char* OrderRuleName(OrderRule Rule);    // "auto", "time", "list"
+// The rule of that name exactly; false for any other text.
+bool RepeatRuleNamed(std::string_view Name, RepeatRule& Rule);
+bool OrderRuleNamed(std::string_view Name, OrderRule& Rule);
 
 struct Rules {
   GradingScale Scale = ScreenScale();
