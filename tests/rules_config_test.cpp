@@ -157,6 +157,29 @@ TEST_F(RulesConfigTest, FaultsAreToldWithLineAndColumn) {
   }
 }
 
+// The sample file of `grades help rules` reads as it says.
+TEST_F(RulesConfigTest, TheHelpsSampleIsAGoodFile) {
+  const std::string help = RulesHelpText();
+  const size_t start = help.find("  # ~/.config/grades/config.toml");
+  ASSERT_NE(start, std::string::npos);
+  std::string sample;
+  for (size_t at = start; at < help.size();) {
+    const size_t end = help.find('\n', at);
+    const std::string line = help.substr(at, end - at);
+    sample += (line.size() < 2 ? "" : line.substr(2)) + "\n";  // without the indent
+    at = end + 1;
+  }
+  ASSERT_TRUE(Read(sample)) << error << "\n" << sample;
+  EXPECT_EQ(RulesText(config.Rule),
+            "scale state, repeats latest, order time, terms FALL WINTER SPRING SUMMER, sections "
+            "CS MATH");
+  EXPECT_EQ(config.Rule.Need, 120);
+  EXPECT_EQ(config.Rule.Scale.Graded.size(), 7u);
+  // Every line of the help fits 80 columns.
+  for (size_t at = 0, end; (end = help.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_LE(end - at, 80u) << help.substr(at, end - at);
+}
+
 TEST_F(RulesConfigTest, WhereTheFileIs) {
   const char* oldHome = std::getenv("HOME");
   const std::string home = oldHome == nullptr ? "" : oldHome;

@@ -363,3 +363,66 @@ bool SectionFilterText(std::string_view Utf8, std::string& Section, std::string&
   }
   return true;
 }
+
+const char* RulesHelpText() {
+  return R"(A student's own rules
+
+With no option and no configuration, report, whatif, target and check count as
+the GPA screen (G) counts: its scale (A- is 3.8), every attempt of a class, and
+the semesters in time order where every semester text reads as a term and a
+year. The GPA screen itself always keeps its own rules.
+
+  --scale NAME|FILE   the grade scale: screen (the default), standard (A- 3.7,
+                      D- 0.7), plus (standard with A+ 4.3), thirds (A- 3.67,
+                      B+ 3.33, ...), the configuration's own scale by its name,
+                      or a scale file (the keys of [scale] below).
+                      Pass grades (P S CR) earn their credits without points;
+                      neutral grades (W I AU NR) earn nothing and count nowhere.
+                      Grades match exactly, upper and lower case apart.
+  --repeats all|latest|highest
+                      a class taken again (the same section and course number):
+                      all attempts count (the default), only the latest
+                      semester's, or only the one with the most points (a pass
+                      ranks above F). A replaced attempt earns nothing and
+                      counts nowhere; a neutral grade never replaces one.
+  --order auto|time|list
+                      semester rows in time order (FALL 2021, Fall '21, F21,
+                      2021 FALL, SUMMER II 2022: a term and a year, either way
+                      round); auto falls back to the list's order, with a
+                      warning, when a semester text does not read; time refuses
+                      then. Cumulative figures always add in list order.
+  --semester TEXT     only this semester (the same text but for case and
+                      blanks, or the same term and year); repeatable
+  --from TEXT, --to TEXT
+                      only the semesters from or up to this one, in time order
+  --section TEXT      only classes of this section, in upper case without
+                      surrounding blanks: a major GPA; repeatable
+  --need CREDITS      the credits to earn: progress in every report
+  --config FILE       the configuration file (below)
+
+Every report gives attempted credits (classes graded on the scale or passed),
+earned credits (graded above 0 points, or passed), GPA credits, quality points
+and the GPA. When any rule differs from the default, the output names them.
+Repeated classes are settled on the whole record first; then the filters pick
+classes. export takes --semester, --from, --to and --section alone.
+
+The configuration file: --config FILE, else $GRADES_CONFIG, else
+$XDG_CONFIG_HOME/grades/config.toml, else ~/.config/grades/config.toml; none
+is fine. Options on the command line win over it. A fault in it (an unknown
+key, a wrong type, a grade longer than 2 characters, points outside 0 to 10)
+is refused with its line and column, exit status 2, before anything runs.
+
+  # ~/.config/grades/config.toml
+  repeats = "latest"
+  order = "time"
+  need = 120
+  sections = ["CS", "MATH"]        # --section
+  terms = ["FALL", "WINTER", "SPRING", "SUMMER"]   # a year from the fall
+
+  [scale]                          # or: scale = "standard" (or a file)
+  name = "state"
+  points = { A = 4.0, A- = 3.7, "B+" = 3.3, B = 3.0, C = 2.0, D = 1.0, F = 0 }
+  pass = ["P", "S"]
+  neutral = ["W", "I", "AU"]
+)";
+}

@@ -41,3 +41,6 @@ bool ScaleNamed(std::string_view NameOrFile, const ConfigRules& Config, GradingS
 // A section as the filter takes it (upper case, no surrounding blanks, 1 to 4
 // characters of code page 437); false with the reason.
 bool SectionFilterText(std::string_view Utf8, std::string& Section, std::string& Reason);
+
+// What `grades help rules` shows: every rule, its options and keys, and a sample file.
+const char* RulesHelpText();
