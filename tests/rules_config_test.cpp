@@ -157,6 +157,50 @@ TEST_F(RulesConfigTest, FaultsAreToldWithLineAndColumn) {
   }
 }
 
+TEST_F(RulesConfigTest, OptionsWinOverTheFile) {
+  WriteFile("config.toml",
+            "repeats = \"highest\"\norder = \"list\"\nsections = [\"CS\"]\nneed = 120\n"
+            "[scale]\nname = \"mine\"\npoints = { A = 4, F = 0 }\n");
+  RuleOptions o;
+  o.Config = "config.toml";
+  Rules r;
+  ASSERT_TRUE(ResolveRules(o, r, error)) << error;
+  EXPECT_EQ(RulesText(r), "scale mine, repeats highest, order list, sections CS");
+  o.Repeats = RepeatRule::All;
+  o.Order = OrderRule::Time;
+  o.Sections = {"MATH", "EE"};
+  o.Scale = "mine";
+  o.Need = 30;
+  o.From = "F21";
+  ASSERT_TRUE(ResolveRules(o, r, error)) << error;
+  EXPECT_EQ(RulesText(r), "scale mine, order time, from F21, sections MATH EE");
+  EXPECT_EQ(r.Need, 30);
+  o.Scale = "thirds";
+  ASSERT_TRUE(ResolveRules(o, r, error)) << error;
+  EXPECT_EQ(r.Scale.Name, "thirds");
+  // A time filter needs time order: the file's list order is named with its place.
+  o.Order.reset();
+  EXPECT_FALSE(ResolveRules(o, r, error));
+  EXPECT_EQ(error,
+            "--from makes no sense with order = \"list\" in config.toml: it picks semesters in "
+            "time order");
+  o.Order = OrderRule::List;
+  o.From.clear();
+  o.To = "W22";
+  EXPECT_FALSE(ResolveRules(o, r, error));
+  EXPECT_EQ(error, "--to makes no sense with --order list: it picks semesters in time order");
+  // The values as typed.
+  std::string text, reason;
+  EXPECT_FALSE(ParseSemesterOption("--from", "LATER", true, text, reason));
+  EXPECT_EQ(reason.rfind("--from 'LATER' is not a term and a year", 0), 0u) << reason;
+  EXPECT_TRUE(ParseSemesterOption("--semester", "THIRD TERM", false, text, reason));
+  int64_t need = 0;
+  for (const char* bad : {"0", "-3", "12.5", "100001", "", "12x"})
+    EXPECT_FALSE(ParseNeedOption("--need", bad, need, reason)) << bad;
+  EXPECT_TRUE(ParseNeedOption("--need", "120", need, reason));
+  EXPECT_EQ(need, 120);
+}
+
 // The sample file of `grades help rules` reads as it says.
 TEST_F(RulesConfigTest, TheHelpsSampleIsAGoodFile) {
   const std::string help = RulesHelpText();

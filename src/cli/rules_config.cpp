@@ -364,6 +364,61 @@ bool SectionFilterText(std::string_view Utf8, std::string& Section, std::string&
   return true;
 }
 
+bool RuleOptions::Any() const {
+  return Scale || Repeats || Order || !Semesters.empty() || !From.empty() || !To.empty() ||
+         !Sections.empty() || Need;
+}
+
+bool ParseSemesterOption(std::string_view Option, std::string_view Utf8, bool MustRead,
+                         std::string& Semester, std::string& Reason) {
+  if (!ToCp437(Utf8, Semester)) {
+    Reason = std::string(Option) + " '" + std::string(Utf8) +
+             "' has a character the data file cannot hold";
+    return false;
+  }
+  SemesterTime time{};
+  if (MustRead && !ReadSemester(Semester, time)) {
+    Reason = std::string(Option) + " '" + std::string(Utf8) +
+             "' is not a term and a year (FALL 2021, Fall '21, F21, 2021 FALL, SUMMER II 2022)";
+    return false;
+  }
+  return true;
+}
+
+bool ParseNeedOption(std::string_view Option, std::string_view Text, int64_t& Need,
+                     std::string& Reason) {
+  int64_t v = 0;
+  const auto [end, err] = std::from_chars(Text.data(), Text.data() + Text.size(), v);
+  if (err != std::errc() || end != Text.data() + Text.size() || v < 1 || v > MaxNeed) {
+    Reason = std::string(Option) + " '" + std::string(Text) +
+             "' must be a whole number of credits from 1 to " + IntText(MaxNeed);
+    return false;
+  }
+  Need = v;
+  return true;
+}
+
+bool ResolveRules(const RuleOptions& Options, Rules& Rule, std::string& Error) {
+  ConfigRules config;
+  if (!ReadConfig(FindConfig(Options.Config), config, Error)) return false;
+  Rule = config.Rule;
+  if (Options.Scale && !ScaleNamed(*Options.Scale, config, Rule.Scale, Error)) return false;
+  if (Options.Repeats) Rule.Repeats = *Options.Repeats;
+  if (Options.Order) Rule.Order = *Options.Order;
+  if (!Options.Semesters.empty()) Rule.Semesters = Options.Semesters;
+  Rule.From = Options.From;
+  Rule.To = Options.To;
+  if (!Options.Sections.empty()) Rule.Sections = Options.Sections;
+  if (Options.Need) Rule.Need = *Options.Need;
+  if (Rule.Order == OrderRule::List && (!Rule.From.empty() || !Rule.To.empty())) {
+    const std::string order = Options.Order ? "--order list" : "order = \"list\" in " + config.Path;
+    Error = std::string(Rule.From.empty() ? "--to" : "--from") + " makes no sense with " + order +
+            ": it picks semesters in time order";
+    return false;
+  }
+  return true;
+}
+
 const char* RulesHelpText() {
   return R"(A student's own rules
 

@@ -2,8 +2,11 @@
 // The configuration file of a student's rules (TOML) and the scale files that it and
 // --scale may name. Every fault is refused with the file, line and column before anything
 // runs; the values are the same words and limits as the options'.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "domain/rules.h"
 
@@ -41,6 +44,31 @@ bool ScaleNamed(std::string_view NameOrFile, const ConfigRules& Config, GradingS
 // A section as the filter takes it (upper case, no surrounding blanks, 1 to 4
 // characters of code page 437); false with the reason.
 bool SectionFilterText(std::string_view Utf8, std::string& Section, std::string& Reason);
+
+// The rules' options as typed (texts already in code page 437), before the configuration
+// is read under them.
+struct RuleOptions {
+  std::string Config;                // --config FILE
+  std::optional<std::string> Scale;  // NAME|FILE, as typed
+  std::optional<RepeatRule> Repeats;
+  std::optional<OrderRule> Order;
+  std::vector<std::string> Semesters;
+  std::string From, To;
+  std::vector<std::string> Sections;  // as SectionFilterText makes them
+  std::optional<int64_t> Need;
+  bool Any() const;  // a rule option was given
+};
+
+// The values of the options; false with the reason, which names the option as typed.
+bool ParseSemesterOption(std::string_view Option, std::string_view Utf8, bool MustRead,
+                         std::string& Semester, std::string& Reason);
+bool ParseNeedOption(std::string_view Option, std::string_view Text, int64_t& Need,
+                     std::string& Reason);
+
+// The rules a command runs by: the configuration's, with the options over them. False with
+// Error (a usage error, exit 2): a fault of the file, a scale that is not there, or two
+// settings that make no sense together.
+bool ResolveRules(const RuleOptions& Options, Rules& Rule, std::string& Error);
 
 // What `grades help rules` shows: every rule, its options and keys, and a sample file.
 const char* RulesHelpText();
