@@ -11,8 +11,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "core/course_record.h"
-#include "core/float48.h"
+#include "domain/course_record.h"
+#include "domain/float48.h"
 
 namespace {
 

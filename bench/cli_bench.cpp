@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/system_calls.h"
 #include "bench_support.h"
 #include "cli/command_line.h"
-#include "core/console.h"
-#include "core/course_file.h"
-#include "core/course_list.h"
-#include "core/file_ops.h"
-#include "platform/file_io.h"
+#include "domain/course_list.h"
+#include "platform/posix_calls.h"
+#include "runtime/console.h"
+#include "store/course_file.h"
 #include "support/scripted_console.h"
 #include "views/gpa_report.h"
 
@@ -42,7 +42,7 @@ void BM_CliReport(benchmark::State& state) {
   const std::string file = DataFile();
   ScriptedConsole console;
   InitConsole(console);
-  SetFileOps(PosixFileOps());
+  SetSystemCalls(PosixSystemCalls());
   std::FILE* devnull = std::fopen("/dev/null", "w");
   auto gScreen = [&] {
     console.Key(' ');  // a waiting key ends the report; a wait does not take it
@@ -115,7 +115,7 @@ void JsonReport() {
 }
 
 void BM_CliJsonMemory(benchmark::State& state) {
-  SetFileOps(PosixFileOps());
+  SetSystemCalls(PosixSystemCalls());
   DataFile();  // made before the children
   ReleaseCourseList();
   double list = 0, json = 0;

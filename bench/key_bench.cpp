@@ -15,11 +15,11 @@
 
 #include "app/grades_app.h"
 #include "bench_support.h"
-#include "core/colour_roles.h"
-#include "core/console.h"
-#include "core/course_list.h"
-#include "platform/file_io.h"
+#include "domain/course_list.h"
+#include "platform/posix_calls.h"
 #include "platform/terminal.h"
+#include "runtime/colour_roles.h"
+#include "runtime/console.h"
 #include "support/scripted_console.h"
 #include "toolkit/display.h"
 #include "toolkit/field_editor.h"
@@ -253,7 +253,7 @@ void BM_TerminalBytes(benchmark::State& state) {
       return;
     }
     CountingBackend counting(*terminal, out, keys, script.Keys);
-    int code = RunGrades(counting, PosixFileOps());
+    int code = RunGrades(counting, PosixSystemCalls());
     CloseTerminal();
     std::fclose(out);
     std::fclose(in);
@@ -333,7 +333,7 @@ void BM_MenuKey(benchmark::State& state) {
     // Keys that are no choice redraw the menu; Q and N leave it without quitting.
     console.Keys(std::string(MenuKeys, 'X')).Keys("QN");
     double t = TimeOnce(MainMenu);
-    if (QuitRequested() || console.KeysLeft() != 0) {
+    if (EndRequested() || console.KeysLeft() != 0) {
       state.SkipWithError("the menu did not take its keys");
       return;
     }

@@ -12,12 +12,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/system_calls.h"
 #include "bench_support.h"
-#include "core/console.h"
-#include "core/course_file.h"
-#include "core/course_list.h"
-#include "core/file_ops.h"
-#include "platform/file_io.h"
+#include "domain/course_list.h"
+#include "platform/posix_calls.h"
+#include "runtime/console.h"
+#include "store/course_file.h"
 #include "support/scripted_console.h"
 #include "views/gpa_report.h"
 
@@ -30,12 +30,12 @@ struct ListBench {
   explicit ListBench(size_t Count) {
     if (chdir(DataDirFor(Count).c_str()) != 0) throw std::runtime_error("chdir");
     InitConsole(Console);
-    SetFileOps(PosixFileOps());
+    SetSystemCalls(PosixSystemCalls());
   }
   ~ListBench() {
     ReleaseCourseList();
     ReleaseCourseFile();
-    SetFileOps(PosixFileOps());
+    SetSystemCalls(PosixSystemCalls());
     if (chdir(BenchDir().c_str()) != 0) std::perror("chdir");
   }
   ListBench(const ListBench&) = delete;
@@ -185,9 +185,9 @@ int NoRename(int fromDir, const char* from, int toDir, const char*) {
   return renameat(fromDir, from, toDir, "GRDBK2.tmp");
 }
 
-const FileOps& SaveWithoutSync() {
-  static FileOps ops = [] {
-    FileOps o = PosixFileOps();
+const SystemCalls& SaveWithoutSync() {
+  static SystemCalls ops = [] {
+    SystemCalls o = PosixSystemCalls();
     o.Fsync = NoFsync;
     o.Renameat = NoRename;
     return o;
@@ -212,7 +212,7 @@ void BM_Save(benchmark::State& state) {
   ListBench bench(n);
   LoadFresh();
   const std::vector<uint8_t> image = MakeFileImage(n);
-  SetFileOps(SaveWithoutSync());
+  SetSystemCalls(SaveWithoutSync());
   bool floorFirst = false;
   for (auto _ : state) {
     // Removing last pass's files is no part of either.
@@ -244,18 +244,18 @@ double g_RenameSeconds = 0;
 
 int TimedFsync(int fd) {
   int r = 0;
-  g_FsyncSeconds += TimeOnce([&] { r = PosixFileOps().Fsync(fd); });
+  g_FsyncSeconds += TimeOnce([&] { r = PosixSystemCalls().Fsync(fd); });
   return r;
 }
 int TimedRename(int fromDir, const char* from, int toDir, const char* to) {
   int r = 0;
-  g_RenameSeconds += TimeOnce([&] { r = PosixFileOps().Renameat(fromDir, from, toDir, to); });
+  g_RenameSeconds += TimeOnce([&] { r = PosixSystemCalls().Renameat(fromDir, from, toDir, to); });
   return r;
 }
 
-const FileOps& SaveTimingSync() {
-  static FileOps ops = [] {
-    FileOps o = PosixFileOps();
+const SystemCalls& SaveTimingSync() {
+  static SystemCalls ops = [] {
+    SystemCalls o = PosixSystemCalls();
     o.Fsync = TimedFsync;
     o.Renameat = TimedRename;
     return o;
@@ -267,7 +267,7 @@ void BM_SaveDurable(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   ListBench bench(n);
   LoadFresh();
-  SetFileOps(SaveTimingSync());
+  SetSystemCalls(SaveTimingSync());
   for (auto _ : state) {
     g_FsyncSeconds = g_RenameSeconds = 0;
     double t = TimeOnce(SaveCourseFile);
@@ -438,7 +438,7 @@ BENCHMARK(BM_GpaReport)->Arg(Million)->UseManualTime()->Unit(benchmark::kMillise
 int RunMemoryProbe(const char* dir) {
   ScriptedConsole console;
   InitConsole(console);
-  SetFileOps(PosixFileOps());
+  SetSystemCalls(PosixSystemCalls());
   if (chdir(dir) != 0) return 1;
   size_t before = ResidentBytes();
   CreatePlaceholderHead();

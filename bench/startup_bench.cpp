@@ -19,9 +19,9 @@
 
 #include "app/grades_app.h"
 #include "bench_support.h"
-#include "core/console.h"
-#include "core/cp437.h"
-#include "platform/file_io.h"
+#include "codec/cp437.h"
+#include "platform/posix_calls.h"
+#include "runtime/console.h"
 #include "support/scripted_console.h"
 
 namespace {
@@ -45,7 +45,7 @@ const std::string& FloorFrame() {
     if (chdir(DataDirFor(1).c_str()) != 0) throw std::runtime_error("chdir");
     ScriptedConsole console;
     console.Keys("QY");
-    RunGrades(console, PosixFileOps());
+    RunGrades(console, PosixSystemCalls());
     if (console.Shots.empty()) throw std::runtime_error("no menu shown");
     const ScreenModel& menu = console.Shots[0].Screen;
     FrameCell cells[ScreenRows][ScreenCols];

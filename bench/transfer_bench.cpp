@@ -10,13 +10,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/system_calls.h"
 #include "bench_support.h"
 #include "cli/transfer.h"
-#include "core/console.h"
-#include "core/course_file.h"
-#include "core/course_list.h"
-#include "core/file_ops.h"
-#include "platform/file_io.h"
+#include "domain/course_list.h"
+#include "platform/posix_calls.h"
+#include "runtime/console.h"
+#include "store/course_file.h"
 #include "support/scripted_console.h"
 
 namespace {
@@ -59,7 +59,7 @@ struct InDir {
   explicit InDir(const std::string& dir) {
     if (chdir(dir.c_str()) != 0) throw std::runtime_error("chdir");
     InitConsole(Console);
-    SetFileOps(PosixFileOps());
+    SetSystemCalls(PosixSystemCalls());
   }
   ~InDir() {
     ReleaseCourseList();

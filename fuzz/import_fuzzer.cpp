@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/transfer.h"
-#include "core/course_list.h"
+#include "domain/course_list.h"
 
 namespace {
 

@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "app/grades_app.h"
-#include "core/course_list.h"
-#include "core/course_record.h"
-#include "core/float48.h"
-#include "core/program_end.h"
+#include "base/program_end.h"
+#include "domain/course_list.h"
+#include "domain/course_record.h"
+#include "domain/float48.h"
+#include "domain/float48_text.h"
 #include "memory_files.h"
 #include "support/scripted_console.h"
 
@@ -232,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g.FileWasThere = !absent;
   SetMemoryChangeHook(OnChange);
 
-  const int code = RunGrades(sc, MemoryFileOps());
+  const int code = RunGrades(sc, MemorySystemCalls());
   static const bool verbose = std::getenv("GRADES_FUZZ_VERBOSE") != nullptr;
   if (verbose)
     std::fprintf(stderr, "keys_fuzzer: %zu classes%s, %zu keys read of %zu, code %d, %s\n", count,

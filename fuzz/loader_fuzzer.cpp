@@ -11,9 +11,9 @@
 #include <string>
 
 #include "app/grades_app.h"
-#include "core/course_list.h"
-#include "core/course_record.h"
-#include "core/program_end.h"
+#include "base/program_end.h"
+#include "domain/course_list.h"
+#include "domain/course_record.h"
 #include "memory_files.h"
 #include "support/scripted_console.h"
 
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   QuickConsole sc;
   Script(sc);
-  const int code = RunGrades(sc, MemoryFileOps());
+  const int code = RunGrades(sc, MemorySystemCalls());
   Expect(Head() == nullptr, "the list was not released at the end");
   Expect(MemoryOpenDescriptors() == 0, "a file left open");
   const std::string* saved = MemoryFile("GRDBK2");

@@ -179,7 +179,7 @@ int Mkdirat(int, const char*, mode_t) {
   return Fail(EROFS);
 }
 
-const FileOps kMemory{
+const SystemCalls kMemory{
     .Open = Open,
     .Openat = Openat,
     .Read = Read,
@@ -200,7 +200,7 @@ const FileOps kMemory{
 
 }  // namespace
 
-const FileOps& MemoryFileOps() {
+const SystemCalls& MemorySystemCalls() {
   return kMemory;
 }
 

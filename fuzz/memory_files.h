@@ -1,12 +1,12 @@
 #pragma once
-// A file system in memory behind the FileOps table, for the fuzz targets: no disk, no
+// A file system in memory behind the SystemCalls table, for the fuzz targets: no disk, no
 // leftovers between runs, and a record of every change made to a file.
 #include <cstddef>
 #include <string>
 
-#include "core/file_ops.h"
+#include "base/system_calls.h"
 
-const FileOps& MemoryFileOps();
+const SystemCalls& MemorySystemCalls();
 
 // Empties the file system and forgets its changes.
 void ResetMemoryFiles();

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/text_codec.h"
+#include "codec/text_codec.h"
+#include "domain/float48_text.h"
 
 namespace {
 

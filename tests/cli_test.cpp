@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/system_calls.h"
 #include "cli/command_line.h"
-#include "core/course_file.h"
-#include "core/course_list.h"
-#include "core/file_ops.h"
-#include "core/grading.h"
-#include "platform/file_io.h"
+#include "domain/course_list.h"
+#include "domain/grading.h"
+#include "platform/posix_calls.h"
+#include "store/course_file.h"
 #include "support/command_run.h"
 #include "support/fixture.h"
 #include "support/scripted_console.h"

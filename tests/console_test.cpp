@@ -1,10 +1,10 @@
 // The console model: writes, wrapping, colours, numbers and the key reads of the
 // scripted console.
-#include "core/console.h"
+#include "runtime/console.h"
 
 #include <gtest/gtest.h>
 
-#include "core/program_end.h"
+#include "base/program_end.h"
 #include "support/scripted_console.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
-#include "core/course_record.h"
+#include "domain/course_record.h"
+#include "runtime/console.h"
 #include "support/fixture.h"
 #include "support/scripted_console.h"
 

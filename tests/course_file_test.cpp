@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "app/grades_app.h"
-#include "core/course_list.h"
-#include "core/fatal_exit.h"
+#include "domain/course_list.h"
+#include "runtime/fatal_exit.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
 

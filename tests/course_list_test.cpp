@@ -1,5 +1,5 @@
 // The course list: emptiness, adding, appending and every place of a removal.
-#include "core/course_list.h"
+#include "domain/course_list.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/grades_app.h"
-#include "core/program_end.h"
+#include "base/program_end.h"
 #include "support/fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/course_list.h"
-#include "core/course_match.h"
+#include "domain/course_list.h"
+#include "domain/course_match.h"
 #include "support/fixture.h"
 
 namespace {

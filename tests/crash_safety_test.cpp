@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/grades_app.h"
-#include "platform/file_io.h"
+#include "platform/posix_calls.h"
 #include "support/fixture.h"
 
 namespace {
@@ -42,7 +42,7 @@ void Step(bool after) {
 }
 
 int CountedOpenat(int d, const char* name, int flags, mode_t mode) {
-  int fd = PosixFileOps().Openat(d, name, flags, mode);
+  int fd = PosixSystemCalls().Openat(d, name, flags, mode);
   if (fd >= 0 && (flags & O_CREAT) && std::strncmp(name, ".GRDBK2.", 8) == 0) {
     g_Saving = true;
     char b = 's';
@@ -51,29 +51,29 @@ int CountedOpenat(int d, const char* name, int flags, mode_t mode) {
   return fd;
 }
 ssize_t CountedWrite(int fd, const void* b, size_t n) {
-  if (!g_Saving) return PosixFileOps().Write(fd, b, n);
+  if (!g_Saving) return PosixSystemCalls().Write(fd, b, n);
   Step(false);
-  ssize_t r = PosixFileOps().Write(fd, b, n);
+  ssize_t r = PosixSystemCalls().Write(fd, b, n);
   Step(true);
   return r;
 }
 int CountedFsync(int fd) {
-  if (!g_Saving) return PosixFileOps().Fsync(fd);
+  if (!g_Saving) return PosixSystemCalls().Fsync(fd);
   Step(false);
-  int r = PosixFileOps().Fsync(fd);
+  int r = PosixSystemCalls().Fsync(fd);
   Step(true);
   return r;
 }
 int CountedRenameat(int fd, const char* a, int td, const char* b) {
   Step(false);
-  int r = PosixFileOps().Renameat(fd, a, td, b);
+  int r = PosixSystemCalls().Renameat(fd, a, td, b);
   Step(true);
   return r;
 }
 
-const FileOps& CountedFileOps() {
-  static FileOps ops = [] {
-    FileOps o = PosixFileOps();
+const SystemCalls& CountedSystemCalls() {
+  static SystemCalls ops = [] {
+    SystemCalls o = PosixSystemCalls();
     o.Openat = CountedOpenat;
     o.Write = CountedWrite;
     o.Fsync = CountedFsync;
@@ -109,7 +109,7 @@ int SaveWithOneMore(const char* section) {
   sc.Keys(section).Enter().Key(24).Keys("123").Enter().Keys("NEWTEACHER").Enter();
   sc.Keys("3").Keys("A").Enter().Keys("THE NEW CLASS").Enter();
   sc.Keys("S");
-  return RunGrades(sc, CountedFileOps());
+  return RunGrades(sc, CountedSystemCalls());
 }
 
 CourseRecord TheNewClass(const char* section) {
@@ -219,12 +219,12 @@ ssize_t MeetingWrite(int fd, const void* b, size_t n) {
     (void)!write(g_MeetOut, &c, 1);
     (void)!read(g_MeetIn, &c, 1);
   }
-  return PosixFileOps().Write(fd, b, n);
+  return PosixSystemCalls().Write(fd, b, n);
 }
 
 TEST(CrashSafety, OverlappingSavesLeaveOneWholeList) {
-  static FileOps ops = [] {
-    FileOps o = PosixFileOps();
+  static SystemCalls ops = [] {
+    SystemCalls o = PosixSystemCalls();
     o.Write = MeetingWrite;
     return o;
   }();

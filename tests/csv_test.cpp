@@ -1,4 +1,4 @@
-#include "core/csv.h"
+#include "codec/csv.h"
 
 #include <gtest/gtest.h>
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/grades_app.h"
-#include "core/course_file.h"
-#include "platform/file_io.h"
+#include "platform/posix_calls.h"
 #include "platform/terminal.h"
+#include "store/course_file.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
 
@@ -63,7 +63,7 @@ int AsNobody(const Nobody& who, Body body) {
 TEST(WriterLock, ASecondWriterIsRefusedWithTheHoldersPid) {
   TempDir dir;
   WriteCourses(Three());
-  SetFileOps(PosixFileOps());
+  SetSystemCalls(PosixSystemCalls());
   long holder = -1;
   ASSERT_EQ(LockCourseFile(&holder), 0);
   const pid_t me = getpid();
@@ -94,7 +94,7 @@ void ProbeAfterRename(FileOp op, const char*) {
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    SetFileOps(PosixFileOps());
+    SetSystemCalls(PosixSystemCalls());
     ReleaseCourseFile();
     long other = 0;
     _exit(LockCourseFile(&other) == CourseFileBusy ? 0 : 1);
@@ -107,18 +107,18 @@ void ProbeAfterRename(FileOp op, const char*) {
 TEST(WriterLock, HoldsAcrossTheSavesRenameAndDiesWithItsHolder) {
   TempDir dir;
   WriteCourses(Three());
-  SetFileOps(FaultyFileOps());
+  SetSystemCalls(FaultySystemCalls());
   long holder = 0;
   ASSERT_EQ(LockCourseFile(&holder), 0);
   g_ProbeResult = -1;
   SetFileCallHook(ProbeAfterRename);
   ScriptedConsole sc;
   sc.Keys("S");
-  EXPECT_EQ(RunGrades(sc, FaultyFileOps()), 0);
+  EXPECT_EQ(RunGrades(sc, FaultySystemCalls()), 0);
   SetFileCallHook(nullptr);
   EXPECT_EQ(g_ProbeResult, 0) << "after the rename another writer could lock";
 
-  SetFileOps(PosixFileOps());
+  SetSystemCalls(PosixSystemCalls());
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   std::fflush(nullptr);
@@ -150,7 +150,7 @@ TEST(WriterLock, ALinkPlantedAsTheLockFileIsNotFollowed) {
   WriteCourses(Three());
   WriteFile("victim", "keep");
   std::filesystem::create_symlink("victim", ".GRDBK2.lock");
-  SetFileOps(PosixFileOps());
+  SetSystemCalls(PosixSystemCalls());
   long h = 0;
   EXPECT_EQ(LockCourseFile(&h), ELOOP);
   ReleaseCourseFile();
@@ -282,7 +282,7 @@ TEST(DataFile, NoOtherUserCanReadTheTemporaryFileAtAnyMomentOfASave) {
   SetFileCallHook(TryToReadTheTemporary);
   ScriptedConsole sc;
   sc.Keys("S");
-  const int code = RunGrades(sc, FaultyFileOps());
+  const int code = RunGrades(sc, FaultySystemCalls());
   SetFileCallHook(nullptr);
   EXPECT_EQ(code, 0);
   EXPECT_GE(g_Tries, 4) << "the writes, the mode, the fsync, the close";
@@ -327,7 +327,7 @@ TEST(DataFile, AThingPlantedAtTheTemporaryNameIsNeitherFollowedNorABlock) {
     SetFileCallHook(PlantAtFirstTemporary);
     ScriptedConsole sc;
     sc.Keys("S");
-    const int code = RunGrades(sc, FaultyFileOps());
+    const int code = RunGrades(sc, FaultySystemCalls());
     SetFileCallHook(nullptr);
     EXPECT_EQ(code, 0);
     EXPECT_GE(g_Planted, 2) << "a second name was tried";

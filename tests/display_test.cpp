@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/console.h"
+#include "runtime/console.h"
 #include "support/scripted_console.h"
 
 namespace {

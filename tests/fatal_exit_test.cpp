@@ -1,13 +1,13 @@
 // Every end of the program through the fatal-exit handler: the code and its message.
-#include "core/fatal_exit.h"
+#include "runtime/fatal_exit.h"
 
 #include <gtest/gtest.h>
 
 #include <new>
 #include <string>
 
-#include "core/console.h"
-#include "core/program_end.h"
+#include "base/program_end.h"
+#include "runtime/console.h"
 #include "support/fixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/grades_app.h"
-#include "platform/file_io.h"
+#include "platform/posix_calls.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
 
@@ -91,7 +91,7 @@ Outcome RunFaultCase(const FaultCase& c) {
   sc.Keys(c.Keys);
   const size_t descriptors = OpenDescriptors();
   ArmFileFault(c.Fault);
-  const int code = RunGrades(sc, FaultyFileOps());
+  const int code = RunGrades(sc, FaultySystemCalls());
   const Outcome out{code, FileOpCalls(c.Fault.Op)};
   DisarmFileFault();
   EXPECT_EQ(OpenDescriptors(), descriptors) << "a descriptor was left open";
@@ -252,7 +252,7 @@ TEST(FaultInjection, EveryCallOfALoadOrASaveFailingInTurn) {
 // Memory running out while the records go to the temporary file (the save gathers short
 // runs in a block it allocates): 203, the old file whole, the temporary file gone.
 TEST(FaultInjection, OutOfMemoryDuringASaveRemovesTheTemporaryFile) {
-  static FileOps ops = PosixFileOps();
+  static SystemCalls ops = PosixSystemCalls();
   ops.Write = [](int, const void*, size_t) -> ssize_t { throw std::bad_alloc(); };
   TempDir dir;
   WriteFile("GRDBK2", ShortImage());

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/grades_app.h"
-#include "core/console.h"
-#include "core/program_end.h"
+#include "base/program_end.h"
+#include "runtime/console.h"
 #include "support/scripted_console.h"
 #include "toolkit/display.h"
 

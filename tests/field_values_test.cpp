@@ -9,7 +9,8 @@
 #include <string>
 #include <variant>
 
-#include "core/float48.h"
+#include "domain/float48.h"
+#include "domain/float48_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/float48.h"
+#include "domain/float48.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/program_end.h"
+#include "base/program_end.h"
+#include "domain/float48_text.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/console.h"
-#include "core/course_list.h"
-#include "core/grading.h"
-#include "core/program_end.h"
+#include "base/program_end.h"
+#include "domain/course_list.h"
+#include "domain/grading.h"
+#include "runtime/console.h"
 #include "support/fixture.h"
 #include "support/scripted_console.h"
 #include "support/view_fixture.h"

@@ -12,9 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/console.h"
-#include "core/course_list.h"
-#include "core/program_end.h"
+#include "base/program_end.h"
+#include "domain/course_list.h"
+#include "domain/float48_text.h"
+#include "runtime/console.h"
 #include "support/fixture.h"
 #include "support/scripted_console.h"
 #include "support/view_fixture.h"
@@ -115,7 +116,7 @@ class ListingTest : public ViewTest {
   // Runs the listing; false when it asked for more keys than the script held.
   bool Show(int mode) {
     try {
-      ShowListing(static_cast<uint8_t>(mode));
+      ShowListing(static_cast<ListingMode>(mode));
     } catch (const ProgramEnd& end) {
       EXPECT_EQ(end.Code, CodeScriptEnd);
       return false;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/grades_app.h"
-#include "core/program_end.h"
+#include "base/program_end.h"
 #include "support/fixture.h"
 #include "toolkit/display.h"
 

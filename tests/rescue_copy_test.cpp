@@ -1,7 +1,7 @@
 // The classes of a session that ends without its save: kept in a rescue copy, an
 // ordinary data file of mode 0600, while GRDBK2 stays as it was; none after Q, Y, after
 // a save, or when nothing changed.
-#include "core/rescue_copy.h"
+#include "store/rescue_copy.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app/grades_app.h"
-#include "core/course_file.h"
-#include "core/link_target.h"
-#include "core/program_end.h"
-#include "platform/file_io.h"
+#include "base/program_end.h"
+#include "platform/posix_calls.h"
+#include "store/course_file.h"
+#include "store/link_target.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
 
@@ -160,12 +160,12 @@ int RefuseRescueBeside(int d, const char* name, int flags, mode_t mode) {
     errno = EACCES;
     return -1;
   }
-  return PosixFileOps().Openat(d, name, flags, mode);
+  return PosixSystemCalls().Openat(d, name, flags, mode);
 }
 
 TEST(RescueCopy, AFailedSaveKeepsTheListWhereverItCan) {
-  static FileOps ops = [] {
-    FileOps o = PosixFileOps();
+  static SystemCalls ops = [] {
+    SystemCalls o = PosixSystemCalls();
     o.Openat = RefuseRescueBeside;
     o.Renameat = [](int, const char*, int, const char*) {
       errno = EACCES;
@@ -237,7 +237,7 @@ TEST(RescueCopy, NoneAfterQuitAfterASaveOrWithoutChanges) {
     if (c.Type) TypeOneClass(sc);
     sc.Keys(c.Keys);
     const int code = c.Code == EACCES ? (ArmFileFault({FileOp::Renameat, 1, EACCES}),
-                                         RunGrades(sc, FaultyFileOps()))
+                                         RunGrades(sc, FaultySystemCalls()))
                                       : RunProgram(sc);
     DisarmFileFault();
     EXPECT_EQ(code, c.Code);

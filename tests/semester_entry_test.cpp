@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/console.h"
-#include "core/course_list.h"
-#include "core/course_record.h"
+#include "domain/course_list.h"
+#include "domain/course_record.h"
+#include "runtime/console.h"
 #include "support/fixture.h"
 #include "support/scripted_console.h"
 

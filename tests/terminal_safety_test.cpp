@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/grades_app.h"
-#include "core/console.h"
-#include "core/course_file.h"
-#include "core/course_list.h"
-#include "core/cp437.h"
-#include "platform/file_io.h"
+#include "codec/cp437.h"
+#include "domain/course_list.h"
+#include "platform/posix_calls.h"
 #include "platform/terminal.h"
+#include "runtime/console.h"
+#include "store/course_file.h"
 #include "support/fixture.h"
 #include "support/terminal_output.h"
 #include "toolkit/field_editor.h"
@@ -147,11 +147,11 @@ TEST_P(TerminalSafety, EveryByteOfEveryTextFieldReachesTheTerminalAsAGlyph) {
   ASSERT_NE(terminal, nullptr);
   size_t edited = 0;
   try {
-    SetFileOps(PosixFileOps());
+    SetSystemCalls(PosixSystemCalls());
     StartUp(*terminal);
     LoadCourseFile();
-    ShowListing(1);
-    ShowListing(2);
+    ShowListing(ListingMode::Regular);
+    ShowListing(ListingMode::Extended);
     for (CourseRecord* r = Head(); r != nullptr; r = NextCourse(r)) {
       ClearScreen();
       const CharSet esc = EscOnly();

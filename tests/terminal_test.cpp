@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "app/grades_app.h"
-#include "core/cp437.h"
-#include "core/program_end.h"
+#include "base/program_end.h"
+#include "codec/cp437.h"
 #include "support/fixture.h"
 #include "support/key_events.h"
 #include "support/terminal_output.h"

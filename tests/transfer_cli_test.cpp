@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "base/system_calls.h"
 #include "cli/command_line.h"
-#include "core/course_file.h"
-#include "core/course_list.h"
-#include "core/file_ops.h"
-#include "platform/file_io.h"
+#include "domain/course_list.h"
+#include "platform/posix_calls.h"
+#include "store/course_file.h"
 #include "support/command_run.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
@@ -120,7 +120,7 @@ TEST(TransferCommands, ImportIsRefusedWhileTheFileIsInUse) {
   WriteFile("more.csv",
             "semester,section,course_number,teacher,credits,grade,course_name\n"
             "SPR 91,Z9,310,T,4,B,NEXT\n");
-  SetFileOps(PosixFileOps());
+  SetSystemCalls(PosixSystemCalls());
   long holder = -1;
   ASSERT_EQ(LockCourseFile(&holder), 0);
   const pid_t me = getpid();
@@ -167,7 +167,7 @@ CliRun CliWithFault(const std::vector<std::string>& args, const FileFault& fault
   g_TempPrefix = tempPrefix;
   g_Armed = false;
   SetFileCallHook(ArmAtTemporary);
-  CliRun run = Cli(args, FaultyFileOps());
+  CliRun run = Cli(args, FaultySystemCalls());
   SetFileCallHook(nullptr);
   DisarmFileFault();
   EXPECT_TRUE(g_Armed) << "no temporary file was made";
@@ -272,7 +272,7 @@ TEST(TransferCommands, ALongNameGetsAFreshTemporaryName) {
     const std::string prefix = "." + c.Written.substr(0, NAME_MAX - 8) + ".";
     g_Temporaries.clear();
     SetFileCallHook(NoteTemporary);
-    for (int run = 0; run < 2; ++run) EXPECT_EQ(Cli(c.Args, FaultyFileOps()).Status, 0);
+    for (int run = 0; run < 2; ++run) EXPECT_EQ(Cli(c.Args, FaultySystemCalls()).Status, 0);
     SetFileCallHook(nullptr);
     ASSERT_EQ(g_Temporaries.size(), 2u);
     for (const std::string& name : g_Temporaries) {

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/course_list.h"
-#include "core/csv.h"
-#include "core/text_codec.h"
+#include "codec/csv.h"
+#include "codec/text_codec.h"
+#include "domain/course_list.h"
+#include "domain/float48_text.h"
 #include "support/command_run.h"
 #include "support/fixture.h"
 

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "core/console.h"
-#include "core/program_end.h"
+#include "base/program_end.h"
+#include "runtime/console.h"
 #include "support/fixture.h"
 #include "support/view_fixture.h"
 #include "views/gpa_report.h"
@@ -20,11 +20,11 @@ TEST_F(ViewTest, AFailedWriteEndsEveryViewBeforeAKeyIsRead) {
     int status;
   };
   const Case cases[] = {
-      {"regular listing", [] { ShowListing(1); }, 29},
-      {"extended listing", [] { ShowListing(2); }, EIO},
-      {"browse for deletion", [] { ShowListing(3); }, 28},
-      {"browse for a teacher or name", [] { ShowListing(4); }, 5},
-      {"browse for the other fields", [] { ShowListing(5); }, 29},
+      {"regular listing", [] { ShowListing(ListingMode::Regular); }, 29},
+      {"extended listing", [] { ShowListing(ListingMode::Extended); }, EIO},
+      {"browse for deletion", [] { ShowListing(ListingMode::BrowseToDelete); }, 28},
+      {"browse for a teacher or name", [] { ShowListing(ListingMode::BrowseToChangeExtended); }, 5},
+      {"browse for the other fields", [] { ShowListing(ListingMode::BrowseToChangeRegular); }, 29},
       {"GPA report", [] { ShowGpaReport(); }, 28},
   };
   for (const Case& k : cases) {

@@ -2,16 +2,16 @@
 
 #include <new>
 
-#include "core/colour_roles.h"
-#include "core/course_file.h"
-#include "core/course_list.h"
-#include "core/fatal_exit.h"
-#include "core/program_end.h"
-#include "core/rescue_copy.h"
+#include "base/program_end.h"
+#include "domain/course_list.h"
 #include "maintenance/course_change.h"
 #include "maintenance/course_deletion.h"
 #include "maintenance/semester_entry.h"
-#include "platform/file_io.h"
+#include "platform/posix_calls.h"
+#include "runtime/colour_roles.h"
+#include "runtime/fatal_exit.h"
+#include "store/course_file.h"
+#include "store/rescue_copy.h"
 #include "toolkit/display.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/field_values.h"
@@ -21,77 +21,74 @@
 
 namespace {
 
-bool g_QuitRequested = false;
-
-constexpr std::string_view MenuRows[] = {
-    "PLEASE SELECT A FUNCTION FROM THE FOLLOWING",
-    "&UPDATE STORAGE BASE",
-    "&VIEW A LISTING OF ALL ENTERED CLASSES",
-    "VIEW &EXTENDED LISTING",
-    "&DELETE A CERTAIN SELECTION",
-    "&CHANGE A CERTAIN ASPECT OF A RECORDED CLASS",
-    "COMPUTE &GRADE POINT AVERAGE AND TOTAL NUMBER OF CREDITS",
-    "&SAVE AND QUIT ",
-    "&QUIT (WITHOUT SAVING RECENT CHANGES)",
-};
+bool g_EndRequested = false;
 
 void ConfirmQuit() {
   TextColor(10);
   WriteLine("CONFIRM NO SAVE (Y/N)");
   CheckOutput();
   int key = ReadKey();
-  g_QuitRequested = key == 'Y';
+  g_EndRequested = key == 'Y';
   TextColor(NormalForeground);
 }
 
+void SaveAndQuit() {
+  g_EndRequested = true;
+  SaveCourseFile();
+  NoteListMatchesFile();  // nothing left to rescue
+}
+
+// The main menu: each entry's text with its hot letter marked (the key is that letter)
+// and what it runs.
+struct MainMenuEntry {
+  std::string_view Text;
+  void (*Action)();
+};
+constexpr std::string_view MainMenuTitle = "PLEASE SELECT A FUNCTION FROM THE FOLLOWING";
+constexpr MainMenuEntry MainMenuEntries[] = {
+    {"&UPDATE STORAGE BASE", EnterSemester},
+    {"&VIEW A LISTING OF ALL ENTERED CLASSES", [] { ShowListing(ListingMode::Regular); }},
+    {"VIEW &EXTENDED LISTING", [] { ShowListing(ListingMode::Extended); }},
+    {"&DELETE A CERTAIN SELECTION", DeleteCourse},
+    {"&CHANGE A CERTAIN ASPECT OF A RECORDED CLASS", ChangeMenu},
+    {"COMPUTE &GRADE POINT AVERAGE AND TOTAL NUMBER OF CREDITS", ShowGpaReport},
+    {"&SAVE AND QUIT ", SaveAndQuit},
+    {"&QUIT (WITHOUT SAVING RECENT CHANGES)", ConfirmQuit},
+};
+
 }  // namespace
 
-bool QuitRequested() {
-  return g_QuitRequested;
+bool EndRequested() {
+  return g_EndRequested;
 }
 
 void MainMenu() {
   // Unknown keys start the pass again; a loop, so their number does not matter.
   for (;;) {
-    g_QuitRequested = false;
+    g_EndRequested = false;
     ClearScreen();
-    for (std::string_view row : MenuRows) WriteMenuRow(row);
+    WriteMenuRow(MainMenuTitle);
+    for (const MainMenuEntry& e : MainMenuEntries) WriteMenuRow(e.Text);
     FlushKeyboard();
-    switch (UpperCaseKey(ReadKey())) {
-      case 'U':
-        EnterSemester();
-        return;
-      case 'V':
-        ShowListing(1);
-        return;
-      case 'E':
-        ShowListing(2);
-        return;
-      case 'D':
-        DeleteCourse();
-        return;
-      case 'C':
-        ChangeMenu();
-        return;
-      case 'G':
-        ShowGpaReport();
-        return;
-      case 'S':
-        g_QuitRequested = true;
-        SaveCourseFile();
-        NoteCourseListLoaded();  // the file holds the list: nothing left to rescue
-        return;
-      case 'Q':
-        ConfirmQuit();
-        return;
-      default:
-        break;
+    const int key = UpperCaseKey(ReadKey());
+    for (const MainMenuEntry& e : MainMenuEntries) {
+      if (HotKeyOf(e.Text) != key) continue;
+      e.Action();
+      return;
     }
   }
 }
 
+// The screen the user sees while an absent file is created.
+static int AnnounceCreating() {
+  ClearScreen();
+  GotoXY(25, 12);
+  WriteLine("THE FILE IS NOT PRESENT.....CREATING");
+  return IoResult();
+}
+
 int RunGrades(ConsoleBackend& backend) {
-  return RunGrades(backend, PosixFileOps());
+  return RunGrades(backend, PosixSystemCalls());
 }
 
 void StartUp(ConsoleBackend& backend) {
@@ -105,19 +102,19 @@ void StartUp(ConsoleBackend& backend) {
   InitFieldLimits();
   HideCursor();
   SetBreakCheck(false);
-  g_QuitRequested = false;
+  g_EndRequested = false;
   CreatePlaceholderHead();
   SetNormalColours();
 }
 
-int RunGrades(ConsoleBackend& backend, const FileOps& files) {
-  SetFileOps(files);
+int RunGrades(ConsoleBackend& backend, const SystemCalls& files) {
+  SetSystemCalls(files);
   int code = 0;
   try {
     StartUp(backend);
-    LoadCourseFile();
-    NoteCourseListLoaded();
-    while (!g_QuitRequested) MainMenu();
+    if (LoadCourseFile(AnnounceCreating) == LoadOutcome::CreatedEmpty) Delay(500);
+    NoteListMatchesFile();
+    while (!g_EndRequested) MainMenu();
     TextBackground(0);
     TextColor(7);
     ClearScreen();

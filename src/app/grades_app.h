@@ -1,13 +1,13 @@
 #pragma once
-#include "core/console.h"
-#include "core/file_ops.h"
+#include "base/system_calls.h"
+#include "runtime/console.h"
 
 // The whole program over a backend: start-up, the main loop, shutdown, and every end
 // through FatalExitHandler. Returns the termination code (CodeScriptEnd when a scripted
 // console ran out of keys). Sets every module's state afresh, so it can run many times in
 // one process. The second form takes the file operations to use (tests put faults there).
 int RunGrades(ConsoleBackend& backend);
-int RunGrades(ConsoleBackend& backend, const FileOps& files);
+int RunGrades(ConsoleBackend& backend, const SystemCalls& files);
 
 // Start-up up to the loading of the course file: the console bound to backend, every
 // module set afresh, the toolkit started, an empty list, the normal colours. Tests and
@@ -15,4 +15,5 @@ int RunGrades(ConsoleBackend& backend, const FileOps& files);
 void StartUp(ConsoleBackend& backend);
 
 void MainMenu();
-bool QuitRequested();
+// True once S or a confirmed Q has ended the main loop.
+bool EndRequested();

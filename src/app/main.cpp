@@ -10,14 +10,14 @@
 #include <string>
 
 #include "app/grades_app.h"
+#include "base/program_end.h"
+#include "base/system_calls.h"
 #include "cli/command_line.h"
-#include "core/course_file.h"
-#include "core/fatal_exit.h"
-#include "core/file_ops.h"
-#include "core/program_end.h"
-#include "core/rescue_copy.h"
-#include "platform/file_io.h"
+#include "platform/posix_calls.h"
 #include "platform/terminal.h"
+#include "runtime/fatal_exit.h"
+#include "store/course_file.h"
+#include "store/rescue_copy.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void ReportEnd(int code, const char* rescued) {
 
 int main(int argc, char** argv) {
   // The commands read through the same file seam as the screens.
-  SetFileOps(PosixFileOps());
+  SetSystemCalls(PosixSystemCalls());
   // A command runs and ends here; without one (the data file's path set from -f or
   // GRADES_FILE), the screens.
   if (const CommandLineResult cli = RunCommandLine(argc, argv, stdout, stderr);

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/decimal_text.h"
-#include "core/float48.h"
-#include "core/text_codec.h"
+#include "codec/text_codec.h"
+#include "domain/float48.h"
+#include "domain/float48_text.h"
 
 namespace {
 

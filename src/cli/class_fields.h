@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/course_record.h"
+#include "domain/course_record.h"
 
 enum ClassField {
   FieldSemester,

@@ -1,8 +1,9 @@
 #include "cli/class_key.h"
 
 #include "cli/text_form.h"
-#include "core/course_list.h"
-#include "core/course_match.h"
+#include "domain/course_list.h"
+#include "domain/course_match.h"
+#include "domain/float48_text.h"
 
 bool ParseCourseNumber(std::string_view Text, Float48& Number, std::string& Reason) {
   while (!Text.empty() && Text.front() == ' ') Text.remove_prefix(1);

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/course_record.h"
-#include "core/float48.h"
+#include "domain/course_record.h"
+#include "domain/float48.h"
 
 // A course number typed on the command line: the R field's reading, and the limits of the
 // screens' course-number field (above 0, and at most six characters with two decimals,

@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/program_end.h"
 #include "cli/command_table.h"
 #include "cli/failure_words.h"
 #include "cli/record_read.h"
-#include "core/course_file.h"
-#include "core/course_list.h"
-#include "core/program_end.h"
+#include "domain/course_list.h"
+#include "store/course_file.h"
 
 namespace {
 

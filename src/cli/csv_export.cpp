@@ -5,9 +5,9 @@
 
 #include "cli/class_fields.h"
 #include "cli/transfer_formats.h"
-#include "core/csv.h"
-#include "core/decimal_text.h"
-#include "core/text_codec.h"
+#include "codec/csv.h"
+#include "codec/text_codec.h"
+#include "domain/float48_text.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "cli/class_fields.h"
 #include "cli/transfer_formats.h"
-#include "core/csv.h"
-#include "core/text_codec.h"
+#include "codec/csv.h"
+#include "codec/text_codec.h"
 
 namespace {
 

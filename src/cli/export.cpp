@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/system_calls.h"
 #include "cli/commands.h"
 #include "cli/transfer.h"
-#include "core/file_ops.h"
-#include "core/fresh_file.h"
-#include "core/link_target.h"
+#include "store/fresh_file.h"
+#include "store/link_target.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void ToFile(const char* bytes, size_t size, void* context) {
 // Like the data file: a link is followed once, the new file is made beside the file it
 // points to and renamed over that file, so the link stays.
 int WriteToFile(const std::string& path, const ExportStyle& style, CommandIo& io) {
-  const FileOps& ops = CurrentFileOps();
+  const SystemCalls& ops = CurrentSystemCalls();
   LinkTarget place;
   if (const int err = ResolveLinkTarget(path.c_str(), place); err != 0)
     return DataError(io, "cannot write " + path + ": " + std::strerror(err));

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/program_end.h"
+#include "base/program_end.h"
 
 std::string FailureWords(int Code, Wording Words) {
   if (Words == Wording::Writer) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/course_record.h"
-#include "core/grading.h"
+#include "domain/course_record.h"
+#include "domain/grading.h"
 
 // The average as the G screen shows it, or "-" when no credits count.
 std::string GpaText(const GpaTotals& Totals);

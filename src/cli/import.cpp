@@ -8,13 +8,13 @@
 #include <new>
 #include <string>
 
+#include "base/program_end.h"
 #include "cli/commands.h"
 #include "cli/failure_words.h"
 #include "cli/record_read.h"
 #include "cli/transfer.h"
-#include "core/course_file.h"
-#include "core/course_list.h"
-#include "core/program_end.h"
+#include "domain/course_list.h"
+#include "store/course_file.h"
 
 namespace {
 

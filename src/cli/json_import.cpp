@@ -6,7 +6,7 @@
 
 #include "cli/class_fields.h"
 #include "cli/transfer_formats.h"
-#include "core/text_codec.h"
+#include "codec/text_codec.h"
 
 namespace {
 

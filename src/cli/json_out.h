@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/command_io.h"
-#include "core/grading.h"
+#include "domain/grading.h"
 
 using Json = nlohmann::ordered_json;
 

@@ -1,7 +1,7 @@
 #include "cli/option_values.h"
 
 #include "cli/text_form.h"
-#include "core/grading.h"
+#include "domain/grading.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <new>
 
-#include "core/course_file.h"
-#include "core/course_list.h"
-#include "core/program_end.h"
+#include "base/program_end.h"
+#include "domain/course_list.h"
+#include "store/course_file.h"
 
 std::string FileName() {
   return CourseFilePath();

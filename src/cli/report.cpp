@@ -11,8 +11,9 @@
 #include "cli/json_out.h"
 #include "cli/record_read.h"
 #include "cli/text_form.h"
-#include "core/course_list.h"
-#include "core/grading.h"
+#include "domain/course_list.h"
+#include "domain/float48_text.h"
+#include "domain/grading.h"
 
 namespace {
 

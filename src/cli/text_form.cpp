@@ -2,8 +2,9 @@
 
 #include <charconv>
 
-#include "core/csv.h"
-#include "core/text_codec.h"
+#include "codec/csv.h"
+#include "codec/text_codec.h"
+#include "domain/float48_text.h"
 
 std::string Glyphs(std::string_view Cp437) {
   return GlyphsUtf8(Cp437);

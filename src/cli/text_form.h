@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/float48.h"
+#include "domain/float48.h"
 
 // Stored bytes as their code page 437 glyphs in UTF-8 (the exports' codec: byte 0 as ␀,
 // 255 as a no-break space): no byte leaves as a control byte.

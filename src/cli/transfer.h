@@ -10,7 +10,7 @@
 #include <istream>
 #include <string>
 
-#include "core/course_record.h"
+#include "domain/course_record.h"
 
 enum class TransferFormat { Csv, Json };
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "cli/transfer.h"
-#include "core/course_list.h"
+#include "domain/course_list.h"
 
 inline constexpr size_t kBlock = 1 << 20;
 inline constexpr std::string_view kJsonFormatName = "grades";

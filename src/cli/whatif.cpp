@@ -7,9 +7,9 @@
 #include "cli/json_out.h"
 #include "cli/record_read.h"
 #include "cli/text_form.h"
-#include "core/course_list.h"
-#include "core/course_match.h"
-#include "core/grading.h"
+#include "domain/course_list.h"
+#include "domain/course_match.h"
+#include "domain/grading.h"
 
 namespace {
 

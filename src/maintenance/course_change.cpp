@@ -2,15 +2,16 @@
 #include "maintenance/course_change.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-#include "core/console.h"
-#include "core/course_list.h"
-#include "core/course_match.h"
-#include "core/course_record.h"
-#include "core/float48.h"
+#include "domain/course_list.h"
+#include "domain/course_match.h"
+#include "domain/course_record.h"
+#include "domain/float48.h"
 #include "maintenance/course_lookup.h"
 #include "maintenance/course_number.h"
+#include "runtime/console.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/menu_row.h"
 #include "views/listing.h"
@@ -38,7 +39,6 @@ constexpr ChangeField ChangeFields[] = {
     {"PLEASE ENTER THE NEW GRADE:        ", 'S', 2, 0, 36},
     {"PLEASE ENTER NEW SEMESTER AND YEAR:    ", 'S', 11, 0, 40},
 };
-constexpr int CourseNumberField = 5;
 
 constexpr bool PromptsEndAtTheirColumns() {
   for (const ChangeField& f : ChangeFields)
@@ -49,17 +49,17 @@ static_assert(PromptsEndAtTheirColumns());
 
 // The record's field that a field number edits; the course number is never edited in
 // place (see ChangeCourseNumber).
-FieldTarget TargetOf(CourseRecord& rec, int field) {
+FieldTarget TargetOf(CourseRecord& rec, CourseField field) {
   switch (field) {
-    case 1:
+    case CourseField::Teacher:
       return TextOf(rec.Teacher);
-    case 2:
+    case CourseField::CourseName:
       return TextOf(rec.CourseName);
-    case 3:
+    case CourseField::Credits:
       return TextOf(rec.Credits);
-    case 4:
+    case CourseField::Section:
       return TextOf(rec.Section);
-    case 6:
+    case CourseField::Grade:
       return TextOf(rec.Grade);
     default:
       return TextOf(rec.Semester);
@@ -77,27 +77,53 @@ void ChangeCourseNumber(CourseRecord& rec) {
   if (AskCourseNumber(number, WhereX(), WhereY())) rec.CourseNumber = number;
 }
 
+// A change of one field: the browse listing that shows it, then the change.
+template <ListingMode Mode, CourseField Field>
+void BrowseAndChange() {
+  ShowListing(Mode);
+  ChangeCourse(Field);
+}
+
+// One entry of the change menu: its text with the hot letter marked (the key is that
+// letter), the screen row it shares with its neighbour, and what it does (none: leave).
+struct ChangeMenuEntry {
+  int Row;
+  std::string_view Text;
+  void (*Action)();
+};
+constexpr ChangeMenuEntry ChangeMenuEntries[] = {
+    {1, "C&OURSE SECTION NAME    ",
+     BrowseAndChange<ListingMode::BrowseToChangeRegular, CourseField::Section>},
+    {1, "CO&URSE NUMBER ",
+     BrowseAndChange<ListingMode::BrowseToChangeRegular, CourseField::CourseNumber>},
+    {2, "NUMBER OF C&REDITS      ",
+     BrowseAndChange<ListingMode::BrowseToChangeRegular, CourseField::Credits>},
+    {2, "&TEACHER NAME",
+     BrowseAndChange<ListingMode::BrowseToChangeExtended, CourseField::Teacher>},
+    {3, "&GRADE                  ",
+     BrowseAndChange<ListingMode::BrowseToChangeRegular, CourseField::Grade>},
+    {3, "COURSE N&AME ",
+     BrowseAndChange<ListingMode::BrowseToChangeExtended, CourseField::CourseName>},
+    {4, "&SEMESTER               ",
+     BrowseAndChange<ListingMode::BrowseToChangeRegular, CourseField::Semester>},
+    {4, "VIEW &EXTENDED LISTING", [] { ShowListing(ListingMode::Extended); }},
+    {5, "&VIEW REGULAR LISTING   ", [] { ShowListing(ListingMode::Regular); }},
+    {5, "&QUIT", nullptr},
+};
+constexpr int ChangeMenuRows = 5;
+
 void DrawChangeMenu() {
   ClearScreen();
   LineBreak();
   CheckOutput();
   WriteMenuRow("WHICH OF THE FOLLOWING DO YOU WISH TO CHANGE?");
-  WriteMenuRow("C&OURSE SECTION NAME    CO&URSE NUMBER ");
-  WriteMenuRow("NUMBER OF C&REDITS      &TEACHER NAME");
-  WriteMenuRow("&GRADE                  COURSE N&AME ");
-  WriteMenuRow("&SEMESTER               VIEW &EXTENDED LISTING");
-  WriteMenuRow("&VIEW REGULAR LISTING   &QUIT");
+  for (int row = 1; row <= ChangeMenuRows; ++row) {
+    std::string text;
+    for (const ChangeMenuEntry& e : ChangeMenuEntries)
+      if (e.Row == row) text += e.Text;
+    WriteMenuRow(text);
+  }
 }
-
-// The menu key of each field number, with the browse mode that shows that field.
-struct MenuChoice {
-  uint8_t Key;
-  uint8_t ListingMode;
-  int16_t Field;
-};
-constexpr MenuChoice MenuChoices[] = {
-    {'T', 4, 1}, {'A', 4, 2}, {'R', 5, 3}, {'O', 5, 4}, {'U', 5, 5}, {'G', 5, 6}, {'S', 5, 7},
-};
 
 }  // namespace
 
@@ -106,25 +132,19 @@ void ChangeMenu() {
   for (;;) {
     DrawChangeMenu();
     FlushKeyboard();
-    int key = UpperCaseKey(ReadKey());
-    if (key == 'Q') return;
-    if (key == 'E') {
-      ShowListing(2);
-    } else if (key == 'V') {
-      ShowListing(1);
-    } else {
-      for (const MenuChoice& c : MenuChoices) {
-        if (c.Key != key) continue;
-        ShowListing(c.ListingMode);
-        ChangeCourse(c.Field);
-        break;
-      }
+    const int key = UpperCaseKey(ReadKey());
+    for (const ChangeMenuEntry& e : ChangeMenuEntries) {
+      if (HotKeyOf(e.Text) != key) continue;
+      if (e.Action == nullptr) return;
+      e.Action();
+      break;
     }
   }
 }
 
-void ChangeCourse(int16_t FieldNumber) {
-  if (FieldNumber < 1 || FieldNumber > 7) return;
+void ChangeCourse(CourseField Field) {
+  const auto number = static_cast<int16_t>(Field);
+  if (number < 1 || number > 7) return;
   if (UpperCaseKey(ListingKey()) != 'C') return;
 
   const CourseMatch match =
@@ -134,11 +154,11 @@ void ChangeCourse(int16_t FieldNumber) {
   CourseRecord* rec = MatchedCourse(match);
   NoteCourseChanged();  // the field is edited in place, key by key
 
-  const ChangeField& f = ChangeFields[FieldNumber - 1];
+  const ChangeField& f = ChangeFields[number - 1];
   GotoXY(1, PromptRow);
   WriteChecked(f.Prompt);
-  if (FieldNumber == CourseNumberField)
+  if (Field == CourseField::CourseNumber)
     ChangeCourseNumber(*rec);
   else
-    Edit(TargetOf(*rec, FieldNumber), f);
+    Edit(TargetOf(*rec, Field), f);
 }

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-#include "core/console.h"
-#include "core/course_match.h"
+#include "domain/course_match.h"
 #include "maintenance/course_lookup.h"
+#include "runtime/console.h"
 #include "views/listing.h"
 
 namespace {
@@ -20,7 +20,7 @@ constexpr int NumberColumn = static_cast<int>(NumberPrompt.size()) - 7;
 void DeleteCourse() {
   ClearScreen();
   CheckOutput();
-  ShowListing(3);
+  ShowListing(ListingMode::BrowseToDelete);
   // Esc, a key past the last page, or an empty list (Z): nothing is asked.
   if (UpperCaseKey(ListingKey()) != 'D') return;
 

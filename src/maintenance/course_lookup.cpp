@@ -1,9 +1,9 @@
 #include "maintenance/course_lookup.h"
 
-#include "core/console.h"
-#include "core/course_match.h"
-#include "core/course_record.h"
-#include "core/float48.h"
+#include "domain/course_match.h"
+#include "domain/course_record.h"
+#include "domain/float48.h"
+#include "runtime/console.h"
 #include "toolkit/field_editor.h"
 
 CourseMatch AskCourseKey(std::string_view NumberPrompt, int NumberColumn,

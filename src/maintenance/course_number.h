@@ -1,5 +1,5 @@
 #pragma once
-#include "core/float48.h"
+#include "domain/float48.h"
 
 // Asks for a class's course number at Col, Row, starting from Number. A course number of 0
 // would read as the empty-list marker at the head, so a 0 is refused with a beep and asked

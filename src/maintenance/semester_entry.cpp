@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/console.h"
-#include "core/course_list.h"
-#include "core/course_record.h"
-#include "core/float48.h"
+#include "domain/course_list.h"
+#include "domain/course_record.h"
+#include "domain/float48.h"
 #include "maintenance/course_number.h"
+#include "runtime/console.h"
 #include "toolkit/field_editor.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <optional>
 
-#include "core/cp437.h"
+#include "codec/cp437.h"
 
 namespace {
 

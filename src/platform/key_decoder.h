@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/console.h"
+#include "runtime/console.h"
 
 // How long the bytes of one key may lie apart.
 inline constexpr int EscDelayMs = 25;

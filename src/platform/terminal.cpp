@@ -19,11 +19,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/colour_roles.h"
-#include "core/course_file.h"
-#include "core/cp437.h"
-#include "core/program_end.h"
+#include "base/program_end.h"
+#include "codec/cp437.h"
 #include "platform/key_decoder.h"
+#include "runtime/colour_roles.h"
+#include "store/course_file.h"
 
 namespace {
 

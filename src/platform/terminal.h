@@ -5,7 +5,7 @@
 // ProgramEnd. A failed terminal write becomes the console's output status.
 #include <cstdio>
 
-#include "core/console.h"
+#include "runtime/console.h"
 
 struct TerminalOptions {
   FILE* In = nullptr;          // the terminal's input; stdin when null

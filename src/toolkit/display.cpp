@@ -1,6 +1,6 @@
 #include "toolkit/display.h"
 
-#include "core/console.h"
+#include "runtime/console.h"
 
 namespace {
 

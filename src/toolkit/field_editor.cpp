@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/colour_roles.h"
-#include "core/console.h"
+#include "runtime/colour_roles.h"
+#include "runtime/console.h"
 #include "toolkit/display.h"
 #include "toolkit/field_values.h"
 

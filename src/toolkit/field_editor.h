@@ -15,7 +15,7 @@ int EditField(FieldTarget Target, char FieldType, uint8_t Col, uint8_t Row, uint
 CharSet EscOnly();
 
 // How the program asks for every value: the field in FieldColour, the edit position in
-// EditPositionColour (core/colour_roles.h), Esc alone to cancel.
+// EditPositionColour (runtime/colour_roles.h), Esc alone to cancel.
 inline constexpr int EscKey = 27;
 int AskField(FieldTarget Target, char FieldType, int Col, int Row, uint8_t Width, uint8_t Decimals);
 

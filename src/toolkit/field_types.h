@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <variant>
 
-#include "core/course_record.h"
-#include "core/float48.h"
+#include "domain/course_record.h"
+#include "domain/float48.h"
 
 using CharSet = std::bitset<256>;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "domain/float48_text.h"
+
 namespace {
 
 FieldLimits g_Limits{};

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/float48.h"
+#include "domain/float48.h"
 #include "toolkit/field_types.h"
 
 inline constexpr size_t MaxFieldText = 80;

@@ -1,6 +1,6 @@
 #include "toolkit/menu_row.h"
 
-#include "core/console.h"
+#include "runtime/console.h"
 
 void WriteMenuRow(std::string_view Row) {
   for (size_t at = Row.find(HotKeyMark); at != std::string_view::npos && at + 1 < Row.size();

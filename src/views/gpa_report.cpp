@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/console.h"
-#include "core/grading.h"
+#include "domain/grading.h"
+#include "runtime/console.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/console.h"
-#include "core/course_list.h"
-#include "core/course_record.h"
+#include "domain/course_list.h"
+#include "domain/course_record.h"
+#include "runtime/console.h"
 
 namespace {
 
@@ -20,30 +20,28 @@ constexpr int FirstRow = 3;
 constexpr int PageFull = 11;  // the page count starts at 1: ten classes
 constexpr int PromptRow = 24;
 
-bool ExtendedLayout(uint8_t mode) {
-  return mode == 2 || mode == 4;
+bool ExtendedLayout(ListingMode mode) {
+  return mode == ListingMode::Extended || mode == ListingMode::BrowseToChangeExtended;
 }
-bool BrowseMode(uint8_t mode) {
-  return mode >= 3 && mode <= 5;
+bool BrowsesToChange(ListingMode mode) {
+  return mode == ListingMode::BrowseToChangeExtended || mode == ListingMode::BrowseToChangeRegular;
 }
-
-std::string_view PromptOf(uint8_t mode) {
-  switch (mode) {
-    case 3:
-      return "PRESS ANY KEY TO CONTINUE VIEWING OR <D> TO DELETE OR <ESC>";
-    case 4:
-    case 5:
-      return "PRESS ANY KEY TO CONTINUE VIEWING OR <C> TO CHANGE OR <ESC>";
-    default:
-      return "PRESS ANY KEY TO CONTINUE....ESC TO QUIT";
-  }
+bool BrowseMode(ListingMode mode) {
+  return mode == ListingMode::BrowseToDelete || BrowsesToChange(mode);
 }
 
-bool EndsListing(uint8_t mode, uint8_t key) {
+std::string_view PromptOf(ListingMode mode) {
+  if (mode == ListingMode::BrowseToDelete)
+    return "PRESS ANY KEY TO CONTINUE VIEWING OR <D> TO DELETE OR <ESC>";
+  if (BrowsesToChange(mode)) return "PRESS ANY KEY TO CONTINUE VIEWING OR <C> TO CHANGE OR <ESC>";
+  return "PRESS ANY KEY TO CONTINUE....ESC TO QUIT";
+}
+
+bool EndsListing(ListingMode mode, uint8_t key) {
   if (key == EscKey) return true;
   int upper = UpperCaseKey(key);
-  if (mode == 3) return upper == 'D';
-  if (mode == 4 || mode == 5) return upper == 'C';
+  if (mode == ListingMode::BrowseToDelete) return upper == 'D';
+  if (BrowsesToChange(mode)) return upper == 'C';
   return false;
 }
 
@@ -63,7 +61,7 @@ void DrawRule() {
   Put(1, 2, std::string(80, static_cast<char>(RuleChar)));
 }
 
-void DrawHeader(uint8_t mode) {
+void DrawHeader(ListingMode mode) {
   ClearScreen();
   CheckOutput();
   if (ExtendedLayout(mode)) {
@@ -82,7 +80,7 @@ void DrawHeader(uint8_t mode) {
 
 // Each field is written in the order of the columns, so a long course number in the
 // regular layout is covered by the course name written after it.
-void DrawClass(uint8_t mode, int row, const CourseRecord& rec) {
+void DrawCourse(ListingMode mode, int row, const CourseRecord& rec) {
   if (ExtendedLayout(mode)) {
     Put(1, row, rec.CourseName.View());
     Put(42, row, rec.Teacher.View());
@@ -101,29 +99,29 @@ void DrawClass(uint8_t mode, int row, const CourseRecord& rec) {
 
 }  // namespace
 
-void ShowListing(uint8_t ListingMode) {
+void ShowListing(ListingMode Mode) {
   ClearScreen();
   CheckOutput();
-  if (BrowseMode(ListingMode)) g_ListingKey = NoChoice;
+  if (BrowseMode(Mode)) g_ListingKey = NoChoice;
   if (CourseListEmpty()) return;
 
   const CourseRecord* current = Head();
-  bool moreClasses = true;
+  bool moreCourses = true;
   for (;;) {
-    DrawHeader(ListingMode);
+    DrawHeader(Mode);
     int row = FirstRow;
-    for (int count = 1; moreClasses && count < PageFull; ++count, row += 2) {
-      DrawClass(ListingMode, row, *current);
+    for (int count = 1; moreCourses && count < PageFull; ++count, row += 2) {
+      DrawCourse(Mode, row, *current);
       const CourseRecord* next = NextCourse(current);
       if (next != nullptr)
         current = next;
       else
-        moreClasses = false;
+        moreCourses = false;
     }
-    Put(1, PromptRow, PromptOf(ListingMode));
+    Put(1, PromptRow, PromptOf(Mode));
     // An extended key gives 0 here; its scan code stays for the next read.
     g_ListingKey = static_cast<uint8_t>(ReadKey());
-    if (EndsListing(ListingMode, g_ListingKey) || !moreClasses) return;
+    if (EndsListing(Mode, g_ListingKey) || !moreCourses) return;
   }
 }
 

@@ -1,9 +1,16 @@
 #pragma once
 #include <cstdint>
 
-// Modes: 1 regular, 2 extended (viewers); 3 browse to delete (regular); 4 browse to
-// change (extended); 5 browse to change (regular).
-void ShowListing(uint8_t ListingMode);
+// The listing's modes: the two viewers, and the browse modes that deletion and change run
+// before they ask for a course key (their numbers are the original program's).
+enum class ListingMode : uint8_t {
+  Regular = 1,
+  Extended = 2,
+  BrowseToDelete = 3,          // regular layout
+  BrowseToChangeExtended = 4,  // for the teacher and the course name
+  BrowseToChangeRegular = 5,   // for the other fields
+};
+void ShowListing(ListingMode Mode);
 // The key that ended the last listing, exactly as read ('Z' at the start of a browse).
 uint8_t ListingKey();
 void ResetListing();

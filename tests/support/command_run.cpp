@@ -7,15 +7,15 @@
 #include <cstring>
 
 #include "cli/command_line.h"
-#include "core/course_file.h"
-#include "core/course_list.h"
-#include "platform/file_io.h"
+#include "domain/course_list.h"
+#include "platform/posix_calls.h"
+#include "store/course_file.h"
 
 CliRun Cli(std::vector<std::string> args) {
-  return Cli(std::move(args), PosixFileOps());
+  return Cli(std::move(args), PosixSystemCalls());
 }
 
-CliRun Cli(std::vector<std::string> args, const FileOps& ops) {
+CliRun Cli(std::vector<std::string> args, const SystemCalls& ops) {
   args.insert(args.begin(), "grades");
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
@@ -24,10 +24,10 @@ CliRun Cli(std::vector<std::string> args, const FileOps& ops) {
   size_t outLen = 0, errLen = 0;
   std::FILE* out = open_memstream(&outBuf, &outLen);
   std::FILE* err = open_memstream(&errBuf, &errLen);
-  SetFileOps(ops);
+  SetSystemCalls(ops);
   CliRun run;
   run.Status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err).Status;
-  SetFileOps(PosixFileOps());
+  SetSystemCalls(PosixSystemCalls());
   std::fclose(out);
   std::fclose(err);
   run.Out.assign(outBuf, outLen);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/course_record.h"
-#include "core/file_ops.h"
+#include "base/system_calls.h"
+#include "domain/course_record.h"
 
 struct CliRun {
   int Status;
@@ -16,7 +16,7 @@ struct CliRun {
 // `grades ARGS...` with its output and messages caught, the file calls through ops
 // (the system's by default); the data file's path and the list are reset afterwards.
 CliRun Cli(std::vector<std::string> args);
-CliRun Cli(std::vector<std::string> args, const FileOps& ops);
+CliRun Cli(std::vector<std::string> args, const SystemCalls& ops);
 
 // The fields a class carries; reserved bytes and bytes behind a text's length are not.
 void ExpectSameClasses(const std::vector<CourseRecord>& got, const std::vector<CourseRecord>& want);

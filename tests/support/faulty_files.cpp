@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <map>
 
-#include "platform/file_io.h"
+#include "platform/posix_calls.h"
 
 namespace {
 
@@ -14,8 +14,8 @@ FileOp g_Failed = FileOp::Any;
 std::map<FileOp, int> g_Calls;
 FileCallHook g_Hook = nullptr;
 
-const FileOps& Real() {
-  return PosixFileOps();
+const SystemCalls& Real() {
+  return PosixSystemCalls();
 }
 
 // True when this call of op is the one to fail.
@@ -99,7 +99,7 @@ int CloseF(int fd) {
   return Fail();
 }
 
-const FileOps kFaulty{
+const SystemCalls kFaulty{
     .Open = OpenF,
     .Openat = OpenatF,
     .Read = ReadF,
@@ -120,7 +120,7 @@ const FileOps kFaulty{
 
 }  // namespace
 
-const FileOps& FaultyFileOps() {
+const SystemCalls& FaultySystemCalls() {
   return kFaulty;
 }
 

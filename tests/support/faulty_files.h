@@ -2,7 +2,7 @@
 // File operations that fail on demand: the system's calls, except that the Nth call of
 // one operation (or the Nth file call of any kind) fails with a chosen errno, or (reads
 // and writes) moves fewer bytes.
-#include "core/file_ops.h"
+#include "base/system_calls.h"
 
 enum class FileOp {
   Open,
@@ -32,7 +32,7 @@ struct FileFault {
 };
 
 // The table to hand to RunGrades; Arm sets the fault (and resets the call counts).
-const FileOps& FaultyFileOps();
+const SystemCalls& FaultySystemCalls();
 void ArmFileFault(const FileFault& fault);
 void DisarmFileFault();
 int FileOpCalls(FileOp op);  // calls of op since the last Arm (Any: of every operation)

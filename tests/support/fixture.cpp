@@ -11,8 +11,9 @@
 #include <stdexcept>
 
 #include "app/grades_app.h"
-#include "core/course_list.h"
-#include "core/float48.h"
+#include "domain/course_list.h"
+#include "domain/float48.h"
+#include "domain/float48_text.h"
 
 TempDir::TempDir() {
   char tmpl[] = "/tmp/grades-test-XXXXXX";

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/course_record.h"
+#include "domain/course_record.h"
 #include "support/scripted_console.h"
 
 // Makes a fresh directory and enters it; leaves and removes it when destroyed.

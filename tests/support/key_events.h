@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/console.h"
+#include "runtime/console.h"
 
 inline KeyEvent Key(uint8_t code, bool ctrl = false) {
   return {code, 0, false, ctrl};

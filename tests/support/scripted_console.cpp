@@ -1,6 +1,6 @@
 #include "support/scripted_console.h"
 
-#include "core/program_end.h"
+#include "base/program_end.h"
 
 namespace {
 KeyEvent Plain(uint8_t code, bool ctrl) {

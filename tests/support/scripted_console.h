@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/console.h"
+#include "runtime/console.h"
 
 struct ScriptedKey {
   KeyEvent Event;

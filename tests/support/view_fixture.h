@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/grades_app.h"
-#include "core/console.h"
-#include "core/course_list.h"
+#include "domain/course_list.h"
+#include "runtime/console.h"
 #include "support/scripted_console.h"
 #include "views/listing.h"
 

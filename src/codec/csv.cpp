@@ -1,0 +1,270 @@
+#include "codec/csv.h"
+
+#include <cstring>
+
+#include "codec/text_codec.h"
+
+namespace {
+
+constexpr size_t kBufferSize = 1 << 16;
+constexpr int kEnd = -1;
+
+// Keeps at least Want bytes ahead of Pos when the input has them.
+void Fill(CsvReader& r, size_t Want) {
+  if (r.End - r.Pos >= Want || r.AtEnd) return;
+  if (r.Buffer.size() < kBufferSize) r.Buffer.resize(kBufferSize);
+  std::memmove(r.Buffer.data(), r.Buffer.data() + r.Pos, r.End - r.Pos);
+  r.End -= r.Pos;
+  r.Pos = 0;
+  while (r.End - r.Pos < Want && !r.AtEnd) {
+    r.In->read(r.Buffer.data() + r.End, static_cast<std::streamsize>(r.Buffer.size() - r.End));
+    const auto got = static_cast<size_t>(r.In->gcount());
+    r.End += got;
+    if (got == 0) {
+      r.AtEnd = true;
+      r.Failed = r.In->bad();
+    }
+  }
+}
+
+int Peek(CsvReader& r) {
+  if (r.Pos == r.End) Fill(r, 1);
+  return r.Pos == r.End ? kEnd : static_cast<unsigned char>(r.Buffer[r.Pos]);
+}
+
+// Consumes a line break that starts at Pos (CR, LF or CRLF).
+void TakeLineEnd(CsvReader& r, int c, std::string* Keep) {
+  ++r.Pos;
+  if (Keep) Keep->push_back(static_cast<char>(c));
+  if (c == '\r' && Peek(r) == '\n') {
+    ++r.Pos;
+    if (Keep) Keep->push_back('\n');
+  }
+  ++r.Line;
+  r.Column = 1;
+}
+
+struct RowState {
+  CsvField* Field;  // null when the field is counted only
+  bool Bad;         // an invalid UTF-8 sequence was met
+  long BadLine;
+  long BadColumn;
+};
+
+void Keep(CsvReader& r, RowState& s, const char* bytes, size_t n) {
+  if (!s.Field) return;
+  std::string& text = s.Field->Text;
+  if (text.size() + n > r.MaxFieldBytes) {
+    s.Field->Cut = true;
+    n = r.MaxFieldBytes - text.size();
+  }
+  text.append(bytes, n);
+}
+
+// Takes one character of field text at Pos (not a line break, not a quote).
+void TakeChar(CsvReader& r, RowState& s) {
+  const auto c = static_cast<unsigned char>(r.Buffer[r.Pos]);
+  size_t len = 1;
+  if (c >= 0x80) {
+    Fill(r, 4);
+    char32_t decoded;
+    len = DecodeUtf8(std::string_view(r.Buffer.data() + r.Pos, r.End - r.Pos), 0, decoded);
+    if (len == 0) {
+      if (!s.Bad) {
+        s.Bad = true;
+        s.BadLine = r.Line;
+        s.BadColumn = r.Column;
+      }
+      len = 1;
+    }
+  }
+  Keep(r, s, r.Buffer.data() + r.Pos, len);
+  r.Pos += len;
+  ++r.Column;
+}
+
+// Runs of plain characters are kept in one piece.
+void TakeRun(CsvReader& r, RowState& s, bool Quoted) {
+  const char* p = r.Buffer.data() + r.Pos;
+  const char* end = r.Buffer.data() + r.End;
+  const char* q = p;
+  while (q < end) {
+    const auto c = static_cast<unsigned char>(*q);
+    if (c >= 0x80 || c == '"' || c == '\r' || c == '\n' || (c == ',' && !Quoted)) break;
+    ++q;
+  }
+  if (q == p) {
+    TakeChar(r, s);
+    return;
+  }
+  Keep(r, s, p, static_cast<size_t>(q - p));
+  r.Column += q - p;
+  r.Pos += static_cast<size_t>(q - p);
+}
+
+void SkipRestOfLine(CsvReader& r) {
+  for (int c = Peek(r); c != kEnd; c = Peek(r)) {
+    if (c == '\r' || c == '\n') {
+      TakeLineEnd(r, c, nullptr);
+      return;
+    }
+    ++r.Pos;
+  }
+}
+
+CsvStatus Fail(CsvError& e, long line, long column, const char* message) {
+  e.Line = line;
+  e.Column = column;
+  e.Message = message;
+  return CsvStatus::Error;
+}
+
+// Reported once; the input then ends.
+CsvStatus ReadFailure(CsvReader& r, CsvError& e) {
+  r.Failed = false;
+  r.Pos = r.End;
+  return Fail(e, r.Line, r.Column, "the input could not be read");
+}
+
+bool NeedsQuotes(std::string_view f) {
+  for (const char c : f)
+    if (CsvByteNeedsQuotes(c)) return true;
+  return false;
+}
+
+}  // namespace
+
+void CsvOpen(CsvReader& Reader, std::istream& In) {
+  const size_t maxField = Reader.MaxFieldBytes;
+  const size_t maxFields = Reader.MaxFields;
+  Reader = CsvReader{};
+  Reader.In = &In;
+  Reader.MaxFieldBytes = maxField;
+  Reader.MaxFields = maxFields;
+}
+
+CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
+  if (!r.Started) {
+    r.Started = true;
+    Fill(r, CsvByteOrderMark.size());
+    if (std::string_view(r.Buffer.data() + r.Pos, r.End - r.Pos).starts_with(CsvByteOrderMark))
+      r.Pos += CsvByteOrderMark.size();
+  }
+  Row.Line = r.Line;
+  Row.Count = 0;
+  if (Peek(r) == kEnd) return r.Failed ? ReadFailure(r, Error) : CsvStatus::End;
+
+  RowState s{nullptr, false, 0, 0};
+  for (;;) {
+    // One field.
+    if (Row.Count < r.MaxFields) {
+      if (Row.Fields.size() <= Row.Count) Row.Fields.emplace_back();
+      s.Field = &Row.Fields[Row.Count];
+      s.Field->Text.clear();
+      s.Field->Line = r.Line;
+      s.Field->Column = r.Column;
+      s.Field->Cut = false;
+      s.Field->Quoted = false;
+    } else {
+      s.Field = nullptr;
+    }
+    ++Row.Count;
+    int c = Peek(r);
+    if (c == '"') {
+      if (s.Field) s.Field->Quoted = true;
+      const long openLine = r.Line;
+      const long openColumn = r.Column;
+      ++r.Pos;
+      ++r.Column;
+      for (;;) {
+        c = Peek(r);
+        if (c == kEnd) {
+          if (r.Failed) return ReadFailure(r, Error);
+          return Fail(Error, openLine, openColumn, "a quote is never closed");
+        }
+        if (c == '"') {
+          ++r.Pos;
+          ++r.Column;
+          if (Peek(r) != '"') break;
+          Keep(r, s, "\"", 1);
+          ++r.Pos;
+          ++r.Column;
+        } else if (c == '\r' || c == '\n') {
+          std::string lineEnd;
+          TakeLineEnd(r, c, &lineEnd);
+          Keep(r, s, lineEnd.data(), lineEnd.size());
+        } else {
+          TakeRun(r, s, true);
+        }
+      }
+      c = Peek(r);
+      if (c != ',' && c != '\r' && c != '\n' && c != kEnd) {
+        const long line = r.Line;
+        const long column = r.Column;
+        SkipRestOfLine(r);
+        return Fail(Error, line, column, "text after the closing quote of a field");
+      }
+    } else {
+      for (c = Peek(r); c != ',' && c != '\r' && c != '\n' && c != kEnd; c = Peek(r)) {
+        if (c == '"') {
+          const long line = r.Line;
+          const long column = r.Column;
+          SkipRestOfLine(r);
+          return Fail(Error, line, column, "a quote inside a field that does not start with one");
+        }
+        TakeRun(r, s, false);
+      }
+    }
+    if (c == ',') {
+      ++r.Pos;
+      ++r.Column;
+      continue;
+    }
+    if (c != kEnd) TakeLineEnd(r, c, nullptr);
+    break;
+  }
+  if (r.Failed) return ReadFailure(r, Error);
+  if (s.Bad) return Fail(Error, s.BadLine, s.BadColumn, "not valid UTF-8");
+  return CsvStatus::Row;
+}
+
+char* CsvWriteField(char* p, std::string_view Text, bool Quote, bool Inert) {
+  if (Quote) *p++ = '"';
+  if (Inert) *p++ = '\'';
+  if (Quote) {
+    for (const char c : Text) {
+      if (c == '"') *p++ = '"';
+      *p++ = c;
+    }
+    *p++ = '"';
+  } else {
+    std::memcpy(p, Text.data(), Text.size());
+    p += Text.size();
+  }
+  return p;
+}
+
+char* CsvWriteLineEnd(char* p, const CsvStyle& Style) {
+  if (Style.Crlf) *p++ = '\r';
+  *p++ = '\n';
+  return p;
+}
+
+void CsvAppendRow(std::string& Out, const std::string_view* Fields, size_t Count,
+                  const CsvStyle& Style, uint64_t Numbers) {
+  // Room for the worst case (every character a quote, doubled), then plain stores.
+  size_t worst = Count + 2;
+  for (size_t i = 0; i < Count; ++i) worst += 2 * Fields[i].size() + 3;
+  const size_t start = Out.size();
+  Out.resize(start + worst);
+  char* p = Out.data() + start;
+  for (size_t i = 0; i < Count; ++i) {
+    if (i > 0) *p++ = ',';
+    const std::string_view f = Fields[i];
+    const bool number = i < 64 && ((Numbers >> i) & 1) != 0;
+    p = CsvWriteField(p, f, NeedsQuotes(f),
+                      Style.Excel && !number && !f.empty() && CsvFormulaStart(f[0]));
+  }
+  p = CsvWriteLineEnd(p, Style);
+  Out.resize(static_cast<size_t>(p - Out.data()));
+}

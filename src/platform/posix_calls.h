@@ -1,0 +1,5 @@
+#pragma once
+#include "base/system_calls.h"
+
+// The system's own calls.
+const SystemCalls& PosixSystemCalls();
