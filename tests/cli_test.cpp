@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,10 +77,15 @@ class CliTest : public ::testing::Test {
 };
 
 TEST_F(CliTest, ReportText) {
-  CliRun r = Cli({"report", "--ascii"});
+  // In list order every row is as it always was; the rules line says the order is not the
+  // default. Credits told apart: FALL 21 attempts and earns the 6 credits of A, B+ and C;
+  // SPRING 22 attempts the F's 2 (B with credits X adds 0) and earns nothing; Fall 21 and
+  // SUMMER 22 attempt nothing (no grade on the scale, or 0 credits).
+  CliRun r = Cli({"report", "--ascii", "--order", "list"});
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Err, "");
   const std::string want =
+      "rules: order list\n"
       "SEMESTER     CLASSES  CREDITS  NOT COUNTED   GPA  CUM CREDITS  CUM GPA\n"
       "FALL 21            4        6            1  3.22            6     3.22\n"
       "SPRING 22          3        2            1  0.00            8     2.41\n"
@@ -87,12 +93,32 @@ TEST_F(CliTest, ReportText) {
       "SUMMER 22          1        0            1     -            8     2.41\n"
       "TOTAL             10        8            4  2.41\n"
       "\n"
+      "SEMESTER     ATTEMPTED  EARNED  GPA CREDITS  QUALITY POINTS  CUM EARNED\n"
+      "FALL 21              6       6            6           19.30           6\n"
+      "SPRING 22            2       0            2            0.00           6\n"
+      "Fall 21              0       0            0            0.00           6\n"
+      "SUMMER 22            0       0            0            0.00           6\n"
+      "TOTAL                8       6            8           19.30\n"
+      "\n"
       "GPA per semester on a scale of 0 to 4, each # a tenth of a grade point:\n"
       "FALL 21     |################################        | 3.22  cumulative 3.22\n"
       "SPRING 22   |                                        | 0.00  cumulative 2.41\n"
       "Fall 21     |                                        |    -  cumulative 2.41\n"
       "SUMMER 22   |                                        |    -  cumulative 2.41\n";
   EXPECT_EQ(r.Out, want);
+  // By default every text reads as a term and a year, so the rows go in time order: Fall
+  // 21 is the same term as FALL 21, after it as it appears later. Through Fall 21 the sum
+  // of classes 1, 2, 7 and 9 (0 credits) is FALL 21's: 6 credits, 3.22.
+  r = Cli({"report", "--ascii"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(r.Out.substr(0, r.Out.find("\n\n")),
+            "SEMESTER     CLASSES  CREDITS  NOT COUNTED   GPA  CUM CREDITS  CUM GPA\n"
+            "FALL 21            4        6            1  3.22            6     3.22\n"
+            "Fall 21            2        0            1     -            6     3.22\n"
+            "SPRING 22          3        2            1  0.00            8     2.41\n"
+            "SUMMER 22          1        0            1     -            8     2.41\n"
+            "TOTAL             10        8            4  2.41");
 }
 
 TEST_F(CliTest, ReportClassesText) {
@@ -120,17 +146,19 @@ TEST_F(CliTest, ReportClassesText) {
 }
 
 TEST_F(CliTest, ReportCsv) {
+  // In time order (see ReportText), with the credits told apart behind the G screen's.
   CliRun r = Cli({"report", "--format", "csv"});
   EXPECT_EQ(r.Status, 0) << r.Err;
   const std::string want =
       "kind,semester,classes,credits,not_counted,quality_points,gpa,gpa_text,cumulative_credits,"
-      "cumulative_quality_points,cumulative_gpa,cumulative_gpa_text\r\n"
+      "cumulative_quality_points,cumulative_gpa,cumulative_gpa_text,replaced,attempted,earned,"
+      "cumulative_attempted,cumulative_earned\r\n"
       "semester,FALL 21,4,6,1,19.29999999998836,3.2166666666635138,3.22,6,19.29999999998836,"
-      "3.2166666666635138,3.22\r\n"
-      "semester,SPRING 22,3,2,1,0,0,0.00,8,19.29999999998836,2.412499999998545,2.41\r\n"
-      "semester,Fall 21,2,0,1,0,,-,8,19.29999999998836,2.412499999998545,2.41\r\n"
-      "semester,SUMMER 22,1,0,1,0,,-,8,19.29999999998836,2.412499999998545,2.41\r\n"
-      "total,,10,8,4,19.29999999998836,2.412499999998545,2.41,,,,\r\n";
+      "3.2166666666635138,3.22,0,6,6,6,6\r\n"
+      "semester,Fall 21,2,0,1,0,,-,6,19.29999999998836,3.2166666666635138,3.22,0,0,0,6,6\r\n"
+      "semester,SPRING 22,3,2,1,0,0,0.00,8,19.29999999998836,2.412499999998545,2.41,0,2,0,8,6\r\n"
+      "semester,SUMMER 22,1,0,1,0,,-,8,19.29999999998836,2.412499999998545,2.41,0,0,0,8,6\r\n"
+      "total,,10,8,4,19.29999999998836,2.412499999998545,2.41,,,,,0,8,6,,\r\n";
   EXPECT_EQ(r.Out, want);
 }
 
@@ -139,27 +167,36 @@ TEST_F(CliTest, ReportJson) {
   EXPECT_EQ(r.Status, 0) << r.Err;
   const std::string cum8 =
       "\"cumulative_credits\":8,\"cumulative_quality_points\":19.29999999998836,"
-      "\"cumulative_gpa\":2.412499999998545,\"cumulative_gpa_text\":\"2.41\"}";
-  const std::string want =
-      "{\n  \"file\": \"GRDBK2\",\n  \"semesters\": [\n"
-      "    {\"semester\":\"FALL 21\",\"classes\":4,\"not_counted\":1,\"credits\":6,"
-      "\"quality_points\":19.29999999998836,\"gpa\":3.2166666666635138,\"gpa_text\":\"3.22\","
+      "\"cumulative_gpa\":2.412499999998545,\"cumulative_gpa_text\":\"2.41\","
+      "\"cumulative_attempted\":8,\"cumulative_earned\":6}";
+  const std::string cum6 =
       "\"cumulative_credits\":6,\"cumulative_quality_points\":19.29999999998836,"
-      "\"cumulative_gpa\":3.2166666666635138,\"cumulative_gpa_text\":\"3.22\"},\n"
-      "    {\"semester\":\"SPRING 22\",\"classes\":3,\"not_counted\":1,\"credits\":2,"
-      "\"quality_points\":0.0,\"gpa\":0.0,\"gpa_text\":\"0.00\"," +
+      "\"cumulative_gpa\":3.2166666666635138,\"cumulative_gpa_text\":\"3.22\","
+      "\"cumulative_attempted\":6,\"cumulative_earned\":6}";
+  const std::string want =
+      "{\n  \"file\": \"GRDBK2\",\n  \"order\": \"time\",\n  \"semesters\": [\n"
+      "    {\"semester\":\"FALL 21\",\"classes\":4,\"not_counted\":1,\"replaced\":0,\"credits\":6,"
+      "\"quality_points\":19.29999999998836,\"gpa\":3.2166666666635138,\"gpa_text\":\"3.22\","
+      "\"attempted\":6,\"earned\":6," +
+      cum6 +
+      ",\n"
+      "    {\"semester\":\"Fall 21\",\"classes\":2,\"not_counted\":1,\"replaced\":0,\"credits\":0,"
+      "\"quality_points\":0.0,\"gpa\":null,\"gpa_text\":\"-\",\"attempted\":0,\"earned\":0," +
+      cum6 +
+      ",\n"
+      "    {\"semester\":\"SPRING "
+      "22\",\"classes\":3,\"not_counted\":1,\"replaced\":0,\"credits\":2,"
+      "\"quality_points\":0.0,\"gpa\":0.0,\"gpa_text\":\"0.00\",\"attempted\":2,\"earned\":0," +
       cum8 +
       ",\n"
-      "    {\"semester\":\"Fall 21\",\"classes\":2,\"not_counted\":1,\"credits\":0,"
-      "\"quality_points\":0.0,\"gpa\":null,\"gpa_text\":\"-\"," +
-      cum8 +
-      ",\n"
-      "    {\"semester\":\"SUMMER 22\",\"classes\":1,\"not_counted\":1,\"credits\":0,"
-      "\"quality_points\":0.0,\"gpa\":null,\"gpa_text\":\"-\"," +
+      "    {\"semester\":\"SUMMER "
+      "22\",\"classes\":1,\"not_counted\":1,\"replaced\":0,\"credits\":0,"
+      "\"quality_points\":0.0,\"gpa\":null,\"gpa_text\":\"-\",\"attempted\":0,\"earned\":0," +
       cum8 +
       "\n  ],\n"
-      "  \"total\": {\"classes\":10,\"not_counted\":4,\"credits\":8,"
-      "\"quality_points\":19.29999999998836,\"gpa\":2.412499999998545,\"gpa_text\":\"2.41\"}\n"
+      "  \"total\": {\"classes\":10,\"not_counted\":4,\"replaced\":0,\"credits\":8,"
+      "\"quality_points\":19.29999999998836,\"gpa\":2.412499999998545,\"gpa_text\":\"2.41\","
+      "\"attempted\":8,\"earned\":6}\n"
       "}\n";
   EXPECT_EQ(r.Out, want);
 }
@@ -228,9 +265,9 @@ TEST_F(CliTest, WhatIf) {
   // 7.2999999999992724, whose last bit in [4,8) is 2^-37: B+ is 0xD333333333 x 2^-38, the
   // sum 0x1D333333333 x 2^-38, odd, so it truncates by 2^-38 to 7.299999999995634. Over
   // 5 credits: 1.4599999999991269 after truncation: "1.46"; 1.46 - 2.41 = -0.95.
-  EXPECT_NE(
-      r.Out.find("\"after\":{\"credits\":5,\"gpa\":1.4599999999991269,\"gpa_text\":\"1.46\"}"),
-      std::string::npos)
+  EXPECT_NE(r.Out.find("\"after\":{\"credits\":5,\"gpa\":1.4599999999991269,\"gpa_text\":\"1.46\","
+                       "\"attempted\":5,\"earned\":3}"),
+            std::string::npos)
       << r.Out;
   EXPECT_NE(r.Out.find("\"difference\":{\"credits\":-3,\"gpa_text\":\"-0.95\"}"), std::string::npos)
       << r.Out;
@@ -288,7 +325,21 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
       {{"target", "3,5", "--credits", "3"}, "between 0 and 4", "usage: grades [-f FILE] target"},
       {{"target", "3.5", "--credits", "0"}, "from 1 to", "usage: grades [-f FILE] target"},
       {{"target", "3.5", "--credits", "-2"}, "", "usage: grades [-f FILE] target"},
-      {{"target", "3.5"}, "--credits", "usage: grades [-f FILE] target"},
+      {{"report", "--from", "LATER"}, "not a term and a year", "usage: grades [-f FILE] report"},
+      {{"report", "--order", "list", "--to", "F21"},
+       "--to makes no sense with --order list",
+       "usage: grades [-f FILE] report"},
+      {{"check", "--repeats", "newest"}, "newest", "usage: grades [-f FILE] check"},
+      {{"report", "--scale", "nosuch"}, "no scale of that name", "usage: grades [-f FILE] report"},
+      {{"report", "--need", "0"}, "from 1 to 100000", "usage: grades [-f FILE] report"},
+      {{"report", "--section", "COMPSCI"}, "1 to 4 characters", "usage: grades [-f FILE] report"},
+      {{"export", "--repeats", "latest"}, "--repeats", "usage: grades [-f FILE] export"},
+      {{"whatif", "--add", "3:P", "--scale", "standard", "--config", "nosuch.toml"},
+       "nosuch.toml: no such file",
+       "usage: grades [-f FILE] whatif"},
+      {{"whatif", "--add", "3:A", "--section", "CS"},
+       "no section",
+       "usage: grades [-f FILE] whatif"},
       {{"target", "--credits", "3"}, "GPA", "usage: grades [-f FILE] target"},
       {{"help", "nothing"}, "nothing", "usage: grades [-f FILE] [COMMAND"},
   };
@@ -343,7 +394,7 @@ TEST_F(CliTest, FileErrorsExitOneAndCreateNothing) {
   EXPECT_NE(r.Err.find("holds no class"), std::string::npos) << r.Err;
   r = Cli({"report", "--format", "csv"});
   EXPECT_EQ(r.Status, 0);
-  EXPECT_NE(r.Out.find("\r\ntotal,,0,0,0,0,,-,,,,\r\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\r\ntotal,,0,0,0,0,,-,,,,,0,0,0,,\r\n"), std::string::npos) << r.Out;
   EXPECT_EQ(ReadFile("GRDBK2"), "short");
 }
 
@@ -353,13 +404,13 @@ TEST_F(CliTest, FileNamedByOptionOrEnvironment) {
   WriteFile("sub/env", FileImage({MakeCourse("S", "A", "1", "N", "C", "3")}));
   auto total = [](const CliRun& r) { return r.Out.substr(r.Out.rfind("total,")); };
   EXPECT_EQ(total(Cli({"-f", "sub/mine", "report", "--format", "csv"})),
-            "total,,1,3,0,9,3,3.00,,,,\r\n");
+            "total,,1,3,0,9,3,3.00,,,,,0,3,3,,\r\n");
   EXPECT_EQ(total(Cli({"report", "--format", "csv", "-f", "sub/mine"})),
-            "total,,1,3,0,9,3,3.00,,,,\r\n");
+            "total,,1,3,0,9,3,3.00,,,,,0,3,3,,\r\n");
   setenv("GRADES_FILE", "sub/env", 1);
-  EXPECT_EQ(total(Cli({"report", "--format", "csv"})), "total,,1,3,0,6,2,2.00,,,,\r\n");
+  EXPECT_EQ(total(Cli({"report", "--format", "csv"})), "total,,1,3,0,6,2,2.00,,,,,0,3,3,,\r\n");
   EXPECT_EQ(total(Cli({"-f", "sub/mine", "report", "--format", "csv"})),
-            "total,,1,3,0,9,3,3.00,,,,\r\n");
+            "total,,1,3,0,9,3,3.00,,,,,0,3,3,,\r\n");
   // No command: the screens are to run, on the file named.
   std::vector<const char*> argv = {"grades", "-f", "sub/mine"};
   EXPECT_EQ(RunCommandLine(3, argv.data(), stdout, stderr).Next,
@@ -527,6 +578,40 @@ TEST_F(CliScreenTest, ReportTotalIsTheGScreens) {
     } else {
       EXPECT_EQ(f[3], credits) << "round " << round;
       EXPECT_EQ(f[7], average) << "round " << round;
+    }
+    // The G screen's figures as the commands print them: credits, and the GPA text ("-"
+    // when none count, as the commands write it).
+    const std::string gCredits = average == "-" ? "0" : credits;
+    // whatif and target start from them.
+    CliRun w = Cli({"whatif", "--order", "list", "--format", "json"});
+    EXPECT_NE(w.Out.find("\"before\":{\"credits\":" + gCredits + ","), std::string::npos)
+        << "round " << round << w.Out;
+    EXPECT_NE(w.Out.find("\"gpa_text\":\"" + average + "\""), std::string::npos) << round;
+    CliRun t = Cli({"target", "2", "--credits", "3", "--order", "list", "--format", "json"});
+    EXPECT_NE(t.Out.find("\"current\":{\"credits\":" + gCredits + ","), std::string::npos)
+        << "round " << round << t.Out;
+    // Every row's cumulative figures are the G screen's over the classes of the semesters up
+    // to that row, in list order and in time order.
+    for (const char* order : {"list", "auto"}) {
+      CliRun rows = Cli({"report", "--format", "csv", "--order", order});
+      std::set<std::string> upTo;
+      for (size_t at = rows.Out.find("\nsemester,"); at != std::string::npos;
+           at = rows.Out.find("\nsemester,", at + 1)) {
+        std::vector<std::string> g;
+        const std::string line = rows.Out.substr(at + 1, rows.Out.find('\r', at) - at - 1);
+        size_t from = 0;
+        for (size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+          g.push_back(line.substr(from, comma - from));
+        upTo.insert(g[1]);
+        CreatePlaceholderHead();
+        for (const CourseRecord& c : list)
+          if (upTo.count(std::string(c.Semester.View())) != 0) Add(c);
+        auto [cumCredits, cumAverage] = Screen();
+        EXPECT_EQ(g[11], cumAverage) << "round " << round << " " << order << " " << g[1];
+        if (cumAverage != "-") {
+          EXPECT_EQ(g[8], cumCredits) << "round " << round << " " << order << " " << g[1];
+        }
+      }
     }
   }
 }

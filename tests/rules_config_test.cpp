@@ -164,7 +164,7 @@ TEST_F(RulesConfigTest, OptionsWinOverTheFile) {
   RuleOptions o;
   o.Config = "config.toml";
   Rules r;
-  ASSERT_TRUE(ResolveRules(o, r, error)) << error;
+  ASSERT_TRUE(ResolveRules(o, false, r, error)) << error;
   EXPECT_EQ(RulesText(r), "scale mine, repeats highest, order list, sections CS");
   o.Repeats = RepeatRule::All;
   o.Order = OrderRule::Time;
@@ -172,23 +172,33 @@ TEST_F(RulesConfigTest, OptionsWinOverTheFile) {
   o.Scale = "mine";
   o.Need = 30;
   o.From = "F21";
-  ASSERT_TRUE(ResolveRules(o, r, error)) << error;
+  ASSERT_TRUE(ResolveRules(o, false, r, error)) << error;
   EXPECT_EQ(RulesText(r), "scale mine, order time, from F21, sections MATH EE");
   EXPECT_EQ(r.Need, 30);
   o.Scale = "thirds";
-  ASSERT_TRUE(ResolveRules(o, r, error)) << error;
+  ASSERT_TRUE(ResolveRules(o, false, r, error)) << error;
   EXPECT_EQ(r.Scale.Name, "thirds");
   // A time filter needs time order: the file's list order is named with its place.
   o.Order.reset();
-  EXPECT_FALSE(ResolveRules(o, r, error));
+  EXPECT_FALSE(ResolveRules(o, false, r, error));
   EXPECT_EQ(error,
             "--from makes no sense with order = \"list\" in config.toml: it picks semesters in "
             "time order");
   o.Order = OrderRule::List;
   o.From.clear();
   o.To = "W22";
-  EXPECT_FALSE(ResolveRules(o, r, error));
+  EXPECT_FALSE(ResolveRules(o, false, r, error));
   EXPECT_EQ(error, "--to makes no sense with --order list: it picks semesters in time order");
+  // export takes the filters typed and the file's term order, nothing else of it.
+  WriteFile("config.toml", "terms = [\"FALL\", \"WINTER\", \"SPRING\", \"SUMMER\"]\n"
+                           "repeats = \"latest\"\nsections = [\"CS\"]\n");
+  RuleOptions filters;
+  filters.Config = "config.toml";
+  ASSERT_TRUE(ResolveRules(filters, true, r, error));
+  EXPECT_EQ(RulesText(r), "");  // no filter given: the file is not read
+  filters.To = "W22";
+  ASSERT_TRUE(ResolveRules(filters, true, r, error));
+  EXPECT_EQ(RulesText(r), "terms FALL WINTER SPRING SUMMER, to W22");
   // The values as typed.
   std::string text, reason;
   EXPECT_FALSE(ParseSemesterOption("--from", "LATER", true, text, reason));

@@ -1,6 +1,6 @@
-// grades check: every class that the G screen does not count or counts with 0 credits,
-// every class the deletion and change screens cannot reach, and semesters that differ
-// only in case or blanks.
+// grades check: every class that the rules (by default the G screen's) do not count or
+// count with 0 credits, every attempt another replaces, every class the deletion and change
+// screens cannot reach, and semesters that differ only in case or blanks.
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -11,6 +11,7 @@
 #include "cli/grade_words.h"
 #include "cli/json_out.h"
 #include "cli/record_read.h"
+#include "cli/rules_words.h"
 #include "cli/text_form.h"
 #include "domain/course_list.h"
 #include "domain/grading.h"
@@ -20,7 +21,7 @@ namespace {
 struct Finding {
   size_t Place;
   const CourseRecord* Rec;
-  const char* Kind;  // "grade", "credits", "unreachable", "semester"
+  const char* Kind;  // "grade", "pass", "credits", "replaced", "unreachable", "semester"
   std::string Reason;
 };
 
@@ -57,10 +58,20 @@ void Emit(CommandIo& io, OutputForm format, JsonArray& array, const Finding& f) 
 }  // namespace
 
 int RunCheck(const CommandArgs& Args, CommandIo& Io) {
+  const Rules& rule = Args.Rule;
   const OutputForm format = Args.Form.value_or(OutputForm::Text);
+  RulesReport figures;
+  if (!EvaluateForCommand(rule, {}, Io, figures)) return ExitData;
+  const CourseFilter filter = MakeCourseFilter(rule);
   JsonArray array{Io.Out};
-  if (format == OutputForm::Json)
-    Put(Io.Out, "{\n  \"file\": " + JsonDump(FileName()) + ",\n  \"findings\": [");
+  if (format == OutputForm::Json) {
+    std::string head = "{\n  \"file\": " + JsonDump(FileName()) + ",\n";
+    if (const Json rules = RulesJson(rule); !rules.is_null())
+      head += "  \"rules\": " + JsonDump(rules) + ",\n";
+    Put(Io.Out, head + "  \"findings\": [");
+  } else {
+    PutRulesLine(Io, rule);
+  }
 
   size_t found = 0;
   auto emit = [&](const Finding& f) {
@@ -72,13 +83,26 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
     std::map<std::string, std::string> semesterSeen;  // folded text: first exact text
     std::unordered_set<std::string> spellings;        // exact texts met
     size_t place = 0;
+    std::string lastSemester;
+    bool lastPicked = false;
     for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
       ++place;
-      const ClassFigures c = FiguresOf(*rec);
-      if (c.Index < 0)
-        emit({place, rec, "grade", "not counted: " + c.Reason});
-      else if (!c.Reason.empty())
-        emit({place, rec, "credits", c.Reason});
+      // Only the classes the filters pick (a semester's classes mostly lie together).
+      if (place == 1 || rec->Semester.View() != lastSemester) {
+        lastSemester = rec->Semester.View();
+        lastPicked = PicksSemester(filter, lastSemester);
+      }
+      if (!lastPicked || !PicksSection(filter, rec->Section)) continue;
+      const CourseVerdict v = VerdictOf(rule, figures, *rec, place - 1, true);
+      const std::string words = VerdictWords(rule, v, *rec);
+      if (v.Replaced)
+        emit({place, rec, "replaced", words});
+      else if (CountsNowhere(v))
+        emit({place, rec, "grade", "not counted: " + words});
+      else if (v.Kind == GradeKind::Pass)
+        emit({place, rec, "pass", words});
+      else if (!words.empty())
+        emit({place, rec, "credits", words});
 
       auto [at, fresh] = firstOf.emplace(KeyOf(*rec), place);
       if (!fresh)
@@ -102,7 +126,9 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
     array.Close();
     Put(Io.Out, ",\n  \"count\": " + IntText(static_cast<int64_t>(found)) + "\n}\n");
   } else if (found == 0) {
-    Put(Io.Out, FileName() + ": nothing found: every class counts as the G screen counts it\n");
+    Put(Io.Out, FileName() + ": nothing found: every class counts as " +
+                    (RulesText(rule).empty() ? "the G screen counts it" : "the rules count it") +
+                    "\n");
   }
   return found == 0 ? ExitOk : ExitData;
 }

@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "cli/class_key.h"
+#include "cli/rules_config.h"
+#include "domain/rules.h"
 
 enum class OutputForm { Text, Csv, Json };
 
 // One change of whatif, in the order typed.
 struct WhatIfChange {
   enum class Kind { Add, Grade, Drop } What;
-  std::string NewGrade;  // code page 437, on the scale (Add, Grade)
+  std::string NewGrade;  // code page 437, known to the rules' scale (Add, Grade)
   char Credits = '0';    // Add
+  std::string Section;   // Add: the added class's section, code page 437 ("" for none)
   ClassKey Key{};        // Grade, Drop
   std::string Typed;     // "--grade A1:101=B", for the messages
 };
@@ -30,8 +33,9 @@ struct WhatIfArgs {
 };
 
 struct TargetArgs {
-  int GpaHundredths = 0;  // 0 to 400
-  int64_t Credits = 0;    // 1 and more
+  int GpaHundredths = 0;  // 0 to 1000
+  std::string GpaTyped;   // as typed, for the messages
+  int64_t Credits = 0;    // 1 and more; 0: the fewest that reach the GPA are asked for
 };
 
 struct ExportArgs {
@@ -52,4 +56,6 @@ struct CommandArgs {
   TargetArgs Target;
   ExportArgs Export;
   ImportArgs Import;
+  RuleOptions RulesTyped;  // --scale, --repeats, ... as typed
+  Rules Rule;              // the rules a command runs by: settled before it runs (else the default)
 };

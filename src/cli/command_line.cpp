@@ -19,6 +19,7 @@
 #include "cli/command_table.h"
 #include "cli/failure_words.h"
 #include "cli/record_read.h"
+#include "cli/rules_config.h"
 #include "domain/course_list.h"
 #include "store/course_file.h"
 
@@ -179,7 +180,8 @@ CommandLineResult RunCommandLine(int argc, const char* const* argv, std::FILE* O
     Register(*sub, table[i], options[i]);
     subs.push_back(sub);
   }
-  CLI::App* help = app.add_subcommand("help", "The help of a command: grades help COMMAND");
+  CLI::App* help =
+      app.add_subcommand("help", "The help of a command: grades help COMMAND (or rules)");
   std::string helpFor;
   help->add_option("COMMAND", helpFor, "The command");
 
@@ -205,6 +207,10 @@ CommandLineResult RunCommandLine(int argc, const char* const* argv, std::FILE* O
       Write(Out, app.help());
       return Exit(ExitOk);
     }
+    if (helpFor == "rules") {
+      Write(Out, RulesHelpText());
+      return Exit(ExitOk);
+    }
     for (CLI::App* sub : subs)
       if (sub->get_name() == helpFor) {
         Write(Out, sub->help());
@@ -220,6 +226,12 @@ CommandLineResult RunCommandLine(int argc, const char* const* argv, std::FILE* O
     std::string reason;
     if (!Fill(*subs[i], options[i], args, reason) ||
         (table[i].Check != nullptr && !table[i].Check(args, reason)))
+      return Exit(UsageError(io, reason));
+    // The rules are settled, and the options checked against them, before anything runs.
+    const RuleUse rules = table[i].Rules;
+    if (rules != RuleUse::None &&
+        (!ResolveRules(args.RulesTyped, rules == RuleUse::Filters, args.Rule, reason) ||
+         (table[i].CheckRules != nullptr && !table[i].CheckRules(args, reason))))
       return Exit(UsageError(io, reason));
     return Exit(RunCommand(table[i], args, io));
   }

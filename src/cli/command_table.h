@@ -45,6 +45,13 @@ struct FileUse {
   bool Lock;  // the command writes the file: it holds the writer lock for its run
 };
 
+// Which of a student's rules a command follows.
+enum class RuleUse {
+  None,
+  All,      // every rule, from the options and the configuration
+  Filters,  // the filters typed (--semester, --from, --to, --section) and the term order
+};
+
 struct CommandRow {
   const char* Name = "";
   const char* Help = "";
@@ -52,6 +59,10 @@ struct CommandRow {
   FileUse (*Uses)(const CommandArgs& Args) = nullptr;
   // Checks what no single option can (two options that do not go together); may be null.
   bool (*Check)(const CommandArgs& Args, std::string& Reason) = nullptr;
+  RuleUse Rules = RuleUse::None;
+  // Checks the options against the rules once they are settled, before the data file is
+  // read (a grade the scale does not know); may be null.
+  bool (*CheckRules)(const CommandArgs& Args, std::string& Reason) = nullptr;
   // Runs on the list as Uses asked for it; the output is checked after it.
   int (*Run)(const CommandArgs& Args, CommandIo& Io) = nullptr;
   // What a writer leaves undone when its run fails with an exception ("nothing imported").

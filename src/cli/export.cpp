@@ -9,6 +9,7 @@
 
 #include "base/system_calls.h"
 #include "cli/commands.h"
+#include "cli/rules_words.h"
 #include "cli/transfer.h"
 #include "store/fresh_file.h"
 #include "store/link_target.h"
@@ -76,6 +77,16 @@ int RunExport(const CommandArgs& Args, CommandIo& Io) {
   ExportStyle style;
   style.Format = Args.Form == OutputForm::Json ? TransferFormat::Json : TransferFormat::Csv;
   style.Excel = Args.Export.Excel;
+  // Filters pick classes; the export keeps the list's order. A time filter refuses a list
+  // with a semester it cannot place in time, as report does, so no class goes missing
+  // without a word.
+  const CourseFilter filter = MakeCourseFilter(Args.Rule);
+  if (FiltersAnything(filter)) {
+    RulesReport figures;
+    if ((filter.HasFrom || filter.HasTo) && !EvaluateForCommand(Args.Rule, {}, Io, figures))
+      return ExitData;
+    style.Filter = &filter;
+  }
   if (Args.Export.Output) return WriteToFile(*Args.Export.Output, style, Io);
   ExportCourseList(style, StreamSink, Io.Out);
   return ExitOk;

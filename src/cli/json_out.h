@@ -7,6 +7,7 @@
 
 #include "cli/command_io.h"
 #include "domain/grading.h"
+#include "domain/rules.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -20,6 +21,11 @@ inline Json GpaNumber(const GpaTotals& Totals) {
   if (!AverageOf(Totals, average)) return nullptr;
   return Float48ToDouble(average);
 }
+
+// The rules as a JSON object, or null for the default rules.
+Json RulesJson(const Rules& Rule);
+// {"need": 120, "earned": 64, "left": 56}, or null without --need.
+Json ProgressJson(const Rules& Rule, int64_t Earned);
 
 // Writes "[" before the first element and "," before each later one.
 struct JsonArray {

@@ -1,142 +1,28 @@
-// grades report: one row per semester, in the order the semesters first appear, with each
-// semester's figures and the cumulative figures through it, then the G screen's total.
+// grades report: one row per semester, in time order where every semester reads as a term
+// and a year (else as the semesters first appear), with each semester's figures and the
+// cumulative figures through it, then the total: under the default rules the G screen's.
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/grade_words.h"
 #include "cli/json_out.h"
 #include "cli/record_read.h"
+#include "cli/rules_words.h"
 #include "cli/text_form.h"
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
 #include "domain/grading.h"
+#include "domain/rules.h"
 
 namespace {
 
-struct Member {
-  size_t Place;  // in the list, from 1
-  const CourseRecord* Rec;
-};
-
-struct SemesterRow {
-  std::string Text;  // as stored
-  int64_t Classes = 0;
-  int64_t NotCounted = 0;
-  GpaTotals Own;         // its classes, in list order
-  GpaTotals Cumulative;  // the classes of the semesters up to it, in list order
-  GpaTotals Before;      // every class in front of its first class
-  size_t First = 0;      // places of its first and last class
-  size_t Last = 0;
-  std::vector<Member> Members;  // with --classes
-};
-
-// Semesters by their exact text: the last few found are tried first, since the classes of
-// one semester mostly lie together.
-class SemesterIndex {
- public:
-  explicit SemesterIndex(std::vector<SemesterRow>& rows) : rows_(rows) {}
-
-  // The semester's row, made when the text is new (then Created is set).
-  size_t Find(std::string_view text, bool& Created) {
-    Created = false;
-    for (size_t r : recent_)
-      if (r != None && rows_[r].Text == text) return r;
-    auto found = byText_.find(std::string(text));
-    size_t row;
-    if (found != byText_.end()) {
-      row = found->second;
-    } else {
-      row = rows_.size();
-      rows_.emplace_back();
-      rows_.back().Text = std::string(text);
-      byText_.emplace(rows_.back().Text, row);
-      Created = true;
-    }
-    recent_[next_] = row;
-    next_ = (next_ + 1) % Recent;
-    return row;
-  }
-
- private:
-  static constexpr size_t None = static_cast<size_t>(-1);
-  static constexpr size_t Recent = 4;
-  std::vector<SemesterRow>& rows_;
-  std::unordered_map<std::string, size_t> byText_;
-  size_t recent_[Recent] = {None, None, None, None};
-  size_t next_ = 0;
-};
-
 struct Report {
-  std::vector<SemesterRow> Rows;
-  GpaTotals Total;
-  int64_t Classes = 0;
-  int64_t NotCounted = 0;
+  const Rules& Rule;
+  RulesReport Figures;
 };
-
-// One pass in list order; a second only for the semesters whose classes are mixed with a
-// later semester's, whose cumulative sums must then be formed on their own.
-Report Compute(bool keepClasses) {
-  Report rep;
-  if (CourseListEmpty()) return rep;
-  SemesterIndex index(rep.Rows);
-  size_t place = 0;
-  for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec), ++place) {
-    bool created = false;
-    size_t s = index.Find(rec->Semester.View(), created);
-    SemesterRow& row = rep.Rows[s];
-    if (created) {
-      row.First = place;
-      row.Before = rep.Total;
-    }
-    row.Last = place;
-    ++row.Classes;
-    if (keepClasses) row.Members.push_back({place + 1, rec});
-    int grade = ScaleIndex(rec->Grade.View());
-    if (grade < 0) {
-      ++row.NotCounted;
-      continue;
-    }
-    int credits = CreditsOf(rec->Credits);
-    CountGraded(row.Own, credits, static_cast<size_t>(grade));
-    CountGraded(rep.Total, credits, static_cast<size_t>(grade));
-  }
-  rep.Classes = static_cast<int64_t>(place);
-
-  // The classes of the first k semesters are a prefix of the list exactly when none of
-  // them lies behind the first class of semester k+1; their sum is then the running sum
-  // in front of it.
-  std::vector<size_t> mixed;
-  size_t lastSoFar = 0;
-  for (size_t k = 0; k < rep.Rows.size(); ++k) {
-    rep.NotCounted += rep.Rows[k].NotCounted;
-    lastSoFar = std::max(lastSoFar, rep.Rows[k].Last);
-    if (k + 1 == rep.Rows.size())
-      rep.Rows[k].Cumulative = rep.Total;
-    else if (k == 0)
-      rep.Rows[k].Cumulative = rep.Rows[k].Own;  // the same classes, summed in the same order
-    else if (lastSoFar < rep.Rows[k + 1].First)
-      rep.Rows[k].Cumulative = rep.Rows[k + 1].Before;
-    else
-      mixed.push_back(k);
-  }
-  if (mixed.empty()) return rep;
-  std::vector<GpaTotals> sums(mixed.size());
-  for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
-    int grade = ScaleIndex(rec->Grade.View());
-    if (grade < 0) continue;
-    bool created = false;
-    size_t s = index.Find(rec->Semester.View(), created);
-    int credits = CreditsOf(rec->Credits);
-    for (size_t m = 0; m < mixed.size(); ++m)
-      if (s <= mixed[m]) CountGraded(sums[m], credits, static_cast<size_t>(grade));
-  }
-  for (size_t m = 0; m < mixed.size(); ++m) rep.Rows[mixed[m]].Cumulative = sums[m];
-  return rep;
-}
 
 constexpr int BarWidth = 40;  // 0 to 4 grade points, 10 columns to a grade point
 
@@ -156,28 +42,49 @@ std::string Bar(int64_t hundredths, bool fine) {
   return PadRight(out, BarWidth);
 }
 
-std::string ClassLineText(size_t place, const CourseRecord& rec) {
-  const ClassFigures c = FiguresOf(rec);
-  std::string points =
-      c.Index < 0 ? "-" : Float48ToFixed(ScalePoints(static_cast<size_t>(c.Index)), 2);
-  std::string quality =
-      c.Index < 0 ? "-" : Float48ToFixed(QualityOf(c.Credits, static_cast<size_t>(c.Index)), 2);
-  std::string line = "  " + PadLeft(IntText(static_cast<int64_t>(place)), 6) + "  " +
+// A class's points and quality points under the rules' scale ("-" for none).
+struct ClassNumbers {
+  CourseVerdict Verdict;
+  bool Graded;
+  Float48 Points, Quality;
+  std::string Words;
+};
+
+ClassNumbers NumbersOf(const Report& rep, const CoursePlace& m) {
+  ClassNumbers n{};
+  n.Verdict = VerdictOf(rep.Rule, rep.Figures, *m.Rec, m.Place, true);
+  n.Graded = n.Verdict.Kind == GradeKind::Graded;
+  if (n.Graded) {
+    n.Points = rep.Rule.Scale.Graded[static_cast<size_t>(n.Verdict.GradeIndex)].Points;
+    n.Quality = Float48Mul(Float48FromInt(n.Verdict.Credits), n.Points);
+  }
+  n.Words = VerdictWords(rep.Rule, n.Verdict, *m.Rec);
+  return n;
+}
+
+std::string ClassLineText(const Report& rep, const CoursePlace& m) {
+  const CourseRecord& rec = *m.Rec;
+  const ClassNumbers n = NumbersOf(rep, m);
+  const std::string points = n.Graded ? Float48ToFixed(n.Points, 2) : "-";
+  const std::string quality = n.Graded ? Float48ToFixed(n.Quality, 2) : "-";
+  std::string line = "  " + PadLeft(IntText(static_cast<int64_t>(m.Place + 1)), 6) + "  " +
                      PadRight(Glyphs(rec.Section.View()), 4) + " " +
                      PadLeft(CourseNumberText(rec.CourseNumber), 7) + "  " +
                      PadRight(Glyphs(rec.CourseName.View()), 40) + " " +
                      PadRight(Glyphs(rec.Credits.View()), 2) + " " +
                      PadRight(Glyphs(rec.Grade.View()), 2) + " " + PadLeft(points, 5) + " " +
                      PadLeft(quality, 6);
-  if (c.Index < 0)
-    line += "  not counted: " + c.Reason;
-  else if (!c.Reason.empty())
-    line += "  " + c.Reason;
+  if (CountsNowhere(n.Verdict))
+    line += "  not counted: " + n.Words;
+  else if (!n.Words.empty())
+    line += "  " + n.Words;
   return line + "\n";
 }
 
 void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
   std::FILE* out = io.Out;
+  const RulesReport& f = rep.Figures;
+  PutRulesLine(io, rep.Rule);
   auto row = [&](const std::string& name, int64_t n, int64_t credits, int64_t skipped,
                  const std::string& gpa, const std::string& cumCredits, const std::string& cumGpa) {
     std::string line = PadRight(name, 12) + PadLeft(IntText(n), 8) + PadLeft(IntText(credits), 9) +
@@ -186,21 +93,36 @@ void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
     Put(out, line + "\n");
   };
   Put(out, "SEMESTER     CLASSES  CREDITS  NOT COUNTED   GPA  CUM CREDITS  CUM GPA\n");
-  for (const SemesterRow& r : rep.Rows) {
-    row(Glyphs(r.Text), r.Classes, r.Own.Credits, r.NotCounted, GpaText(r.Own),
-        IntText(r.Cumulative.Credits), GpaText(r.Cumulative));
+  for (const SemesterFigures& r : f.Rows) {
+    row(Glyphs(r.Text), r.Classes, r.Own.Gpa.Credits, r.NotCounted, GpaText(r.Own.Gpa),
+        IntText(r.Cumulative.Gpa.Credits), GpaText(r.Cumulative.Gpa));
     if (classes) {
-      for (const Member& m : r.Members) Put(out, ClassLineText(m.Place, *m.Rec));
+      for (const CoursePlace& m : r.Members) Put(out, ClassLineText(rep, m));
     }
   }
-  row("TOTAL", rep.Classes, rep.Total.Credits, rep.NotCounted, GpaText(rep.Total), "", "");
-  if (rep.Rows.empty()) return;
+  row("TOTAL", f.Classes, f.Total.Gpa.Credits, f.NotCounted, GpaText(f.Total.Gpa), "", "");
+
+  // Credits told apart: attempted, earned, in the GPA, and the quality points.
+  auto credits = [&](const std::string& name, const CreditFigures& c, const std::string& cum) {
+    Put(out, PadRight(name, 12) + PadLeft(IntText(c.Attempted), 10) +
+                 PadLeft(IntText(c.Earned), 8) + PadLeft(IntText(c.Gpa.Credits), 13) +
+                 PadLeft(Float48ToFixed(c.Gpa.Quality, 2), 16) +
+                 (cum.empty() ? "" : PadLeft(cum, 12)) + "\n");
+  };
+  Put(out, "\nSEMESTER     ATTEMPTED  EARNED  GPA CREDITS  QUALITY POINTS  CUM EARNED\n");
+  for (const SemesterFigures& r : f.Rows)
+    credits(Glyphs(r.Text), r.Own, IntText(r.Cumulative.Earned));
+  credits("TOTAL", f.Total, "");
+  if (const std::string progress = ProgressText(rep.Rule, f.Total.Earned); !progress.empty())
+    Put(out, "\n" + progress + "\n");
+  if (f.Rows.empty()) return;
   Put(out, std::string("\nGPA per semester on a scale of 0 to 4, ") +
                (fine ? "a full block" : "each #") + " a tenth of a grade point:\n");
   const char* edge = fine ? "│" : "|";
-  for (const SemesterRow& r : rep.Rows)
-    Put(out, PadRight(Glyphs(r.Text), 12) + edge + Bar(ShownHundredths(r.Own), fine) + edge + " " +
-                 PadLeft(GpaText(r.Own), 4) + "  cumulative " + GpaText(r.Cumulative) + "\n");
+  for (const SemesterFigures& r : f.Rows)
+    Put(out, PadRight(Glyphs(r.Text), 12) + edge + Bar(ShownHundredths(r.Own.Gpa), fine) + edge +
+                 " " + PadLeft(GpaText(r.Own.Gpa), 4) + "  cumulative " +
+                 GpaText(r.Cumulative.Gpa) + "\n");
 }
 
 const char* const CsvHeader[] = {"kind",
@@ -214,9 +136,15 @@ const char* const CsvHeader[] = {"kind",
                                  "cumulative_credits",
                                  "cumulative_quality_points",
                                  "cumulative_gpa",
-                                 "cumulative_gpa_text"};
-const char* const CsvClassHeader[] = {"place", "section",      "number",  "name",  "credits_text",
-                                      "grade", "grade_points", "counted", "reason"};
+                                 "cumulative_gpa_text",
+                                 "replaced",
+                                 "attempted",
+                                 "earned",
+                                 "cumulative_attempted",
+                                 "cumulative_earned"};
+const char* const CsvClassHeader[] = {"place",        "section",        "number",       "name",
+                                      "credits_text", "grade",          "grade_points", "counted",
+                                      "replaced",     "earned_credits", "reason"};
 
 std::string CsvGpa(const GpaTotals& t) {
   Float48 average;
@@ -224,69 +152,96 @@ std::string CsvGpa(const GpaTotals& t) {
 }
 
 void WriteCsv(CommandIo& io, const Report& rep, bool classes) {
+  const RulesReport& fig = rep.Figures;
+  const std::string rules = Glyphs(RulesText(rep.Rule));
+  const bool need = rep.Rule.Need >= 0;
   std::vector<std::string> header(std::begin(CsvHeader), std::end(CsvHeader));
+  if (!rules.empty()) header.push_back("rules");
+  if (need) header.insert(header.end(), {"need", "left"});
+  const size_t totalsWidth = header.size();
   if (classes) header.insert(header.end(), std::begin(CsvClassHeader), std::end(CsvClassHeader));
   Put(io.Out, CsvLine(header));
   const size_t width = header.size();
+  // The rules and progress columns of a row; Earned: the credits earned through it.
+  auto tail = [&](std::vector<std::string>& f, int64_t earned) {
+    f.resize(std::size(CsvHeader));
+    if (!rules.empty()) f.push_back(rules);
+    if (need) f.insert(f.end(), {IntText(rep.Rule.Need), IntText(CreditsLeft(rep.Rule, earned))});
+  };
   auto totalsRow = [&](const char* kind, const std::string& name, int64_t n, int64_t skipped,
-                       const GpaTotals& own, const GpaTotals* cum) {
+                       int64_t replaced, const CreditFigures& own, const CreditFigures* cum) {
     std::vector<std::string> f = {kind,
                                   name,
                                   IntText(n),
-                                  IntText(own.Credits),
+                                  IntText(own.Gpa.Credits),
                                   IntText(skipped),
-                                  DoubleText(own.Quality),
-                                  CsvGpa(own),
-                                  GpaText(own)};
-    if (cum != nullptr) {
-      f.insert(f.end(),
-               {IntText(cum->Credits), DoubleText(cum->Quality), CsvGpa(*cum), GpaText(*cum)});
-    }
+                                  DoubleText(own.Gpa.Quality),
+                                  CsvGpa(own.Gpa),
+                                  GpaText(own.Gpa)};
+    if (cum != nullptr)
+      f.insert(f.end(), {IntText(cum->Gpa.Credits), DoubleText(cum->Gpa.Quality), CsvGpa(cum->Gpa),
+                         GpaText(cum->Gpa)});
+    f.resize(12);
+    f.insert(f.end(), {IntText(replaced), IntText(own.Attempted), IntText(own.Earned)});
+    if (cum != nullptr) f.insert(f.end(), {IntText(cum->Attempted), IntText(cum->Earned)});
+    tail(f, cum != nullptr ? cum->Earned : own.Earned);
     f.resize(width);
     Put(io.Out, CsvLine(f));
   };
-  for (const SemesterRow& r : rep.Rows) {
+  for (const SemesterFigures& r : fig.Rows) {
     std::string name = Glyphs(r.Text);
-    totalsRow("semester", name, r.Classes, r.NotCounted, r.Own, &r.Cumulative);
+    totalsRow("semester", name, r.Classes, r.NotCounted, r.Replaced, r.Own, &r.Cumulative);
     if (!classes) continue;
-    for (const Member& m : r.Members) {
+    for (const CoursePlace& m : r.Members) {
       const CourseRecord& rec = *m.Rec;
-      ClassFigures c = FiguresOf(rec);
+      const ClassNumbers n = NumbersOf(rep, m);
+      const CourseVerdict& v = n.Verdict;
       std::vector<std::string> f(std::size(CsvHeader));
       f[0] = "class";
       f[1] = name;
-      f[3] = IntText(c.Credits);
-      f[4] = c.Index < 0 ? "1" : "0";
-      f[5] = c.Index < 0 ? "" : DoubleText(QualityOf(c.Credits, static_cast<size_t>(c.Index)));
-      f.insert(f.end(), {IntText(static_cast<int64_t>(m.Place)), Glyphs(rec.Section.View()),
+      f[3] = IntText(v.Credits);
+      f[4] = v.InGpa ? "0" : "1";
+      f[5] = v.InGpa ? DoubleText(n.Quality) : "";
+      f[12] = v.Replaced ? "1" : "0";
+      tail(f, 0);
+      f.resize(totalsWidth);
+      f.insert(f.end(), {IntText(static_cast<int64_t>(m.Place + 1)), Glyphs(rec.Section.View()),
                          CourseNumberText(rec.CourseNumber), Glyphs(rec.CourseName.View()),
                          Glyphs(rec.Credits.View()), Glyphs(rec.Grade.View()),
-                         c.Index < 0 ? "" : DoubleText(ScalePoints(static_cast<size_t>(c.Index))),
-                         c.Index < 0 ? "no" : "yes", c.Reason});
+                         n.Graded ? DoubleText(n.Points) : "", v.InGpa ? "yes" : "no",
+                         v.Replaced ? "yes" : "no", IntText(v.Earns ? v.Credits : 0), n.Words});
       Put(io.Out, CsvLine(f));
     }
   }
-  totalsRow("total", "", rep.Classes, rep.NotCounted, rep.Total, nullptr);
+  totalsRow("total", "", fig.Classes, fig.NotCounted, fig.Replaced, fig.Total, nullptr);
 }
 
-Json TotalsJson(const GpaTotals& t, const char* prefix) {
+Json TotalsJson(const CreditFigures& t, const char* prefix) {
   std::string p(prefix);
   Json j;
-  j[p + "credits"] = t.Credits;
-  j[p + "quality_points"] = Float48ToDouble(t.Quality);
-  j[p + "gpa"] = GpaNumber(t);
-  j[p + "gpa_text"] = GpaText(t);
+  j[p + "credits"] = t.Gpa.Credits;
+  j[p + "quality_points"] = Float48ToDouble(t.Gpa.Quality);
+  j[p + "gpa"] = GpaNumber(t.Gpa);
+  j[p + "gpa_text"] = GpaText(t.Gpa);
+  j[p + "attempted"] = t.Attempted;
+  j[p + "earned"] = t.Earned;
   return j;
 }
 
 void WriteJson(CommandIo& io, const Report& rep, bool classes) {
-  Put(io.Out, "{\n  \"file\": " + JsonDump(FileName()) + ",\n  \"semesters\": [");
+  const RulesReport& fig = rep.Figures;
+  std::string head = "{\n  \"file\": " + JsonDump(FileName()) + ",\n";
+  if (const Json rules = RulesJson(rep.Rule); !rules.is_null())
+    head += "  \"rules\": " + JsonDump(rules) + ",\n";
+  head += std::string("  \"order\": \"") + (fig.TimeOrdered ? "time" : "list") + "\",\n";
+  Put(io.Out, head + "  \"semesters\": [");
   JsonArray semesters{io.Out};
-  for (const SemesterRow& r : rep.Rows) {
+  for (const SemesterFigures& r : fig.Rows) {
     Json j;
     j["semester"] = Glyphs(r.Text);
     j["classes"] = r.Classes;
     j["not_counted"] = r.NotCounted;
+    j["replaced"] = r.Replaced;
     j.update(TotalsJson(r.Own, ""));
     j.update(TotalsJson(r.Cumulative, "cumulative_"));
     if (classes) {
@@ -296,26 +251,29 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
       semesters.Separate();
       Put(io.Out, members + ",\"class_list\":[");
       bool first = true;
-      for (const Member& m : r.Members) {
+      for (const CoursePlace& m : r.Members) {
         const CourseRecord& rec = *m.Rec;
-        ClassFigures c = FiguresOf(rec);
+        const ClassNumbers n = NumbersOf(rep, m);
+        const CourseVerdict& v = n.Verdict;
         Json k;
-        k["place"] = m.Place;
+        k["place"] = m.Place + 1;
         k["section"] = Glyphs(rec.Section.View());
         k["number"] = CourseNumberText(rec.CourseNumber);
         k["name"] = Glyphs(rec.CourseName.View());
         k["credits_text"] = Glyphs(rec.Credits.View());
-        k["credits"] = c.Credits;
+        k["credits"] = v.Credits;
         k["grade"] = Glyphs(rec.Grade.View());
-        k["counted"] = c.Index >= 0;
-        if (c.Index >= 0) {
-          k["grade_points"] = Float48ToDouble(ScalePoints(static_cast<size_t>(c.Index)));
-          k["quality_points"] = Float48ToDouble(QualityOf(c.Credits, static_cast<size_t>(c.Index)));
+        k["counted"] = v.InGpa;
+        k["replaced"] = v.Replaced;
+        k["earned_credits"] = v.Earns ? v.Credits : 0;
+        if (n.Graded) {
+          k["grade_points"] = Float48ToDouble(n.Points);
+          k["quality_points"] = Float48ToDouble(n.Quality);
         } else {
           k["grade_points"] = nullptr;
           k["quality_points"] = nullptr;
         }
-        k["reason"] = c.Reason.empty() ? Json(nullptr) : Json(c.Reason);
+        k["reason"] = n.Words.empty() ? Json(nullptr) : Json(n.Words);
         Put(io.Out, (first ? "\n      " : ",\n      ") + JsonDump(k));
         first = false;
       }
@@ -326,17 +284,22 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
   }
   semesters.Close();
   Json total;
-  total["classes"] = rep.Classes;
-  total["not_counted"] = rep.NotCounted;
-  total.update(TotalsJson(rep.Total, ""));
-  Put(io.Out, ",\n  \"total\": " + JsonDump(total) + "\n}\n");
+  total["classes"] = fig.Classes;
+  total["not_counted"] = fig.NotCounted;
+  total["replaced"] = fig.Replaced;
+  total.update(TotalsJson(fig.Total, ""));
+  std::string tailText = ",\n  \"total\": " + JsonDump(total);
+  if (const Json progress = ProgressJson(rep.Rule, fig.Total.Earned); !progress.is_null())
+    tailText += ",\n  \"progress\": " + JsonDump(progress);
+  Put(io.Out, tailText + "\n}\n");
 }
 
 }  // namespace
 
 int RunReport(const CommandArgs& Args, CommandIo& Io) {
   const bool classes = Args.Report.Classes;
-  Report rep = Compute(classes);
+  Report rep{Args.Rule, {}};
+  if (!EvaluateForCommand(Args.Rule, {nullptr, classes}, Io, rep.Figures)) return ExitData;
   switch (Args.Form.value_or(OutputForm::Text)) {
     case OutputForm::Text:
       WriteText(Io, rep, classes, Io.Utf8Locale && !Args.Report.Ascii);

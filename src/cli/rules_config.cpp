@@ -14,7 +14,7 @@
 #include <cstring>
 #include <map>
 
-#include "cli/command.h"
+#include "cli/text_form.h"
 
 namespace {
 
@@ -369,6 +369,10 @@ bool RuleOptions::Any() const {
          !Sections.empty() || Need;
 }
 
+bool RuleOptions::Filters() const {
+  return !Semesters.empty() || !From.empty() || !To.empty() || !Sections.empty();
+}
+
 bool ParseSemesterOption(std::string_view Option, std::string_view Utf8, bool MustRead,
                          std::string& Semester, std::string& Reason) {
   if (!ToCp437(Utf8, Semester)) {
@@ -398,9 +402,19 @@ bool ParseNeedOption(std::string_view Option, std::string_view Text, int64_t& Ne
   return true;
 }
 
-bool ResolveRules(const RuleOptions& Options, Rules& Rule, std::string& Error) {
+bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std::string& Error) {
   ConfigRules config;
+  Rule = Rules{};
+  if (FiltersOnly && !Options.Filters()) return true;
   if (!ReadConfig(FindConfig(Options.Config), config, Error)) return false;
+  if (FiltersOnly) {
+    Rule.Terms = config.Rule.Terms;
+    Rule.Semesters = Options.Semesters;
+    Rule.From = Options.From;
+    Rule.To = Options.To;
+    Rule.Sections = Options.Sections;
+    return true;
+  }
   Rule = config.Rule;
   if (Options.Scale && !ScaleNamed(*Options.Scale, config, Rule.Scale, Error)) return false;
   if (Options.Repeats) Rule.Repeats = *Options.Repeats;

@@ -56,7 +56,8 @@ struct RuleOptions {
   std::string From, To;
   std::vector<std::string> Sections;  // as SectionFilterText makes them
   std::optional<int64_t> Need;
-  bool Any() const;  // a rule option was given
+  bool Any() const;      // a rule option was given
+  bool Filters() const;  // a filter was given
 };
 
 // The values of the options; false with the reason, which names the option as typed.
@@ -67,8 +68,9 @@ bool ParseNeedOption(std::string_view Option, std::string_view Text, int64_t& Ne
 
 // The rules a command runs by: the configuration's, with the options over them. False with
 // Error (a usage error, exit 2): a fault of the file, a scale that is not there, or two
-// settings that make no sense together.
-bool ResolveRules(const RuleOptions& Options, Rules& Rule, std::string& Error);
+// settings that make no sense together. FiltersOnly (export): only the filters typed, with
+// the configuration's term order; the file is read only when a filter is given.
+bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std::string& Error);
 
 // What `grades help rules` shows: every rule, its options and keys, and a sample file.
 const char* RulesHelpText();

@@ -11,12 +11,14 @@
 #include <string>
 
 #include "domain/course_record.h"
+#include "domain/rules.h"
 
 enum class TransferFormat { Csv, Json };
 
 struct ExportStyle {
   TransferFormat Format = TransferFormat::Csv;
   bool Excel = false;  // CSV for spreadsheets: byte order mark, CRLF, formulas made inert
+  const CourseFilter* Filter = nullptr;  // only the classes it picks; nullptr: every class
 };
 
 // Receives the output in pieces; a failure is the sink's to report (it may throw).

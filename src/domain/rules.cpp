@@ -490,6 +490,14 @@ bool PicksSection(const CourseFilter& Filter, const CountedString<4>& Section) {
   return false;
 }
 
+bool PicksCourse(const CourseFilter& Filter, const CourseRecord& Rec) {
+  return PicksSection(Filter, Rec.Section) && PicksSemester(Filter, Rec.Semester.View());
+}
+
+bool FiltersAnything(const CourseFilter& Filter) {
+  return !Filter.Folds.empty() || Filter.HasFrom || Filter.HasTo || !Filter.Sections.empty();
+}
+
 bool IsReplaced(const RulesReport& Report, size_t Place) {
   return IsMarked(Report.ReplacedPlaces, Place);
 }

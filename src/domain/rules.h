@@ -96,6 +96,9 @@ bool PicksSemester(const CourseFilter& Filter, std::string_view Text, bool Known
                    const SemesterTime& Time, int32_t Key);
 bool PicksSemester(const CourseFilter& Filter, std::string_view Text);
 bool PicksSection(const CourseFilter& Filter, const CountedString<4>& Section);
+bool PicksCourse(const CourseFilter& Filter, const CourseRecord& Rec);
+// Whether the filter picks anything less than every class.
+bool FiltersAnything(const CourseFilter& Filter);
 
 // ---- the figures
 

@@ -1,0 +1,79 @@
+#include "cli/rules_words.h"
+
+#include "cli/json_out.h"
+#include "cli/record_read.h"
+#include "cli/text_form.h"
+
+namespace {
+
+// Semester texts in a message: quoted, at most a few, then how many more.
+std::string Named(const std::vector<std::string>& texts) {
+  constexpr size_t Shown = 8;
+  std::string out;
+  for (size_t i = 0; i < texts.size() && i < Shown; ++i)
+    out += (i == 0 ? "'" : ", '") + Glyphs(texts[i]) + "'";
+  if (texts.size() > Shown)
+    out += " and " + IntText(static_cast<int64_t>(texts.size() - Shown)) + " more";
+  return out;
+}
+
+}  // namespace
+
+bool EvaluateForCommand(const Rules& Rule, const EvaluateOptions& Options, CommandIo& Io,
+                        RulesReport& Report) {
+  Report = EvaluateRules(Rule, Options);
+  if (Report.Status == RulesStatus::Unreadable) {
+    DataError(Io, FileName() + ": time order needs every semester read as a term and a year " +
+                      "(FALL 2021, F21, 2021 FALL); not read: " + Named(Report.Unread));
+    return false;
+  }
+  if (Rule.Order == OrderRule::Auto && !Report.TimeOrdered && !Report.Unread.empty())
+    Put(Io.Err, "grades: semesters in list order: not read as a term and a year: " +
+                    Named(Report.Unread) + "\n");
+  return true;
+}
+
+void PutRulesLine(CommandIo& Io, const Rules& Rule) {
+  const std::string text = RulesText(Rule);
+  if (!text.empty()) Put(Io.Out, "rules: " + Glyphs(text) + "\n");
+}
+
+Json RulesJson(const Rules& Rule) {
+  if (RulesText(Rule).empty()) return nullptr;
+  auto texts = [](const std::vector<std::string>& v) {
+    Json a = Json::array();
+    for (const std::string& s : v) a.push_back(Glyphs(s));
+    return a;
+  };
+  auto optional = [](const std::string& s) { return s.empty() ? Json(nullptr) : Json(Glyphs(s)); };
+  Json terms = Json::array();
+  for (int place = 0; place < TermCount; ++place)
+    for (int t = 0; t < TermCount; ++t)
+      if (Rule.Terms.Place[t] == place) terms.push_back(TermName(static_cast<Term>(t)));
+  Json j;
+  j["scale"] = Glyphs(Rule.Scale.Name);
+  j["repeats"] = RepeatRuleName(Rule.Repeats);
+  j["order"] = OrderRuleName(Rule.Order);
+  j["terms"] = terms;
+  j["semesters"] = texts(Rule.Semesters);
+  j["from"] = optional(Rule.From);
+  j["to"] = optional(Rule.To);
+  j["sections"] = texts(Rule.Sections);
+  return j;
+}
+
+int64_t CreditsLeft(const Rules& Rule, int64_t Earned) {
+  return Earned >= Rule.Need ? 0 : Rule.Need - Earned;
+}
+
+std::string ProgressText(const Rules& Rule, int64_t Earned) {
+  if (Rule.Need < 0) return "";
+  const int64_t left = CreditsLeft(Rule, Earned);
+  return "Progress: " + IntText(Earned) + " of " + IntText(Rule.Need) + " credits earned, " +
+         (left == 0 ? std::string("none") : IntText(left)) + " to go.";
+}
+
+Json ProgressJson(const Rules& Rule, int64_t Earned) {
+  if (Rule.Need < 0) return nullptr;
+  return {{"need", Rule.Need}, {"earned", Earned}, {"left", CreditsLeft(Rule, Earned)}};
+}

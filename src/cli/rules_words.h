@@ -1,0 +1,24 @@
+#pragma once
+// What every command that follows a student's rules says about them: the rules named when
+// any differs from the default, the semesters time order could not read, and progress.
+#include <cstdint>
+#include <string>
+
+#include "cli/command_io.h"
+#include "domain/rules.h"
+
+// Evaluates the rules over the list. False after a message (then the command returns
+// ExitData) when time order was asked for and a semester does not read as a term and a
+// year; when auto order fell back to list order for that reason, one line on Err says so.
+bool EvaluateForCommand(const Rules& Rule, const EvaluateOptions& Options, CommandIo& Io,
+                        RulesReport& Report);
+
+// "rules: scale standard, repeats latest" as the first line of a text output; nothing for
+// the default rules.
+void PutRulesLine(CommandIo& Io, const Rules& Rule);
+
+// Credits left to earn (never below 0).
+int64_t CreditsLeft(const Rules& Rule, int64_t Earned);
+// "Progress: 64 of 120 credits earned, 56 to go." ("" without --need).
+std::string ProgressText(const Rules& Rule, int64_t Earned);
+// Their JSON forms (RulesJson, ProgressJson) are in json_out.h.
