@@ -85,7 +85,7 @@ const std::vector<std::string> RuleOptions = {"--scale", "standard", "--repeats"
                                               "latest",  "--order",  "time"};
 
 std::vector<std::string> RulesReportArgs(const std::string& file, const char* section) {
-  std::vector<std::string> args = {"-f", file, "--config", "/dev/null", "report"};
+  std::vector<std::string> args = {"-f", file, "report", "--config", "/dev/null"};
   args.insert(args.end(), RuleOptions.begin(), RuleOptions.end());
   args.insert(args.end(), {"--section", section});
   return args;
@@ -105,9 +105,9 @@ void BM_CliRulesReport(benchmark::State& state) {
                "plain report", 0, "ms", 1e3});
   }
   const std::string file = DataFile();
-  SetFileOps(PosixFileOps());
+  SetSystemCalls(PosixSystemCalls());
   std::FILE* devnull = std::fopen("/dev/null", "w");
-  const std::vector<std::string> plain = {"-f", file, "--config", "/dev/null", "report"};
+  const std::vector<std::string> plain = {"-f", file, "report", "--config", "/dev/null"};
   const std::vector<std::string> cs = RulesReportArgs(file, "CS");
   const std::vector<std::string> a1 = RulesReportArgs(file, "A1");
   bool rulesFirst = false;

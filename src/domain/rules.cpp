@@ -190,6 +190,14 @@ std::string Folded(std::string_view text) {
   return out;
 }
 
+// What the walks after the first need of a class.
+struct ClassNote {
+  uint32_t Row;
+  uint8_t Code;  // of ScaleTable
+  uint8_t Credits;
+  bool SectionPicked;
+};
+
 // ---- repeated classes
 
 // A class's section and course number, the key of the D and C screens, in 11 bytes: the
@@ -556,13 +564,26 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
   Attempts attempts;
   const bool listWay = Rule.Order != OrderRule::Time && !timeAsked;
   const bool timeWay = Rule.Order != OrderRule::List;
+  // What the sums need of a class. When repeats are settled first, that walk notes it for
+  // each class, so the later walks read no record again.
+  auto noteOf = [&](const CourseRecord& rec, bool added) {
+    const size_t r = rowOf(rec, added);
+    return ClassNote{static_cast<uint32_t>(r), table.Code[GradeCode(rec.Grade.View())],
+                     static_cast<uint8_t>(CreditsOf(rec.Credits)),
+                     PicksSection(picker, rec.Section)};
+  };
+  std::vector<ClassNote> notes;
   if (settle) {
+    notes.reserve(CourseCount());
     bool added = false;
     size_t place = 0;
     for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec), ++place) {
       added = added || rec == AddedFrom;
       const size_t r = rowOf(*rec, added);
       const uint8_t code = table.Code[GradeCode(rec->Grade.View())];
+      notes.push_back({static_cast<uint32_t>(r), code,
+                       static_cast<uint8_t>(CreditsOf(rec->Credits)),
+                       PicksSection(picker, rec->Section)});
       if (added || (code != CodePass && code < CodeGraded)) continue;
       const uint64_t points = !highest ? 0 : code == CodePass ? 1 : table.Rank[code - CodeGraded];
       Attempts::Group& g = attempts.Find(KeyOf(*rec));
@@ -582,11 +603,19 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
   {
     bool added = false;
     size_t place = 0;
-    for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec), ++place) {
-      added = added || rec == AddedFrom;
-      const size_t r = rowOf(*rec, added);
-      RowWork& w = rows[r];
-      if (!w.Picked || !PicksSection(picker, rec->Section)) continue;
+    // The records are walked unless the notes hold all that is needed.
+    const CourseRecord* rec = settle && !Options.KeepClasses ? nullptr : Head();
+    for (; settle ? place < notes.size() : rec != nullptr;
+         ++place, rec = rec == nullptr ? nullptr : NextCourse(rec)) {
+      ClassNote note{};
+      if (settle) {
+        note = notes[place];
+      } else {
+        added = added || rec == AddedFrom;
+        note = noteOf(*rec, added);
+      }
+      RowWork& w = rows[note.Row];
+      if (!w.Picked || !note.SectionPicked) continue;
       SemesterFigures& f = w.Figures;
       if (f.Classes == 0) {
         w.First = place;
@@ -600,14 +629,12 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
         ++f.Replaced;
         continue;
       }
-      const uint8_t code = table.Code[GradeCode(rec->Grade.View())];
-      if (code < CodeGraded) {
+      if (note.Code < CodeGraded) {
         ++f.NotCounted;
-        if (code != CodePass) continue;
+        if (note.Code != CodePass) continue;
       }
-      const int credits = CreditsOf(rec->Credits);
-      Count(f.Own, credits, code, table);
-      Count(total, credits, code, table);
+      Count(f.Own, note.Credits, note.Code, table);
+      Count(total, note.Credits, note.Code, table);
     }
   }
 
@@ -663,16 +690,22 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
     std::vector<Float48> sums(mixed.size(), Float48Zero);
     bool added = false;
     size_t place = 0;
-    for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec), ++place) {
-      added = added || rec == AddedFrom;
-      const size_t r = rowOf(*rec, added);
-      if (position[r] == SIZE_MAX || !PicksSection(picker, rec->Section)) continue;
+    const CourseRecord* rec = settle ? nullptr : Head();
+    for (; settle ? place < notes.size() : rec != nullptr;
+         ++place, rec = rec == nullptr ? nullptr : NextCourse(rec)) {
+      ClassNote note{};
+      if (settle) {
+        note = notes[place];
+      } else {
+        added = added || rec == AddedFrom;
+        note = noteOf(*rec, added);
+      }
+      const size_t r = note.Row;
+      if (position[r] == SIZE_MAX || !note.SectionPicked) continue;
       if (settle && IsMarked(replaced, place)) continue;
-      const uint8_t code = table.Code[GradeCode(rec->Grade.View())];
-      if (code < CodeGraded) continue;
-      const size_t i = code - CodeGraded;
-      const Float48& q =
-          table.Quality[static_cast<size_t>(CreditsOf(rec->Credits)) * table.Graded + i];
+      if (note.Code < CodeGraded) continue;
+      const size_t i = note.Code - CodeGraded;
+      const Float48& q = table.Quality[static_cast<size_t>(note.Credits) * table.Graded + i];
       for (size_t m = 0; m < mixed.size(); ++m)
         if (position[r] <= mixed[m]) sums[m] = Float48Add(sums[m], q);
     }
