@@ -517,7 +517,7 @@ TEST_F(CliScreenTest, ReportTotalIsTheGScreens) {
     for (size_t comma; (comma = total.find(',', start)) != std::string::npos; start = comma + 1)
       f.push_back(total.substr(start, comma - start));
     CreatePlaceholderHead();
-    ReadCourseFileOnly();
+    LoadCourseFileReadOnly();
     auto [credits, average] = Screen();
     if (average == "-") {
       EXPECT_EQ(f[7], "-") << "round " << round;
@@ -562,7 +562,7 @@ TEST_F(CliScreenTest, TargetPromiseHoldsOnTheGScreen) {
             MakeCourse("NEXT", "Z", "999", "N", grade, std::to_string(std::min(left, 9))));
       WriteCourses(list);
       CreatePlaceholderHead();
-      ReadCourseFileOnly();
+      LoadCourseFileReadOnly();
       return Screen().second;
     };
     int target = static_cast<int>(std::lround(std::atof(k.gpa) * 100));

@@ -1,6 +1,7 @@
 // The ncurses terminal, always on pipes, files and pseudo-terminals of its own: never
 // on the terminal the tests run in. ncurses holds one screen at a time, so the tests
 // open and close it in turn.
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 #include <curses.h>

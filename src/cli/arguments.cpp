@@ -4,6 +4,7 @@
 #include <langinfo.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/escaped_text.h"
 #include "cli/command.h"
 #include "cli/command_line.h"
 #include "store/course_file.h"
@@ -116,6 +118,16 @@ void Write(std::FILE* out, const std::string& text) {
   std::fflush(out);
 }
 
+// Help or the version on Out: ExitOk, or ExitData after a message when it could not be
+// written (a full disk, a closed pipe).
+int WriteHelp(std::FILE* out, std::FILE* err, const std::string& text) {
+  Put(out, text);
+  if (std::fflush(out) == 0 && !std::ferror(out)) return ExitOk;
+  const int e = errno != 0 ? errno : EIO;
+  Write(err, std::string("grades: cannot write the help: ") + std::strerror(e) + "\n");
+  return ExitData;
+}
+
 // The values of a command in the order typed.
 CommandArgs Collect(const CLI::App& sub) {
   CommandArgs args;
@@ -196,28 +208,21 @@ int RunCommandLine(int argc, const char* const* argv, std::FILE* Out, std::FILE*
     std::ostringstream out, err;
     if (e.get_exit_code() == 0) {
       app.exit(e, out, err);
-      Write(Out, out.str());
-      return ExitOk;
+      return WriteHelp(Out, Err, out.str());
     }
     const char* usage = MainUsage;
     for (size_t i = 0; i < subs.size(); ++i)
       if (subs[i]->parsed()) usage = Commands[i].Usage;
-    Write(Err, std::string("grades: ") + e.what() + "\n" + usage + "\n");
+    Write(Err, "grades: " + EscapeControls(e.what()) + "\n" + usage + "\n");
     return ExitUsage;
   }
   SetCourseFilePath(file.empty() ? nullptr : file.c_str());
 
   if (help->parsed()) {
-    if (helpFor.empty()) {
-      Write(Out, app.help());
-      return ExitOk;
-    }
+    if (helpFor.empty()) return WriteHelp(Out, Err, app.help());
     for (CLI::App* sub : subs)
-      if (sub->get_name() == helpFor) {
-        Write(Out, sub->help());
-        return ExitOk;
-      }
-    Write(Err, "grades: no command '" + helpFor + "'\n" + MainUsage + "\n");
+      if (sub->get_name() == helpFor) return WriteHelp(Out, Err, sub->help());
+    Write(Err, "grades: no command '" + EscapeControls(helpFor) + "'\n" + MainUsage + "\n");
     return ExitUsage;
   }
   for (size_t i = 0; i < subs.size(); ++i) {

@@ -54,7 +54,7 @@ void Emit(CommandIo& io, Format format, JsonArray& array, const Finding& f) {
 }  // namespace
 
 int RunCheck(const CommandArgs& Args, CommandIo& Io) {
-  if (!ReadRecord(Io)) return ExitData;
+  if (!ReadCourseList(Io)) return ExitData;
   Format format = FormatOf(Args);
   JsonArray array{Io.Out};
   if (format == Format::Json)

@@ -37,7 +37,8 @@ inline constexpr int ExitUsage = 2;
 
 // "grades: Reason" and the usage line on Err; returns ExitUsage.
 int UsageError(CommandIo& Io, std::string_view Reason);
-// "grades: Message" on Err; returns ExitData.
+// "grades: Message" on Err; returns ExitData. Both show control bytes of the text escaped
+// (a path or a value as typed may hold them).
 int DataError(CommandIo& Io, std::string_view Message);
 
 // A failure code (an errno or a code the screens end with) in words. A reader's words say
@@ -46,11 +47,14 @@ int DataError(CommandIo& Io, std::string_view Message);
 enum class Wording { Reader, Writer };
 std::string FailureWords(int Code, Wording Words = Wording::Reader);
 
-// Reads the data file into the list, read-only. False after a message naming the file
-// and the reason in words (then the command returns ExitData). For a writer a file that
-// does not exist yet reads as the empty list (its save makes the file), the reason is in
-// the writer's words, and running out of memory is left to the writer's own message.
-bool ReadRecord(CommandIo& Io, Wording Words = Wording::Reader);
+// Reads the whole data file into the list, read-only, through the screens' way in (the
+// file found as they find it, never waited on, refused at once when it is no regular
+// file); that file is then the one an -o may not write over. False after a message
+// naming the file and the reason in words (then the command returns ExitData). For a
+// writer a file that does not exist yet reads as the empty list (its save makes the
+// file), the reason is in the writer's words, and running out of memory is left to the
+// writer's own message.
+bool ReadCourseList(CommandIo& Io, Wording Words = Wording::Reader);
 // The data file's name as the user gave it, in UTF-8 as given.
 std::string FileName();
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/escaped_text.h"
 #include "base/program_end.h"
 #include "cli/command.h"
 #include "codec/csv.h"
@@ -30,13 +31,15 @@ void Put(std::FILE* Out, std::string_view Text) {
   std::fwrite(Text.data(), 1, Text.size(), Out);
 }
 
+// A message may carry a path or a value as typed: no byte of it reaches the terminal
+// as a control.
 int UsageError(CommandIo& Io, std::string_view Reason) {
-  Put(Io.Err, "grades: " + std::string(Reason) + "\n" + Io.Usage + "\n");
+  Put(Io.Err, "grades: " + EscapeControls(Reason) + "\n" + Io.Usage + "\n");
   return ExitUsage;
 }
 
 int DataError(CommandIo& Io, std::string_view Message) {
-  Put(Io.Err, "grades: " + std::string(Message) + "\n");
+  Put(Io.Err, "grades: " + EscapeControls(Message) + "\n");
   return ExitData;
 }
 
@@ -45,6 +48,19 @@ std::string FileName() {
 }
 
 std::string FailureWords(int Code, Wording Words) {
+  // What stands at the name, in either words.
+  switch (Code) {
+    case EISDIR:
+      return "is a directory, not a data file";
+    case EINVAL:
+    case ENXIO:
+      return "not a regular file";
+    case ELOOP:
+      return "a symbolic link that is not followed (another user's, in a directory that "
+             "others may write), or a loop of links";
+    default:
+      break;
+  }
   if (Words == Wording::Writer) {
     switch (Code) {
       case CodeFileShortWrite:
@@ -63,10 +79,6 @@ std::string FailureWords(int Code, Wording Words) {
     case CodeFileShortRead:
       return "the file ends inside the list (its last whole record still says another "
              "follows); the screens refuse it too";
-    case EISDIR:
-      return "is a directory, not a data file";
-    case EINVAL:
-      return "not a regular file";
     case CodeOutOfMemory:
       return "not enough memory to read it";
     default:
@@ -74,12 +86,12 @@ std::string FailureWords(int Code, Wording Words) {
   }
 }
 
-bool ReadRecord(CommandIo& Io, Wording Words) {
+bool ReadCourseList(CommandIo& Io, Wording Words) {
   const bool writer = Words == Wording::Writer;
   int code = 0;
   try {
     CreatePlaceholderHead();
-    ReadCourseFileOnly();
+    LoadCourseFileReadOnly();
     return true;
   } catch (const ProgramEnd& end) {
     code = end.Code;

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "base/escaped_text.h"
 #include "base/program_end.h"
 #include "cli/command.h"
 #include "cli/transfer.h"
@@ -23,7 +24,7 @@ struct Reporter {
 
 void Report(const ImportProblem& p, void* context) {
   const auto& r = *static_cast<Reporter*>(context);
-  Put(r.Io->Err, "grades: " + r.Source + ": " + DescribeProblem(p) + "\n");
+  Put(r.Io->Err, "grades: " + EscapeControls(r.Source + ": " + DescribeProblem(p)) + "\n");
 }
 
 bool EndsWith(const std::string& s, const char* suffix) {
@@ -41,7 +42,7 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
 
   if (args.Has("--replace"))
     CreatePlaceholderHead();
-  else if (!ReadRecord(io, Wording::Writer))
+  else if (!ReadCourseList(io, Wording::Writer))
     return ExitData;
   const size_t before = CourseListEmpty() ? 0 : CourseCount();
   Reporter reporter{&io, source};
@@ -53,7 +54,8 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
   if (dryRun) {
     ExportClasses(outcome.First, ExportStyle{format, false}, StreamSink, io.Out);
     Put(io.Err, "grades: would add " + std::to_string(outcome.Classes) + " classes to " +
-                    FileName() + ", which would then hold " + std::to_string(after) + "\n");
+                    EscapeControls(FileName()) + ", which would then hold " +
+                    std::to_string(after) + "\n");
     return Finish(io, ExitOk);
   }
   try {
@@ -62,8 +64,8 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
     return DataError(io, "cannot save " + FileName() + ": " +
                              FailureWords(end.Code, Wording::Writer) + "; the file is as it was");
   }
-  Put(io.Out, "imported " + std::to_string(outcome.Classes) + " classes into " + FileName() +
-                  ", which now holds " + std::to_string(after) + "\n");
+  Put(io.Out, "imported " + std::to_string(outcome.Classes) + " classes into " +
+                  EscapeControls(FileName()) + ", which now holds " + std::to_string(after) + "\n");
   return Finish(io, ExitOk);
 }
 
@@ -78,16 +80,18 @@ int RunImport(const CommandArgs& Args, CommandIo& Io) {
   }
   std::istream& in = source == "-" ? std::cin : file;
   const std::string name = source == "-" ? "standard input" : source;
-  // A dry run writes nothing, so like every reader it takes no lock.
+  // A dry run writes nothing, so like every reader it takes no lock. A writer takes it on
+  // the data file itself, which must be a regular file (an absent one is made).
   if (!Args.Has("--dry-run")) {
-    long holder = 0;
-    const int locked = LockCourseFile(&holder);
-    if (locked == CourseFileBusy) {
-      Put(Io.Err, CourseFileBusyMessage(holder) + "\n");
+    const LockResult lock = LockCourseFile();
+    if (lock.State != LockState::Held) {
+      ReleaseCourseFile();
+      if (lock.State == LockState::FileError)
+        return DataError(Io, FileName() + ": " + FailureWords(lock.Error, Wording::Writer) +
+                                 "; nothing imported");
+      Put(Io.Err, CourseFileLockMessage(lock) + "\n");
       return ExitData;
     }
-    if (locked != 0)
-      return DataError(Io, FileName() + ": " + FailureWords(locked, Wording::Writer));
   }
   int status;
   try {

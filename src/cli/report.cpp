@@ -332,7 +332,7 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
 }  // namespace
 
 int RunReport(const CommandArgs& Args, CommandIo& Io) {
-  if (!ReadRecord(Io)) return ExitData;
+  if (!ReadCourseList(Io)) return ExitData;
   bool classes = Args.Has("--classes");
   Report rep = Compute(classes);
   switch (FormatOf(Args)) {

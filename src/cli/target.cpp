@@ -67,7 +67,7 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
   if (credits <= 0 || credits > MaxCredits)
     return UsageError(Io, "--credits '" + creditsTyped + "' must be a whole number from 1 to " +
                               IntText(MaxCredits));
-  if (!ReadRecord(Io)) return ExitData;
+  if (!ReadCourseList(Io)) return ExitData;
   if (CourseListEmpty())
     return DataError(Io, FileName() + ": the record holds no class: there is no GPA to build on");
 

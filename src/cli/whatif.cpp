@@ -101,7 +101,7 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
     if (!ParseChange(option, value, c, reason)) return UsageError(Io, reason);
     changes.push_back(c);
   }
-  if (!ReadRecord(Io)) return ExitData;
+  if (!ReadCourseList(Io)) return ExitData;
   GpaTotals before = ListTotals();
   for (const Change& c : changes)
     if (!Apply(c))

@@ -93,6 +93,9 @@ int UnlinkatF(int d, const char* p, int f) {
 int MkdiratF(int d, const char* p, mode_t m) {
   return Hit(FileOp::Mkdirat, p) ? Fail() : Real().Mkdirat(d, p, m);
 }
+int DupF(int fd) {
+  return Hit(FileOp::Dup) ? Fail() : Real().Dup(fd);
+}
 int CloseF(int fd) {
   if (!Hit(FileOp::Close)) return Real().Close(fd);
   Real().Close(fd);  // the descriptor is gone either way, as with a real failing close
@@ -115,6 +118,7 @@ const SystemCalls kFaulty{
     .Renameat = RenameatF,
     .Unlinkat = UnlinkatF,
     .Mkdirat = MkdiratF,
+    .Dup = DupF,
     .Close = CloseF,
 };
 

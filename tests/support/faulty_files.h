@@ -20,6 +20,7 @@ enum class FileOp {
   Renameat,
   Unlinkat,
   Mkdirat,
+  Dup,
   Close,
   Any,  // counts every call
 };
