@@ -4,6 +4,7 @@
 #include "store/rescue_copy.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -214,6 +215,104 @@ TEST(RescueCopy, AFailedSaveKeepsTheListWhereverItCan) {
     list.push_back(kTyped);
     const std::string where = c.Refusals == 0 ? c.Where : root + c.Where;
     ExpectRescued(where, list);
+  }
+}
+
+// Places that refuse the copy: beside the data file read-only, every other refusing.
+int RefuseEveryRescue(int d, const char* name, int flags, mode_t mode) {
+  if (std::strstr(name, ".rescue-") != nullptr) {
+    errno = g_Refused++ == 0 ? EROFS : EACCES;
+    return -1;
+  }
+  return PosixSystemCalls().Openat(d, name, flags, mode);
+}
+
+struct RescuePlaces {
+  std::string Root;
+  std::string SavedHome;
+  explicit RescuePlaces(const TempDir& dir) : Root(dir.Path() + "/") {
+    const char* home = std::getenv("HOME");
+    SavedHome = home ? home : "";
+    std::filesystem::create_directory("home");
+    std::filesystem::create_directory("tmp");
+    setenv("HOME", (Root + "home").c_str(), 1);
+    setenv("TMPDIR", (Root + "tmp").c_str(), 1);
+    setenv("XDG_STATE_HOME", (Root + "state").c_str(), 1);
+  }
+  ~RescuePlaces() {
+    unsetenv("XDG_STATE_HOME");
+    unsetenv("TMPDIR");
+    setenv("HOME", SavedHome.c_str(), 1);
+  }
+};
+
+// No place takes the copy: the end says so, with each place's reason, and nothing is
+// left anywhere.
+TEST(RescueCopy, WhenNoPlaceTakesItTheEndSaysSo) {
+  static SystemCalls ops = [] {
+    SystemCalls o = PosixSystemCalls();
+    o.Openat = RefuseEveryRescue;
+    return o;
+  }();
+  TempDir dir;
+  RescuePlaces places(dir);
+  WriteCourses(Classes(2));
+  g_Refused = 0;
+  EndingConsole sc;
+  TypeOneClass(sc);
+  EXPECT_EQ(RunGrades(sc, ops), CodeSignal);
+  EXPECT_EQ(RescueCopyPath(), nullptr);
+  EXPECT_EQ(RescueEndMessage(),
+            "the classes of this session could not be kept: .: Read-only file system; " +
+                places.Root + "state/grades: Permission denied; " + places.Root +
+                "tmp: Permission denied");
+  ExpectSaved(Classes(2), "the data file stays as it was");
+  EXPECT_TRUE(std::filesystem::is_empty("tmp"));
+  EXPECT_TRUE(std::filesystem::is_empty("state/grades"));
+}
+
+// A TMPDIR that is another user's link in a directory that others may write (planted
+// there to catch the copy) is not followed; the user's own link is.
+TEST(RescueCopy, AForeignLinkToARescuePlaceIsNotFollowed) {
+  const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
+  if (nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  static SystemCalls ops = [] {
+    SystemCalls o = PosixSystemCalls();
+    o.Openat = RefuseRescueBeside;
+    return o;
+  }();
+  for (const bool foreign : {true, false}) {
+    SCOPED_TRACE(foreign ? "another user's link" : "the user's own link");
+    TempDir dir;
+    RescuePlaces places(dir);
+    unsetenv("XDG_STATE_HOME");
+    unsetenv("HOME");  // no state directory: the TMPDIR is the one place left
+    std::filesystem::create_directory("public");
+    ASSERT_EQ(chmod("public", 01777), 0);
+    std::filesystem::create_directory("public/catch");
+    ASSERT_EQ(chmod("public/catch", 0777), 0);
+    ASSERT_EQ(symlink("catch", "public/tmp"), 0);
+    if (foreign) {
+      ASSERT_EQ(lchown("public/tmp", nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    setenv("TMPDIR", (places.Root + "public/tmp").c_str(), 1);
+    WriteCourses(Classes(1));
+    g_Refused = 1;
+    EndingConsole sc;
+    TypeOneClass(sc);
+    EXPECT_EQ(RunGrades(sc, ops), CodeSignal);
+    if (foreign) {
+      EXPECT_EQ(RescueCopyPath(), nullptr);
+      EXPECT_TRUE(std::filesystem::is_empty("public/catch")) << "the copy went through the link";
+      EXPECT_NE(
+          RescueEndMessage().find(places.Root + "public/tmp: Too many levels of symbolic links"),
+          std::string::npos)
+          << RescueEndMessage();
+    } else {
+      std::vector<CourseRecord> list = Classes(1);
+      list.push_back(kTyped);
+      ExpectRescued(places.Root + "public/tmp/GRDBK2.rescue-", list);
+    }
   }
 }
 

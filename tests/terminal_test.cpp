@@ -1,7 +1,6 @@
 // The ncurses terminal, always on pipes, files and pseudo-terminals of its own: never
 // on the terminal the tests run in. ncurses holds one screen at a time, so the tests
 // open and close it in turn.
-#include "platform/signals.h"
 #include "platform/terminal.h"
 
 #include <curses.h>
@@ -27,6 +26,7 @@
 #include "app/grades_app.h"
 #include "base/program_end.h"
 #include "codec/cp437.h"
+#include "platform/signals.h"
 #include "support/fixture.h"
 #include "support/key_events.h"
 #include "support/terminal_output.h"
