@@ -21,6 +21,7 @@
 #include "platform/posix_calls.h"
 #include "store/course_file.h"
 #include "store/link_target.h"
+#include "support/fault_sweep.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
 
@@ -345,6 +346,59 @@ TEST(RescueCopy, NoneAfterQuitAfterASaveOrWithoutChanges) {
                             std::filesystem::directory_iterator()),
               1);
   }
+}
+
+// Every file call of a run that ends with a class unsaved failing in turn, once and for
+// good: the copy is written whole in one place, or the end says that it could not be
+// kept; never a piece of one (unless the piece's removal failed as well: a disk gone for
+// good keeps what it has).
+std::vector<std::string> RescueCopiesHere() {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator("."))
+    if (e.path().filename().string().find(".rescue-") != std::string::npos &&
+        (RescueCopyPath() != nullptr || !FileOpFailed(FileOp::Unlinkat)))
+      found.push_back(e.path().string());
+  return found;
+}
+
+TEST(RescueCopy, EveryCallFailingInTurnLeavesAWholeCopyOrSaysSo) {
+  const char* const home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  SweepEveryCall({"a session ended by a signal",
+                  [] {
+                    WriteCourses(Classes(2));
+                    std::filesystem::create_directory("tmp");
+                    const std::string here = std::filesystem::current_path().string();
+                    setenv("TMPDIR", (here + "/tmp").c_str(), 1);
+                    setenv("XDG_STATE_HOME", (here + "/state").c_str(), 1);
+                  },
+                  [] {
+                    EndingConsole sc;
+                    TypeOneClass(sc);
+                    return RunGrades(sc, FaultySystemCalls());
+                  },
+                  [](int code) {
+                    EXPECT_TRUE(code == CodeSignal || code == EIO) << code;
+                    ExpectSaved(Classes(2), "the data file stays as it was");
+                    const std::vector<std::string> copies = RescueCopiesHere();
+                    if (RescueCopyPath() != nullptr) {
+                      ASSERT_EQ(copies.size(), 1u);
+                      std::vector<CourseRecord> list = Classes(2);
+                      list.push_back(kTyped);
+                      EXPECT_TRUE(ReadFile(RescueCopyPath()) == FileImage(list))
+                          << "a piece of a copy";
+                    } else {
+                      EXPECT_TRUE(copies.empty()) << copies.front();
+                      const std::string said = RescueEndMessage();
+                      const bool told =
+                          said.rfind("the classes of this session could not be kept: ", 0) == 0;
+                      EXPECT_TRUE(told || code != CodeSignal) << said;
+                    }
+                  },
+                  CodeSignal});
+  unsetenv("TMPDIR");
+  unsetenv("XDG_STATE_HOME");
+  setenv("HOME", savedHome.c_str(), 1);
 }
 
 // The copy's path as the message gives it: its name alone in the current directory, and
