@@ -355,6 +355,33 @@ bool OneOf(int code, std::initializer_list<int> codes) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
+// The lock's own calls failing: a file that cannot be opened or looked at ends as a
+// failed load ends, with that call's errno; a lock the system will not take refuses (1).
+TEST(FaultInjection, TheLocksFailuresKeepTheirOwnErrno) {
+  const struct {
+    const char* What;
+    FileFault Fault;
+    int Code;
+  } cases[] = {
+      {"the file cannot be opened", {FileOp::Openat, 2, EACCES}, EACCES},
+      {"the open file cannot be looked at", {FileOp::Fstat, 1, EACCES}, EACCES},
+      {"the name cannot be looked at again", {FileOp::Fstatat, 2, EIO}, EIO},
+      {"the system takes no lock", {FileOp::Flock, 1, ENOLCK}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempDir dir;
+    WriteFile("GRDBK2", ShortImage());
+    const size_t descriptors = OpenDescriptors();
+    ArmFileFault(c.Fault);
+    EXPECT_EQ(LockedRun("S"), c.Code);
+    EXPECT_GE(FileOpCalls(c.Fault.Op), c.Fault.Nth);
+    DisarmFileFault();
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_TRUE(ReadFile("GRDBK2") == ShortImage());
+  }
+}
+
 TEST(FaultInjection, EveryCallOfTheOtherWritersFailingInTurn) {
   const FaultSweep sweeps[] = {
       {"the screens under their lock, saving", [] { WriteFile("GRDBK2", ShortImage()); },

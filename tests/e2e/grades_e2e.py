@@ -889,6 +889,18 @@ def terminal_that_cannot_place_the_cursor_is_refused(g: Session):
     g.expect_terminal_sane()
 
 
+@case
+def a_terminal_type_holding_escape_bytes_is_shown_escaped(g: Session):
+    g.term = "\x1b]0;PWNED\x07\x1b[2J"
+    g.start()
+    check(g.status() == 1, "exit status")
+    want = ('grades: the terminal type "\\e]0;PWNED\\x07\\e[2J" is unknown or cannot place '
+            'the cursor; the screens need one that can\n')
+    check(g.stderr() == want, f"stderr: {g.stderr()!r}")
+    check(not os.path.exists(os.path.join(g.dir, "GRDBK2")), "GRDBK2 was left")
+    g.expect_terminal_sane()
+
+
 def signal_case(sig, where):
     def run(g: Session):
         courses = sample_courses()[:4]
@@ -933,8 +945,8 @@ def wait_for(pred, what, timeout=TIMEOUT):
 
 
 def leftovers(directory):
-    return [n for n in os.listdir(directory)
-            if n.startswith(".GRDBK2.") and n != ".GRDBK2.lock"]
+    """A save's temporary files, or a lock file: the writer leaves neither."""
+    return [n for n in os.listdir(directory) if n.startswith(".GRDBK2.")]
 
 
 @case
