@@ -892,7 +892,8 @@ def terminal_that_cannot_place_the_cursor_is_refused(g: Session):
 @case
 def a_terminal_type_holding_escape_bytes_is_shown_escaped(g: Session):
     g.term = "\x1b]0;PWNED\x07\x1b[2J"
-    g.start()
+    # ncurses keeps what it set up for a type it does not know: no leak of the program's.
+    g.start({"ASAN_OPTIONS": "detect_leaks=0"})
     check(g.status() == 1, "exit status")
     want = ('grades: the terminal type "\\e]0;PWNED\\x07\\e[2J" is unknown or cannot place '
             'the cursor; the screens need one that can\n')
