@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/system_calls.h"
-#include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/transfer.h"
 #include "store/course_file.h"
 #include "store/fresh_file.h"
@@ -102,13 +102,11 @@ int WriteToFile(const std::string& path, const ExportStyle& style, CommandIo& io
 
 int RunExport(const CommandArgs& Args, CommandIo& Io) {
   ExportStyle style;
-  style.Format = Args.Get("--format", "csv") == "json" ? TransferFormat::Json : TransferFormat::Csv;
-  style.Excel = Args.Has("--excel");
-  if (style.Excel && style.Format == TransferFormat::Json)
-    return UsageError(Io, "--excel is a form of CSV, not of JSON");
-  if (!ReadCourseList(Io)) return ExitData;
-  const std::string output = Args.Get("--output", "-");
-  if (output != "-" && output != "/dev/stdout") return WriteToFile(output, style, Io);
+  style.Format = Args.Form == OutputForm::Json ? TransferFormat::Json : TransferFormat::Csv;
+  style.Excel = Args.Export.Excel;
+  // "-" and /dev/stdout are standard output.
+  if (Args.Export.Output && *Args.Export.Output != "-" && *Args.Export.Output != "/dev/stdout")
+    return WriteToFile(*Args.Export.Output, style, Io);
   ExportCourseList(style, StreamSink, Io.Out);
-  return Finish(Io, ExitOk);
+  return ExitOk;
 }
