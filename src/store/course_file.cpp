@@ -208,10 +208,6 @@ std::string CourseFileLockMessage(const LockResult& lock) {
   return "grades: cannot lock " + path + " for writing: " + reason + "; nothing was changed";
 }
 
-std::string ShownCourseFilePath() {
-  return EscapeControls(g_Path);
-}
-
 int CourseFileDirectory() {
   return g_Place.DirFd;
 }

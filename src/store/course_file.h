@@ -14,8 +14,6 @@ inline constexpr const char* CourseFileName = "GRDBK2";
 // a path forgets where the last one was found, and lets its lock go.
 void SetCourseFilePath(const char* path);
 const char* CourseFilePath();
-// The path as a message shows it: control bytes escaped.
-std::string ShownCourseFilePath();
 
 // The file is found once per run. Its directory is held open and the file's own name in
 // it kept; a symbolic link is followed here and never again, so a save goes to the file
@@ -56,8 +54,9 @@ void LoadCourseFileReadOnly();
 bool IsCourseFile(const struct stat& st);
 // Writes the whole list, atomically: into a fresh temporary file beside the file (mode
 // 0600 until it carries the old file's owner, group and mode), synced, then renamed over
-// the file. Failures end the program (ProgramEnd) with their code and leave the file as
-// it was. Needs no console.
+// the file (fresh_file.h). A writer's lock is carried over to the new file before the
+// rename. Failures end the program (ProgramEnd) with their code and leave the file as it
+// was; a fatal signal meanwhile removes the temporary file. Needs no console.
 void SaveCourseFile();
 // Closes the file if loading left it open (at the end of the program).
 void CloseCourseFile();
