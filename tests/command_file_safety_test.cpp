@@ -349,7 +349,7 @@ TEST(CommandFiles, HelpThatCannotBeWrittenFails) {
     size_t errLen = 0;
     std::FILE* err = open_memstream(&errBuf, &errLen);
     const char* argv[] = {"grades", what};
-    EXPECT_EQ(RunCommandLine(2, argv, full, err), 1);
+    EXPECT_EQ(RunCommandLine(2, argv, full, err).Status, 1);
     std::fclose(err);
     EXPECT_EQ(std::string(errBuf, errLen).rfind("grades: cannot write the help: ", 0), 0u);
     std::free(errBuf);
