@@ -161,7 +161,7 @@ double ChildGrowth(void (*Work)()) {
 void LoadOnly() {
   SetCourseFilePath(DataFile().c_str());
   CreatePlaceholderHead();
-  ReadCourseFileOnly();
+  LoadCourseFileReadOnly();
 }
 
 void JsonReport() {
