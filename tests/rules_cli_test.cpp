@@ -14,7 +14,7 @@
 
 namespace {
 
-// Places from 1 (as the commands count them):
+// RetakeRecord (support/fixture.h), by places from 1 as the commands count them:
 //  1 FALL 2021    CS   101 3 D
 //  2 FALL 2021    MATH 200 4 B+
 //  3 SPRING 2022  CS   101 3 B    retake of 1
@@ -24,18 +24,6 @@ namespace {
 //  7 FALL 2022    CS   101 3 C    the latest attempt in time
 //  8 SUMMER 2021  CS   101 3 B    entered last
 //  9 FALL 2022    PHYS 150 4 F
-std::vector<CourseRecord> Retakes() {
-  return {MakeCourse("FALL 2021", "CS", "101", "INTRO", "D", "3"),
-          MakeCourse("FALL 2021", "MATH", "200", "LINEAR", "B+", "4"),
-          MakeCourse("SPRING 2022", "CS", "101", "INTRO", "B", "3"),
-          MakeCourse("SPRING 2022", "ART", "110", "DRAWING", "P", "2"),
-          MakeCourse("SPRING 2022", "HIST", "120", "EUROPE", "W", "3"),
-          MakeCourse("FALL 2022", "MATH", "200", "LINEAR", "W", "4"),
-          MakeCourse("FALL 2022", "CS", "101", "INTRO", "C", "3"),
-          MakeCourse("SUMMER 2021", "CS", "101", "INTRO", "B", "3"),
-          MakeCourse("FALL 2022", "PHYS", "150", "MECHANICS", "F", "4")};
-}
-
 class RulesCliTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -43,7 +31,7 @@ class RulesCliTest : public ::testing::Test {
     unsetenv("GRADES_FILE");
     unsetenv("GRADES_CONFIG");
     setenv("XDG_CONFIG_HOME", (dir.Path() + "/xdg").c_str(), 1);
-    WriteCourses(Retakes());
+    WriteCourses(RetakeRecord());
   }
 };
 
@@ -157,7 +145,7 @@ TEST_F(RulesCliTest, TheConfigurationAndTheOptionsOverIt) {
 }
 
 TEST_F(RulesCliTest, SemestersTimeOrderCannotRead) {
-  std::vector<CourseRecord> list = Retakes();
+  std::vector<CourseRecord> list = RetakeRecord();
   list.push_back(MakeCourse("MIDTERM", "BIO", "100", "CELLS", "A", "3"));
   list.push_back(MakeCourse("Q3 2022", "BIO", "101", "GENES", "A", "3"));
   WriteCourses(list);

@@ -190,8 +190,9 @@ TEST_F(RulesConfigTest, OptionsWinOverTheFile) {
   EXPECT_FALSE(ResolveRules(o, false, r, error));
   EXPECT_EQ(error, "--to makes no sense with --order list: it picks semesters in time order");
   // export takes the filters typed and the file's term order, nothing else of it.
-  WriteFile("config.toml", "terms = [\"FALL\", \"WINTER\", \"SPRING\", \"SUMMER\"]\n"
-                           "repeats = \"latest\"\nsections = [\"CS\"]\n");
+  WriteFile("config.toml",
+            "terms = [\"FALL\", \"WINTER\", \"SPRING\", \"SUMMER\"]\n"
+            "repeats = \"latest\"\nsections = [\"CS\"]\n");
   RuleOptions filters;
   filters.Config = "config.toml";
   ASSERT_TRUE(ResolveRules(filters, true, r, error));

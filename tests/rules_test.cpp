@@ -19,15 +19,6 @@
 
 namespace {
 
-void SetList(const std::vector<CourseRecord>& records) {
-  CreatePlaceholderHead();
-  for (const CourseRecord& r : records) {
-    CourseRecord* rec = NewCourseRecord();
-    std::memcpy(rec, &r, sizeof r);
-    AddCourse(rec);
-  }
-}
-
 class RulesTest : public ::testing::Test {
  protected:
   void TearDown() override { ReleaseCourseList(); }
@@ -50,8 +41,7 @@ std::vector<size_t> ReplacedPlaces(const RulesReport& r, size_t n) {
   return out;
 }
 
-// A D retaken as a B, and again; a pass grade; a neutral retake that must replace nothing.
-// Places from 0:
+// RetakeRecord (support/fixture.h), by places from 0:
 //  0 FALL 2021    CS   101 3 D
 //  1 FALL 2021    MATH 200 4 B+
 //  2 SPRING 2022  CS   101 3 B    retake of 0
@@ -61,18 +51,6 @@ std::vector<size_t> ReplacedPlaces(const RulesReport& r, size_t n) {
 //  6 FALL 2022    CS   101 3 C    the latest attempt in time
 //  7 SUMMER 2021  CS   101 3 B    entered last: the latest semester in list order
 //  8 FALL 2022    PHYS 150 4 F    attempted, not earned
-std::vector<CourseRecord> Retakes() {
-  return {MakeCourse("FALL 2021", "CS", "101", "INTRO", "D", "3"),
-          MakeCourse("FALL 2021", "MATH", "200", "LINEAR", "B+", "4"),
-          MakeCourse("SPRING 2022", "CS", "101", "INTRO", "B", "3"),
-          MakeCourse("SPRING 2022", "ART", "110", "DRAWING", "P", "2"),
-          MakeCourse("SPRING 2022", "HIST", "120", "EUROPE", "W", "3"),
-          MakeCourse("FALL 2022", "MATH", "200", "LINEAR", "W", "4"),
-          MakeCourse("FALL 2022", "CS", "101", "INTRO", "C", "3"),
-          MakeCourse("SUMMER 2021", "CS", "101", "INTRO", "B", "3"),
-          MakeCourse("FALL 2022", "PHYS", "150", "MECHANICS", "F", "4")};
-}
-
 TEST_F(RulesTest, EveryAttemptCountsByDefault) {
   // B+ is 3.2999999999992724; 4 x B+ = 13.19999999999709 (exact: a power of two). In list
   // order: 3 (D) + 13.19999999999709 = 16.19999999999709, in [16,32) cut to a multiple of
@@ -80,7 +58,7 @@ TEST_F(RulesTest, EveryAttemptCountsByDefault) {
   // + 9 (B) = 40.199999999982538, in [32,64) cut to a multiple of 2^-34:
   // 40.199999999953434; + 0 (F). GPA credits 3+4+3+3+3+4 = 20; attempted with the pass
   // grade's 2: 22; earned without the F's 4: 18.
-  SetList(Retakes());
+  SetList(RetakeRecord());
   const RulesReport r = EvaluateRules(Rules{});
   EXPECT_EQ(r.Status, RulesStatus::Ok);
   EXPECT_EQ(r.Total.Gpa.Credits, 20);
@@ -105,7 +83,7 @@ TEST_F(RulesTest, EveryAttemptCountsByDefault) {
 }
 
 TEST_F(RulesTest, RepeatsCountOneAttempt) {
-  SetList(Retakes());
+  SetList(RetakeRecord());
   struct Case {
     RepeatRule Repeats;
     OrderRule Order;
@@ -212,7 +190,7 @@ TEST_F(RulesTest, EachBuiltInScale) {
 }
 
 TEST_F(RulesTest, FiltersPickClassesAfterRepeatsAreSettled) {
-  std::vector<CourseRecord> list = Retakes();
+  std::vector<CourseRecord> list = RetakeRecord();
   list.push_back(MakeCourse("SPRING 2022", " cs ", "300", "", "A", "3"));  // place 9
   SetList(list);
   struct Case {

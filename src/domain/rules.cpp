@@ -347,46 +347,38 @@ bool PointsFromText(std::string_view Decimal, Float48& Points) {
   return true;
 }
 
+namespace {
+
+// The rules' names, by their enumerators' values.
+constexpr const char* RepeatNames[] = {"all", "latest", "highest"};
+constexpr const char* OrderNames[] = {"auto", "time", "list"};
+
+template <typename Rule, size_t N>
+bool Named(const char* const (&names)[N], std::string_view name, Rule& rule) {
+  for (size_t i = 0; i < N; ++i)
+    if (name == names[i]) {
+      rule = static_cast<Rule>(i);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
 const char* RepeatRuleName(RepeatRule Rule) {
-  switch (Rule) {
-    case RepeatRule::Latest:
-      return "latest";
-    case RepeatRule::Highest:
-      return "highest";
-    case RepeatRule::All:
-      break;
-  }
-  return "all";
+  return RepeatNames[static_cast<size_t>(Rule)];
 }
 
 const char* OrderRuleName(OrderRule Rule) {
-  switch (Rule) {
-    case OrderRule::Time:
-      return "time";
-    case OrderRule::List:
-      return "list";
-    case OrderRule::Auto:
-      break;
-  }
-  return "auto";
+  return OrderNames[static_cast<size_t>(Rule)];
 }
 
 bool RepeatRuleNamed(std::string_view Name, RepeatRule& Rule) {
-  for (RepeatRule r : {RepeatRule::All, RepeatRule::Latest, RepeatRule::Highest})
-    if (Name == RepeatRuleName(r)) {
-      Rule = r;
-      return true;
-    }
-  return false;
+  return Named(RepeatNames, Name, Rule);
 }
 
 bool OrderRuleNamed(std::string_view Name, OrderRule& Rule) {
-  for (OrderRule r : {OrderRule::Auto, OrderRule::Time, OrderRule::List})
-    if (Name == OrderRuleName(r)) {
-      Rule = r;
-      return true;
-    }
-  return false;
+  return Named(OrderNames, Name, Rule);
 }
 
 bool ScaleIsScreen(const GradingScale& Scale) {
@@ -598,45 +590,43 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
   const std::vector<uint64_t>& replaced =
       attempts.Replaced[Rule.Order != OrderRule::List && allKnown ? TimeWay : ListWay];
 
+  // Every class in list order with its note: from the notes when repeats were settled (and
+  // from the records too only when asked), else from the records.
+  auto eachClass = [&](bool records, auto&& visit) {
+    bool added = false;
+    const CourseRecord* rec = settle && !records ? nullptr : Head();
+    for (size_t place = 0; settle ? place < notes.size() : rec != nullptr;
+         ++place, rec = rec == nullptr ? nullptr : NextCourse(rec)) {
+      if (!settle) added = added || rec == AddedFrom;
+      visit(place, settle ? notes[place] : noteOf(*rec, added), rec);
+    }
+  };
+
   // The sums, in list order.
   CreditFigures total;
-  {
-    bool added = false;
-    size_t place = 0;
-    // The records are walked unless the notes hold all that is needed.
-    const CourseRecord* rec = settle && !Options.KeepClasses ? nullptr : Head();
-    for (; settle ? place < notes.size() : rec != nullptr;
-         ++place, rec = rec == nullptr ? nullptr : NextCourse(rec)) {
-      ClassNote note{};
-      if (settle) {
-        note = notes[place];
-      } else {
-        added = added || rec == AddedFrom;
-        note = noteOf(*rec, added);
-      }
-      RowWork& w = rows[note.Row];
-      if (!w.Picked || !note.SectionPicked) continue;
-      SemesterFigures& f = w.Figures;
-      if (f.Classes == 0) {
-        w.First = place;
-        w.Before = total.Gpa.Quality;
-      }
-      w.Last = place;
-      ++f.Classes;
-      if (Options.KeepClasses) f.Members.push_back({place, rec});
-      if (settle && IsMarked(replaced, place)) {
-        ++f.NotCounted;
-        ++f.Replaced;
-        continue;
-      }
-      if (note.Code < CodeGraded) {
-        ++f.NotCounted;
-        if (note.Code != CodePass) continue;
-      }
-      Count(f.Own, note.Credits, note.Code, table);
-      Count(total, note.Credits, note.Code, table);
+  eachClass(Options.KeepClasses, [&](size_t place, const ClassNote& note, const CourseRecord* rec) {
+    RowWork& w = rows[note.Row];
+    if (!w.Picked || !note.SectionPicked) return;
+    SemesterFigures& f = w.Figures;
+    if (f.Classes == 0) {
+      w.First = place;
+      w.Before = total.Gpa.Quality;
     }
-  }
+    w.Last = place;
+    ++f.Classes;
+    if (Options.KeepClasses) f.Members.push_back({place, rec});
+    if (settle && IsMarked(replaced, place)) {
+      ++f.NotCounted;
+      ++f.Replaced;
+      return;
+    }
+    if (note.Code < CodeGraded) {
+      ++f.NotCounted;
+      if (note.Code != CodePass) return;
+    }
+    Count(f.Own, note.Credits, note.Code, table);
+    Count(total, note.Credits, note.Code, table);
+  });
 
   // The order: time when asked for or when every text is read (auto), else list.
   if (timeAsked && !allKnown) {
@@ -688,27 +678,16 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
   }
   if (!mixed.empty()) {
     std::vector<Float48> sums(mixed.size(), Float48Zero);
-    bool added = false;
-    size_t place = 0;
-    const CourseRecord* rec = settle ? nullptr : Head();
-    for (; settle ? place < notes.size() : rec != nullptr;
-         ++place, rec = rec == nullptr ? nullptr : NextCourse(rec)) {
-      ClassNote note{};
-      if (settle) {
-        note = notes[place];
-      } else {
-        added = added || rec == AddedFrom;
-        note = noteOf(*rec, added);
-      }
+    eachClass(false, [&](size_t place, const ClassNote& note, const CourseRecord*) {
       const size_t r = note.Row;
-      if (position[r] == SIZE_MAX || !note.SectionPicked) continue;
-      if (settle && IsMarked(replaced, place)) continue;
-      if (note.Code < CodeGraded) continue;
+      if (position[r] == SIZE_MAX || !note.SectionPicked) return;
+      if (settle && IsMarked(replaced, place)) return;
+      if (note.Code < CodeGraded) return;
       const size_t i = note.Code - CodeGraded;
       const Float48& q = table.Quality[static_cast<size_t>(note.Credits) * table.Graded + i];
       for (size_t m = 0; m < mixed.size(); ++m)
         if (position[r] <= mixed[m]) sums[m] = Float48Add(sums[m], q);
-    }
+    });
     for (size_t m = 0; m < mixed.size(); ++m)
       rows[order[mixed[m]]].Figures.Cumulative.Gpa.Quality = sums[m];
   }
