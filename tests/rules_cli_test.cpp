@@ -156,6 +156,10 @@ TEST_F(RulesCliTest, SemestersTimeOrderCannotRead) {
             "grades: semesters in list order: not read as a term and a year: 'MIDTERM', "
             "'Q3 2022'\n");
   EXPECT_LT(r.Out.find("semester,FALL 2021,"), r.Out.find("semester,SUMMER 2021,"));
+  // whatif works out the figures twice and says it once.
+  r = Cli({"whatif", "--add", "3:A"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   // Time order, and a time filter, refuse: status 1.
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"report", "--order", "time"},
@@ -288,8 +292,11 @@ TEST_F(RulesCliTest, HelpRules) {
   for (const char* command : {"report", "whatif", "target", "check"}) {
     r = Cli({"help", command});
     for (const char* option : {"--scale", "--repeats", "--order", "--semester", "--from", "--to",
-                               "--section", "--need", "--config"})
+                               "--section", "--config"})
       EXPECT_NE(r.Out.find(option), std::string::npos) << command << " " << option;
+    // check reports no progress.
+    EXPECT_EQ(r.Out.find("--need") == std::string::npos, std::string(command) == "check")
+        << command;
   }
   r = Cli({"help", "export"});
   EXPECT_NE(r.Out.find("--section"), std::string::npos);

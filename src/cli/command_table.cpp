@@ -36,8 +36,9 @@ bool AddChange(CommandArgs& a, WhatIfChange::Kind what, std::string_view option,
   return true;
 }
 
-// The rules' options: the filters alone (export), or every rule.
-std::vector<OptionRow> RuleRows(bool filtersOnly) {
+// The rules' options: the filters alone (export), or every rule (and the credits to earn
+// where the command reports them).
+std::vector<OptionRow> RuleRows(bool filtersOnly, bool reportsProgress = true) {
   std::vector<OptionRow> rows;
   if (!filtersOnly) {
     rows.push_back({.Long = "--scale",
@@ -110,7 +111,7 @@ std::vector<OptionRow> RuleRows(bool filtersOnly) {
                     a.RulesTyped.Sections.push_back(section);
                     return true;
                   }});
-  if (!filtersOnly)
+  if (!filtersOnly && reportsProgress)
     rows.push_back({.Long = "--need",
                     .Kind = OptionKind::Value,
                     .ValueName = "CREDITS",
@@ -267,7 +268,7 @@ const CommandRow Commands[] = {
      .Run = RunTarget},
     {.Name = "check",
      .Help = "Every class the G screen does not count or the screens cannot reach, and why.",
-     .Options = With({FormatRow(TextJson, "Output form (default text)")}, RuleRows(false)),
+     .Options = With({FormatRow(TextJson, "Output form (default text)")}, RuleRows(false, false)),
      .Uses = ReadsTheList,
      .Rules = RuleUse::All,
      .Run = RunCheck},

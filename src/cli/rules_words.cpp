@@ -20,14 +20,14 @@ std::string Named(const std::vector<std::string>& texts) {
 }  // namespace
 
 bool EvaluateForCommand(const Rules& Rule, const EvaluateOptions& Options, CommandIo& Io,
-                        RulesReport& Report) {
+                        RulesReport& Report, bool Told) {
   Report = EvaluateRules(Rule, Options);
   if (Report.Status == RulesStatus::Unreadable) {
     DataError(Io, FileName() + ": time order needs every semester read as a term and a year " +
                       "(FALL 2021, F21, 2021 FALL); not read: " + Named(Report.Unread));
     return false;
   }
-  if (Rule.Order == OrderRule::Auto && !Report.TimeOrdered && !Report.Unread.empty())
+  if (!Told && Rule.Order == OrderRule::Auto && !Report.TimeOrdered && !Report.Unread.empty())
     Put(Io.Err, "grades: semesters in list order: not read as a term and a year: " +
                     Named(Report.Unread) + "\n");
   return true;

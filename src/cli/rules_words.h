@@ -9,9 +9,10 @@
 
 // Evaluates the rules over the list. False after a message (then the command returns
 // ExitData) when time order was asked for and a semester does not read as a term and a
-// year; when auto order fell back to list order for that reason, one line on Err says so.
+// year; when auto order fell back to list order for that reason, one line on Err says so
+// (unless Told: a command that evaluates twice tells it once).
 bool EvaluateForCommand(const Rules& Rule, const EvaluateOptions& Options, CommandIo& Io,
-                        RulesReport& Report);
+                        RulesReport& Report, bool Told = false);
 
 // "rules: scale standard, repeats latest" as the first line of a text output; nothing for
 // the default rules.

@@ -60,7 +60,7 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
   for (const WhatIfChange& c : changes)
     if (!Apply(c, added))
       return DataError(Io, FileName() + ": " + c.Typed + ": no class with " + ClassKeyText(c.Key));
-  if (!EvaluateForCommand(Args.Rule, {added, false}, Io, figures)) return ExitData;
+  if (!EvaluateForCommand(Args.Rule, {added, false}, Io, figures, true)) return ExitData;
   const CreditFigures afterAll = figures.Total;
   const GpaTotals& before = beforeAll.Gpa;
   const GpaTotals& after = afterAll.Gpa;
