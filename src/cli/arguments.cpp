@@ -1,10 +1,7 @@
 // The argument parsing of every command, in one place (the parser's header is heavy). A
 // command is registered here by one entry of Commands: its name, help, usage line, options
 // and the function in its own file that runs it.
-#include <langinfo.h>
-
 #include <CLI/CLI.hpp>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -13,6 +10,7 @@
 
 #include "cli/command.h"
 #include "cli/command_line.h"
+#include "cli/locale_streams.h"
 #include "store/course_file.h"
 
 // The commands, each in its own file.
@@ -101,14 +99,12 @@ const CommandEntry Commands[] = {
       {"--dry-run", Kind::Flag, "Check and show what would be added; write nothing"}}},
 };
 
-bool Utf8Locale() {
-  // Only the character type: numbers never go through the locale.
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
-  const char* codeset = nl_langinfo(CODESET);
-  bool utf8 = codeset != nullptr &&
-              (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  std::setlocale(LC_CTYPE, "C");
-  return utf8;
+// Whether a command's output is text for a person, which takes the locale's characters,
+// rather than a file format (CSV, JSON, SVG), which stays UTF-8. Import's --format names
+// its input: what it writes is text.
+bool WritesText(const std::string& Command, const CommandArgs& Args) {
+  if (Command == "export") return false;
+  return Command == "import" || Args.Get("--format", "text") == "text";
 }
 
 void Write(std::FILE* out, const std::string& text) {
@@ -140,6 +136,8 @@ CommandArgs Collect(const CLI::App& sub) {
 }  // namespace
 
 int RunCommandLine(int argc, const char* const* argv, std::FILE* Out, std::FILE* Err) {
+  LocaleStreams streams(Out, Err);
+  Err = streams.Err;
   std::string file;
   if (const char* env = std::getenv("GRADES_FILE"); env != nullptr) file = env;
 
@@ -222,8 +220,10 @@ int RunCommandLine(int argc, const char* const* argv, std::FILE* Out, std::FILE*
   }
   for (size_t i = 0; i < subs.size(); ++i) {
     if (!subs[i]->parsed()) continue;
-    CommandIo io{Out, Err, Commands[i].Usage, Utf8Locale()};
-    return Commands[i].Run(Collect(*subs[i]), io);
+    const CommandArgs args = Collect(*subs[i]);
+    CommandIo io{WritesText(Commands[i].Name, args) ? streams.TextOut() : Out, Err,
+                 Commands[i].Usage, streams.Utf8};
+    return Commands[i].Run(args, io);
   }
   return RunTheScreens;
 }

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <string_view>
 
+#include "codec/cp437.h"
 #include "codec/text_codec.h"
 
 namespace {
@@ -116,4 +117,19 @@ void AppendInCharset(std::string& Out, std::string_view Utf8) {
     else
       Out += AsciiStandIn(ch);
   }
+}
+
+bool AppendBytesFromCharset(std::string& Out, std::string_view Text) {
+  if (CharsetIsUtf8()) return AppendBytesFromUtf8(Out, Text).Error == GlyphError::None;
+  std::mbstate_t state{};
+  while (!Text.empty()) {
+    wchar_t wide = 0;
+    const size_t n = std::mbrtowc(&wide, Text.data(), Text.size(), &state);
+    if (n == 0 || n > Text.size()) return false;  // a byte 0, or no character of the set
+    const int byte = UnicodeToCp437(static_cast<char32_t>(wide));
+    if (byte < 0) return false;
+    Out += static_cast<char>(byte);
+    Text.remove_prefix(n);
+  }
+  return true;
 }

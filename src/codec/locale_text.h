@@ -32,3 +32,8 @@ char AsciiStandIn(char32_t Ch);
 // else its stand-in; a byte that is not UTF-8 as '?'. A UTF-8 locale takes the text as it
 // is (Utf8 must then be whole characters).
 void AppendInCharset(std::string& Out, std::string_view Utf8);
+
+// Text typed in the current character set (a command's argument) as stored bytes, appended
+// to Out: each character's code page 437 byte. False at the first character code page 437
+// lacks, or a byte sequence that is no character of the set.
+bool AppendBytesFromCharset(std::string& Out, std::string_view Text);
