@@ -1,5 +1,5 @@
 # Short commands over the CMake presets.
-.PHONY: all build run test test-normal test-sanitize test-fuzz format-check bench fuzz install clean
+.PHONY: all build run test test-normal test-sanitize test-fuzz format-check bench fuzz install package clean
 
 # The sources the format check reads.
 FORMATTED = $(shell find src tests bench fuzz -name '*.cpp' -o -name '*.h' | sort)
@@ -49,5 +49,11 @@ fuzz:
 install: build
 	cmake --install build
 
+# The Debian package of a Release build: build-package/grades_VERSION_ARCH.deb.
+package:
+	@cmake --preset package >/dev/null
+	@cmake --build --preset package
+	cd build-package && cpack -G DEB
+
 clean:
-	rm -rf build build-sanitize build-bench build-fuzz
+	rm -rf build build-sanitize build-bench build-fuzz build-package
