@@ -26,7 +26,7 @@ std::string DataFile() {
 int RunCli(const std::vector<std::string>& args, std::FILE* out) {
   std::vector<const char*> argv = {"grades"};
   for (const std::string& a : args) argv.push_back(a.c_str());
-  int status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, stderr);
+  int status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, stderr).Status;
   SetCourseFilePath(nullptr);
   return status;
 }

@@ -362,12 +362,15 @@ TEST_F(CliTest, FileNamedByOptionOrEnvironment) {
             "total,,1,3,0,9,3,3.00,,,,\r\n");
   // No command: the screens are to run, on the file named.
   std::vector<const char*> argv = {"grades", "-f", "sub/mine"};
-  EXPECT_EQ(RunCommandLine(3, argv.data(), stdout, stderr), RunTheScreens);
+  EXPECT_EQ(RunCommandLine(3, argv.data(), stdout, stderr).Next,
+            CommandLineResult::Then::RunTheScreens);
   EXPECT_STREQ(CourseFilePath(), "sub/mine");
-  EXPECT_EQ(RunCommandLine(1, argv.data(), stdout, stderr), RunTheScreens);
+  EXPECT_EQ(RunCommandLine(1, argv.data(), stdout, stderr).Next,
+            CommandLineResult::Then::RunTheScreens);
   EXPECT_STREQ(CourseFilePath(), "sub/env");
   unsetenv("GRADES_FILE");
-  EXPECT_EQ(RunCommandLine(1, argv.data(), stdout, stderr), RunTheScreens);
+  EXPECT_EQ(RunCommandLine(1, argv.data(), stdout, stderr).Next,
+            CommandLineResult::Then::RunTheScreens);
   EXPECT_STREQ(CourseFilePath(), "GRDBK2");
 }
 

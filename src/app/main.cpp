@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
   SetSystemCalls(PosixSystemCalls());
   // A command runs and ends here; without one (the data file's path set from -f or
   // GRADES_FILE), the screens.
-  if (int status = RunCommandLine(argc, argv, stdout, stderr); status != RunTheScreens)
-    return status;
+  if (const CommandLineResult cli = RunCommandLine(argc, argv, stdout, stderr);
+      cli.Next == CommandLineResult::Then::Exit)
+    return cli.Status;
   // Checked before the data file is touched: without a terminal there is nothing to show.
   if (!StdinStdoutAreTty()) {
     std::fprintf(stderr, "grades: needs a terminal (standard input and output must be a tty)\n");

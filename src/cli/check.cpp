@@ -7,8 +7,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cli/command.h"
+#include "cli/commands.h"
+#include "cli/grade_words.h"
 #include "cli/json_out.h"
+#include "cli/record_read.h"
+#include "cli/text_form.h"
 #include "domain/course_list.h"
 #include "domain/grading.h"
 
@@ -31,9 +34,9 @@ std::string KeyOf(const CourseRecord& rec) {
   return key;
 }
 
-void Emit(CommandIo& io, Format format, JsonArray& array, const Finding& f) {
+void Emit(CommandIo& io, OutputForm format, JsonArray& array, const Finding& f) {
   const CourseRecord& r = *f.Rec;
-  if (format == Format::Json) {
+  if (format == OutputForm::Json) {
     Json j;
     j["place"] = f.Place;
     j["semester"] = Glyphs(r.Semester.View());
@@ -54,10 +57,9 @@ void Emit(CommandIo& io, Format format, JsonArray& array, const Finding& f) {
 }  // namespace
 
 int RunCheck(const CommandArgs& Args, CommandIo& Io) {
-  if (!ReadRecord(Io)) return ExitData;
-  Format format = FormatOf(Args);
+  const OutputForm format = Args.Form.value_or(OutputForm::Text);
   JsonArray array{Io.Out};
-  if (format == Format::Json)
+  if (format == OutputForm::Json)
     Put(Io.Out, "{\n  \"file\": " + JsonDump(FileName()) + ",\n  \"findings\": [");
 
   size_t found = 0;
@@ -96,11 +98,11 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
     }
   }
 
-  if (format == Format::Json) {
+  if (format == OutputForm::Json) {
     array.Close();
     Put(Io.Out, ",\n  \"count\": " + IntText(static_cast<int64_t>(found)) + "\n}\n");
   } else if (found == 0) {
     Put(Io.Out, FileName() + ": nothing found: every class counts as the G screen counts it\n");
   }
-  return Finish(Io, found == 0 ? ExitOk : ExitData);
+  return found == 0 ? ExitOk : ExitData;
 }

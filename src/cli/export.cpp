@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/system_calls.h"
-#include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/transfer.h"
 #include "store/fresh_file.h"
 #include "store/link_target.h"
@@ -74,12 +74,9 @@ int WriteToFile(const std::string& path, const ExportStyle& style, CommandIo& io
 
 int RunExport(const CommandArgs& Args, CommandIo& Io) {
   ExportStyle style;
-  style.Format = Args.Get("--format", "csv") == "json" ? TransferFormat::Json : TransferFormat::Csv;
-  style.Excel = Args.Has("--excel");
-  if (style.Excel && style.Format == TransferFormat::Json)
-    return UsageError(Io, "--excel is a form of CSV, not of JSON");
-  if (!ReadRecord(Io)) return ExitData;
-  if (Args.Has("--output")) return WriteToFile(Args.Get("--output"), style, Io);
+  style.Format = Args.Form == OutputForm::Json ? TransferFormat::Json : TransferFormat::Csv;
+  style.Excel = Args.Export.Excel;
+  if (Args.Export.Output) return WriteToFile(*Args.Export.Output, style, Io);
   ExportCourseList(style, StreamSink, Io.Out);
-  return Finish(Io, ExitOk);
+  return ExitOk;
 }

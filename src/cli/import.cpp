@@ -9,7 +9,9 @@
 #include <string>
 
 #include "base/program_end.h"
-#include "cli/command.h"
+#include "cli/commands.h"
+#include "cli/failure_words.h"
+#include "cli/record_read.h"
 #include "cli/transfer.h"
 #include "domain/course_list.h"
 #include "store/course_file.h"
@@ -32,17 +34,12 @@ bool EndsWith(const std::string& s, const char* suffix) {
 }
 
 int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::string& source) {
-  const std::string given = args.Get("--format");
   const TransferFormat format =
-      given == "json" || (given.empty() && (EndsWith(source, ".json") || EndsWith(source, ".JSON")))
+      args.Form == OutputForm::Json ||
+              (!args.Form && (EndsWith(source, ".json") || EndsWith(source, ".JSON")))
           ? TransferFormat::Json
           : TransferFormat::Csv;
-  const bool dryRun = args.Has("--dry-run");
-
-  if (args.Has("--replace"))
-    CreatePlaceholderHead();
-  else if (!ReadRecord(io, Wording::Writer))
-    return ExitData;
+  const bool dryRun = args.Import.DryRun;
   const size_t before = CourseListEmpty() ? 0 : CourseCount();
   Reporter reporter{&io, source};
   const ImportOutcome outcome = ImportClasses(in, format, Report, &reporter);
@@ -54,7 +51,7 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
     ExportClasses(outcome.First, ExportStyle{format, false}, StreamSink, io.Out);
     Put(io.Err, "grades: would add " + std::to_string(outcome.Classes) + " classes to " +
                     FileName() + ", which would then hold " + std::to_string(after) + "\n");
-    return Finish(io, ExitOk);
+    return ExitOk;
   }
   try {
     SaveCourseFile();
@@ -62,41 +59,22 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
     return DataError(io, "cannot save " + FileName() + ": " +
                              FailureWords(end.Code, Wording::Writer) + "; the file is as it was");
   }
+  io.Saved = true;
   Put(io.Out, "imported " + std::to_string(outcome.Classes) + " classes into " + FileName() +
                   ", which now holds " + std::to_string(after) + "\n");
-  return Finish(io, ExitOk);
+  return ExitOk;
 }
 
 }  // namespace
 
+// The list is read (or left empty for --replace) and the file locked by the command line.
 int RunImport(const CommandArgs& Args, CommandIo& Io) {
-  const std::string source = Args.Get("FILE", "-");
+  const std::string& source = Args.Import.Source;
   std::ifstream file;
   if (source != "-") {
     file.open(source, std::ios::binary);
     if (!file) return DataError(Io, source + ": " + std::strerror(errno));
   }
   std::istream& in = source == "-" ? std::cin : file;
-  const std::string name = source == "-" ? "standard input" : source;
-  // A dry run writes nothing, so like every reader it takes no lock.
-  if (!Args.Has("--dry-run")) {
-    long holder = 0;
-    const int locked = LockCourseFile(&holder);
-    if (locked == CourseFileBusy) {
-      Put(Io.Err, CourseFileBusyMessage(holder) + "\n");
-      return ExitData;
-    }
-    if (locked != 0)
-      return DataError(Io, FileName() + ": " + FailureWords(locked, Wording::Writer));
-  }
-  int status;
-  try {
-    status = Import(Args, Io, in, name);
-  } catch (const std::bad_alloc&) {
-    status = DataError(Io, "not enough memory; nothing imported");
-  } catch (const ProgramEnd& end) {
-    status = DataError(Io, "nothing imported: " + FailureWords(end.Code, Wording::Writer));
-  }
-  ReleaseCourseFile();
-  return status;
+  return Import(Args, Io, in, source == "-" ? "standard input" : source);
 }

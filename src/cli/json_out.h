@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "cli/command.h"
+#include "cli/command_io.h"
 #include "domain/grading.h"
 
 using Json = nlohmann::ordered_json;

@@ -6,8 +6,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cli/command.h"
+#include "cli/commands.h"
+#include "cli/grade_words.h"
 #include "cli/json_out.h"
+#include "cli/record_read.h"
+#include "cli/text_form.h"
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
 #include "domain/grading.h"
@@ -217,7 +220,7 @@ const char* const CsvClassHeader[] = {"place", "section",      "number",  "name"
 
 std::string CsvGpa(const GpaTotals& t) {
   Float48 average;
-  return AverageOf(t, average) ? ExactText(average) : "";
+  return AverageOf(t, average) ? DoubleText(average) : "";
 }
 
 void WriteCsv(CommandIo& io, const Report& rep, bool classes) {
@@ -232,12 +235,12 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes) {
                                   IntText(n),
                                   IntText(own.Credits),
                                   IntText(skipped),
-                                  ExactText(own.Quality),
+                                  DoubleText(own.Quality),
                                   CsvGpa(own),
                                   GpaText(own)};
     if (cum != nullptr) {
       f.insert(f.end(),
-               {IntText(cum->Credits), ExactText(cum->Quality), CsvGpa(*cum), GpaText(*cum)});
+               {IntText(cum->Credits), DoubleText(cum->Quality), CsvGpa(*cum), GpaText(*cum)});
     }
     f.resize(width);
     Put(io.Out, CsvLine(f));
@@ -254,11 +257,11 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes) {
       f[1] = name;
       f[3] = IntText(c.Credits);
       f[4] = c.Index < 0 ? "1" : "0";
-      f[5] = c.Index < 0 ? "" : ExactText(QualityOf(c.Credits, static_cast<size_t>(c.Index)));
+      f[5] = c.Index < 0 ? "" : DoubleText(QualityOf(c.Credits, static_cast<size_t>(c.Index)));
       f.insert(f.end(), {IntText(static_cast<int64_t>(m.Place)), Glyphs(rec.Section.View()),
                          CourseNumberText(rec.CourseNumber), Glyphs(rec.CourseName.View()),
                          Glyphs(rec.Credits.View()), Glyphs(rec.Grade.View()),
-                         c.Index < 0 ? "" : ExactText(ScalePoints(static_cast<size_t>(c.Index))),
+                         c.Index < 0 ? "" : DoubleText(ScalePoints(static_cast<size_t>(c.Index))),
                          c.Index < 0 ? "no" : "yes", c.Reason});
       Put(io.Out, CsvLine(f));
     }
@@ -332,19 +335,18 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
 }  // namespace
 
 int RunReport(const CommandArgs& Args, CommandIo& Io) {
-  if (!ReadRecord(Io)) return ExitData;
-  bool classes = Args.Has("--classes");
+  const bool classes = Args.Report.Classes;
   Report rep = Compute(classes);
-  switch (FormatOf(Args)) {
-    case Format::Text:
-      WriteText(Io, rep, classes, Io.Utf8Locale && !Args.Has("--ascii"));
+  switch (Args.Form.value_or(OutputForm::Text)) {
+    case OutputForm::Text:
+      WriteText(Io, rep, classes, Io.Utf8Locale && !Args.Report.Ascii);
       break;
-    case Format::Csv:
+    case OutputForm::Csv:
       WriteCsv(Io, rep, classes);
       break;
-    case Format::Json:
+    case OutputForm::Json:
       WriteJson(Io, rep, classes);
       break;
   }
-  return Finish(Io, ExitOk);
+  return ExitOk;
 }

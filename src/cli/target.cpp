@@ -4,46 +4,15 @@
 #include <cmath>
 #include <string>
 
-#include "cli/command.h"
+#include "cli/commands.h"
+#include "cli/grade_words.h"
 #include "cli/json_out.h"
+#include "cli/record_read.h"
+#include "cli/text_form.h"
 #include "domain/course_list.h"
 #include "domain/grading.h"
 
 namespace {
-
-// More credits than any degree needs: the verification adds one class per 9 of them.
-constexpr int64_t MaxCredits = 100000;
-
-// "3.5", "3.50", "4", ".5": hundredths, or -1.
-int ParseGpa(const std::string& text) {
-  size_t i = 0;
-  int whole = 0, digits = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 3) {
-    whole = whole * 10 + (text[i++] - '0');
-    ++digits;
-  }
-  int frac = 0, fracDigits = 0;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && fracDigits < 2) {
-      frac = frac * 10 + (text[i++] - '0');
-      ++fracDigits;
-    }
-  }
-  if (i != text.size() || digits + fracDigits == 0) return -1;
-  if (fracDigits == 1) frac *= 10;
-  return whole * 100 + frac;
-}
-
-int64_t ParseCredits(const std::string& text) {
-  if (text.empty() || text.size() > 9) return -1;
-  int64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return -1;
-    v = v * 10 + (c - '0');
-  }
-  return v;
-}
 
 // The list's totals with Credits more credits of one scale grade, added as the U screen
 // would add them: classes of 9 credits, then one of the rest.
@@ -56,18 +25,8 @@ GpaTotals TotalsWithCredits(GpaTotals Totals, int64_t Credits, size_t Grade) {
 }  // namespace
 
 int RunTarget(const CommandArgs& Args, CommandIo& Io) {
-  std::string gpaTyped = Args.Get("GPA");
-  int target = ParseGpa(gpaTyped);
-  if (target < 0 || target > 400)
-    return UsageError(Io,
-                      "GPA '" + gpaTyped + "' must lie between 0 and 4, with at most two decimals");
-  if (!Args.Has("--credits")) return UsageError(Io, "--credits N is required");
-  std::string creditsTyped = Args.Get("--credits");
-  int64_t credits = ParseCredits(creditsTyped);
-  if (credits <= 0 || credits > MaxCredits)
-    return UsageError(Io, "--credits '" + creditsTyped + "' must be a whole number from 1 to " +
-                              IntText(MaxCredits));
-  if (!ReadRecord(Io)) return ExitData;
+  const int target = Args.Target.GpaHundredths;
+  const int64_t credits = Args.Target.Credits;
   if (CourseListEmpty())
     return DataError(Io, FileName() + ": the record holds no class: there is no GPA to build on");
 
@@ -107,7 +66,7 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
   std::string neededText = HundredthsText(neededHundredths);
   std::string targetText = HundredthsText(target);
 
-  if (FormatOf(Args) == Format::Json) {
+  if (Args.Form == OutputForm::Json) {
     Json j;
     j["current"] = {{"credits", now.Credits}, {"gpa", GpaNumber(now)}, {"gpa_text", GpaText(now)}};
     j["target_gpa_text"] = targetText;
@@ -121,7 +80,7 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
     j["gpa_text_with_all_f"] = HundredthsText(withF);
     j["gpa_text_with_all_a"] = HundredthsText(withA);
     Put(Io.Out, JsonDump(j) + "\n");
-    return Finish(Io, ExitOk);
+    return ExitOk;
   }
   std::string more = IntText(credits) + " more credit" + (credits == 1 ? "" : "s");
   Put(Io.Out, "Now: " + IntText(now.Credits) + " credits, GPA " + GpaText(now) + "\n");
@@ -139,5 +98,5 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
                     std::string(ScaleGrade(static_cast<size_t>(lowest))) + " on all " + more +
                     " gives " + HundredthsText(shownWithLowest) + "\n");
   }
-  return Finish(Io, ExitOk);
+  return ExitOk;
 }

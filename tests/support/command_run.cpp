@@ -26,7 +26,7 @@ CliRun Cli(std::vector<std::string> args, const SystemCalls& ops) {
   std::FILE* err = open_memstream(&errBuf, &errLen);
   SetSystemCalls(ops);
   CliRun run;
-  run.Status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+  run.Status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err).Status;
   SetSystemCalls(PosixSystemCalls());
   std::fclose(out);
   std::fclose(err);

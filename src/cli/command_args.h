@@ -1,0 +1,55 @@
+#pragma once
+// Every command's options once parsed: one typed field per option, grouped by the command
+// that reads it. The command table's rows fill them in; a command never looks an option up
+// by its name.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/class_key.h"
+
+enum class OutputForm { Text, Csv, Json };
+
+// One change of whatif, in the order typed.
+struct WhatIfChange {
+  enum class Kind { Add, Grade, Drop } What;
+  std::string NewGrade;  // code page 437, on the scale (Add, Grade)
+  char Credits = '0';    // Add
+  ClassKey Key{};        // Grade, Drop
+  std::string Typed;     // "--grade A1:101=B", for the messages
+};
+
+struct ReportArgs {
+  bool Classes = false;
+  bool Ascii = false;
+};
+
+struct WhatIfArgs {
+  std::vector<WhatIfChange> Changes;
+};
+
+struct TargetArgs {
+  int GpaHundredths = 0;  // 0 to 400
+  int64_t Credits = 0;    // 1 and more
+};
+
+struct ExportArgs {
+  bool Excel = false;
+  std::optional<std::string> Output;  // -o FILE
+};
+
+struct ImportArgs {
+  std::string Source = "-";  // FILE, "-" for standard input
+  bool Replace = false;
+  bool DryRun = false;
+};
+
+struct CommandArgs {
+  std::optional<OutputForm> Form;  // --format; each command has its own default
+  ReportArgs Report;
+  WhatIfArgs WhatIf;
+  TargetArgs Target;
+  ExportArgs Export;
+  ImportArgs Import;
+};

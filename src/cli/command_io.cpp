@@ -1,0 +1,25 @@
+#include "cli/command_io.h"
+
+#include <cerrno>
+#include <cstring>
+
+void Put(std::FILE* Out, std::string_view Text) {
+  std::fwrite(Text.data(), 1, Text.size(), Out);
+}
+
+int UsageError(CommandIo& Io, std::string_view Reason) {
+  Put(Io.Err, "grades: " + std::string(Reason) + "\n" + Io.Usage + "\n");
+  return ExitUsage;
+}
+
+int DataError(CommandIo& Io, std::string_view Message) {
+  Put(Io.Err, "grades: " + std::string(Message) + "\n");
+  return ExitData;
+}
+
+bool OutputWritten(CommandIo& Io) {
+  if (std::fflush(Io.Out) == 0 && !std::ferror(Io.Out)) return true;
+  const int err = errno;
+  DataError(Io, std::string("cannot write the output: ") + std::strerror(err));
+  return false;
+}

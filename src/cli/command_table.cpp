@@ -1,0 +1,203 @@
+// The commands and their options, one row each.
+#include "cli/command_table.h"
+
+#include "cli/commands.h"
+#include "cli/option_values.h"
+
+namespace {
+
+const std::vector<std::string> TextCsvJson = {"text", "csv", "json"};
+const std::vector<std::string> TextJson = {"text", "json"};
+const std::vector<std::string> CsvJson = {"csv", "json"};
+
+bool SetForm(CommandArgs& a, std::string_view v, std::string&) {
+  OutputForm form;
+  if (!ParseOutputForm(v, form)) return false;  // the choices have been checked already
+  a.Form = form;
+  return true;
+}
+
+OptionRow FormatRow(const std::vector<std::string>& choices, const char* help) {
+  return {.Long = "--format",
+          .Kind = OptionKind::Value,
+          .ValueName = "FORMAT",
+          .Help = help,
+          .Choices = choices,
+          .Update = SetForm};
+}
+
+bool AddChange(CommandArgs& a, WhatIfChange::Kind what, std::string_view option, std::string_view v,
+               std::string& why) {
+  WhatIfChange c;
+  if (!ParseWhatIfChange(what, option, v, c, why)) return false;
+  a.WhatIf.Changes.push_back(std::move(c));
+  return true;
+}
+
+FileUse ReadsTheList(const CommandArgs&) {
+  return {ListStart::Read, false};
+}
+
+// A dry run writes nothing, so like every reader it takes no lock.
+FileUse ImportUses(const CommandArgs& a) {
+  return {a.Import.Replace ? ListStart::Empty : ListStart::ReadToWrite, !a.Import.DryRun};
+}
+
+bool ExportCheck(const CommandArgs& a, std::string& why) {
+  if (a.Export.Excel && a.Form == OutputForm::Json) {
+    why = "--excel is a form of CSV, not of JSON";
+    return false;
+  }
+  return true;
+}
+
+const CommandRow Commands[] = {
+    {.Name = "report",
+     .Help = "Credits and GPA per semester, cumulative, and the G screen's total.",
+     .Options = {{.Long = "--classes",
+                  .Help = "Each class under its semester, with its grade points",
+                  .Update = [](CommandArgs& a, std::string_view,
+                               std::string&) { return a.Report.Classes = true; }},
+                 {.Long = "--ascii",
+                  .Help = "Bars of plain # even where the locale is UTF-8",
+                  .Update = [](CommandArgs& a, std::string_view,
+                               std::string&) { return a.Report.Ascii = true; }},
+                 FormatRow(TextCsvJson, "Output form (default text)")},
+     .Uses = ReadsTheList,
+     .Run = RunReport},
+    {.Name = "whatif",
+     .Help = "Total credits and GPA before and after changes that are never saved.",
+     .Options = {{.Long = "--add",
+                  .Kind = OptionKind::Repeated,
+                  .ValueName = "CREDITS:GRADE",
+                  .Help = "Add a class of CREDITS (0-9) with GRADE at the end of the list",
+                  .Update =
+                      [](CommandArgs& a, std::string_view v, std::string& why) {
+                        return AddChange(a, WhatIfChange::Kind::Add, "--add", v, why);
+                      }},
+                 {.Long = "--grade",
+                  .Kind = OptionKind::Repeated,
+                  .ValueName = "SECTION:NUMBER=GRADE",
+                  .Help = "Give the class of SECTION and course NUMBER another grade",
+                  .Update =
+                      [](CommandArgs& a, std::string_view v, std::string& why) {
+                        return AddChange(a, WhatIfChange::Kind::Grade, "--grade", v, why);
+                      }},
+                 {.Long = "--drop",
+                  .Kind = OptionKind::Repeated,
+                  .ValueName = "SECTION:NUMBER",
+                  .Help = "Leave out the class of SECTION and course NUMBER",
+                  .Update =
+                      [](CommandArgs& a, std::string_view v, std::string& why) {
+                        return AddChange(a, WhatIfChange::Kind::Drop, "--drop", v, why);
+                      }},
+                 FormatRow(TextJson, "Output form (default text)")},
+     .Uses = ReadsTheList,
+     .Run = RunWhatIf},
+    {.Name = "target",
+     .Help = "The average needed over N more credits for the G screen to show at least GPA.",
+     .Options = {{.Long = "GPA",
+                  .Kind = OptionKind::Positional,
+                  .ValueName = "GPA",
+                  .Help = "The GPA to reach, 0 to 4 with at most two decimals",
+                  .Update =
+                      [](CommandArgs& a, std::string_view v, std::string& why) {
+                        return ParseTargetGpa(v, a.Target.GpaHundredths, why);
+                      }},
+                 {.Long = "--credits",
+                  .Kind = OptionKind::Value,
+                  .ValueName = "N",
+                  .Help = "The credits still to be taken (a positive integer)",
+                  .Required = true,
+                  .Update =
+                      [](CommandArgs& a, std::string_view v, std::string& why) {
+                        return ParseTargetCredits("--credits", v, a.Target.Credits, why);
+                      }},
+                 FormatRow(TextJson, "Output form (default text)")},
+     .Uses = ReadsTheList,
+     .Run = RunTarget},
+    {.Name = "check",
+     .Help = "Every class the G screen does not count or the screens cannot reach, and why.",
+     .Options = {FormatRow(TextJson, "Output form (default text)")},
+     .Uses = ReadsTheList,
+     .Run = RunCheck},
+    {.Name = "export",
+     .Help = "Every class with every field, as CSV or JSON, for spreadsheets and for import.",
+     .Options = {FormatRow(CsvJson, "Output form (default csv)"),
+                 {.Long = "--excel",
+                  .Help = "CSV for spreadsheets: byte order mark, CRLF, formulas made inert",
+                  .Update = [](CommandArgs& a, std::string_view,
+                               std::string&) { return a.Export.Excel = true; }},
+                 {.Long = "--output",
+                  .Short = 'o',
+                  .Kind = OptionKind::Value,
+                  .ValueName = "FILE",
+                  .Help = "Write FILE (replaced whole or not at all), not stdout",
+                  .CompletesFiles = true,
+                  .Update =
+                      [](CommandArgs& a, std::string_view v, std::string&) {
+                        a.Export.Output = std::string(v);
+                        return true;
+                      }}},
+     .Uses = ReadsTheList,
+     .Check = ExportCheck,
+     .Run = RunExport},
+    {.Name = "import",
+     .Help = "Classes from CSV or JSON as export writes them, checked before anything is saved.",
+     .Options = {{.Long = "FILE",
+                  .Kind = OptionKind::OptionalPositional,
+                  .ValueName = "FILE|-",
+                  .Help = "The CSV or JSON to read (default -, standard input)",
+                  .CompletesFiles = true,
+                  .Update =
+                      [](CommandArgs& a, std::string_view v, std::string&) {
+                        a.Import.Source = std::string(v);
+                        return true;
+                      }},
+                 FormatRow(CsvJson, "Input form (default: json for a .json FILE, else csv)"),
+                 {.Long = "--replace",
+                  .Help = "Put the classes in place of the list instead of after it",
+                  .Update = [](CommandArgs& a, std::string_view,
+                               std::string&) { return a.Import.Replace = true; }},
+                 {.Long = "--dry-run",
+                  .Help = "Check and show what would be added; write nothing",
+                  .Update = [](CommandArgs& a, std::string_view,
+                               std::string&) { return a.Import.DryRun = true; }}},
+     .Uses = ImportUses,
+     .Run = RunImport,
+     .Undone = "nothing imported"},
+};
+
+std::string UsagePiece(const OptionRow& o) {
+  std::string value = o.ValueName;
+  if (!o.Choices.empty()) {
+    value.clear();
+    for (const std::string& c : o.Choices) value += (value.empty() ? "" : "|") + c;
+  }
+  const std::string name = o.Short != 0 ? std::string("-") + o.Short : std::string(o.Long);
+  switch (o.Kind) {
+    case OptionKind::Flag:
+      return "[" + name + "]";
+    case OptionKind::Value:
+      return o.Required ? name + " " + value : "[" + name + " " + value + "]";
+    case OptionKind::Repeated:
+      return "[" + name + " " + value + "]...";
+    case OptionKind::Positional:
+      return value;
+    case OptionKind::OptionalPositional:
+      return "[" + value + "]";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::span<const CommandRow> CommandTable() {
+  return Commands;
+}
+
+std::string UsageLine(const CommandRow& Command) {
+  std::string out = std::string("usage: grades [-f FILE] ") + Command.Name;
+  for (const OptionRow& o : Command.Options) out += " " + UsagePiece(o);
+  return out;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The command table: every command with its options, one row each. The parser, the help,
+// the usage lines and the shell completions are all made from it, so adding an option is
+// adding one row (and the field its Update fills in CommandArgs).
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_args.h"
+#include "cli/command_io.h"
+
+enum class OptionKind {
+  Flag,                // --classes
+  Value,               // --format json (given twice, the last one counts)
+  Repeated,            // --add 3:A, as often as wanted, in the order typed
+  Positional,          // GPA
+  OptionalPositional,  // [FILE]
+};
+
+// Fills in the option's field of CommandArgs from its value as typed ("" for a flag). False
+// with the reason, which names the option as typed.
+using OptionUpdate = bool (*)(CommandArgs& Args, std::string_view Value, std::string& Reason);
+
+struct OptionRow {
+  const char* Long = "";  // "--classes"; for a positional the name its help shows
+  char Short = 0;         // 'o' for -o
+  OptionKind Kind = OptionKind::Flag;
+  const char* ValueName = "";  // the value in the usage ("N", "FILE|-"); "" for a flag
+  const char* Help = "";
+  std::vector<std::string> Choices = {};  // the only values taken, when not empty
+  bool Required = false;                  // a Value that must be given
+  bool CompletesFiles = false;            // the value is a file name
+  OptionUpdate Update = nullptr;
+};
+
+// How a command meets the data file, settled from its options before it runs.
+enum class ListStart {
+  Read,         // the list as the file holds it, read-only
+  ReadToWrite,  // the same, a file not there yet read as the empty list
+  Empty,        // the empty list, the file not read
+};
+struct FileUse {
+  ListStart Start;
+  bool Lock;  // the command writes the file: it holds the writer lock for its run
+};
+
+struct CommandRow {
+  const char* Name = "";
+  const char* Help = "";
+  std::vector<OptionRow> Options = {};
+  FileUse (*Uses)(const CommandArgs& Args) = nullptr;
+  // Checks what no single option can (two options that do not go together); may be null.
+  bool (*Check)(const CommandArgs& Args, std::string& Reason) = nullptr;
+  // Runs on the list as Uses asked for it; the output is checked after it.
+  int (*Run)(const CommandArgs& Args, CommandIo& Io) = nullptr;
+  // What a writer leaves undone when its run fails with an exception ("nothing imported").
+  const char* Undone = "";
+};
+
+std::span<const CommandRow> CommandTable();
+
+// "usage: grades [-f FILE] report [--classes] ..." from the row.
+std::string UsageLine(const CommandRow& Command);
+inline constexpr const char* MainUsage = "usage: grades [-f FILE] [COMMAND [OPTIONS]]";

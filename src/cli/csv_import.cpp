@@ -1,0 +1,79 @@
+// Classes read from CSV: a header naming the columns, then one row per class.
+#include <string>
+#include <vector>
+
+#include "cli/class_fields.h"
+#include "cli/transfer_formats.h"
+#include "codec/csv.h"
+#include "codec/text_codec.h"
+
+namespace {
+
+// The column of the Position-th character of a field's text in its line.
+long ColumnOf(const CsvField& field, size_t position) {
+  long column = field.Column + (field.Quoted ? 1 : 0);
+  size_t i = 0;
+  for (size_t n = 1; n < position && i < field.Text.size(); ++n) {
+    char32_t c;
+    const size_t len = DecodeUtf8(field.Text, i, c);
+    column += field.Quoted && field.Text[i] == '"' ? 2 : 1;
+    i += len == 0 ? 1 : len;
+  }
+  return column;
+}
+
+bool IsBlankLine(const CsvRow& row) {
+  return row.Count == 1 && row.Fields[0].Text.empty() && !row.Fields[0].Quoted;
+}
+
+}  // namespace
+
+void ImportCsv(std::istream& in, Importer& im) {
+  CsvReader reader;
+  reader.MaxFieldBytes = 256;  // far beyond the longest field's UTF-8
+  reader.MaxFields = 64;
+  CsvOpen(reader, in);
+  CsvRow row;
+  CsvError error;
+  CsvStatus st = CsvReadRow(reader, row, error);
+  if (st == CsvStatus::End) return im.Problem(0, 0, "", "no header row");
+  if (st == CsvStatus::Error) return im.Problem(error.Line, error.Column, "", error.Message);
+  std::vector<std::string_view> names;
+  for (size_t i = 0; i < row.Count && i < row.Fields.size(); ++i)
+    names.push_back(row.Fields[i].Text);
+  int columns[ClassFieldCount];
+  std::vector<HeaderProblem> headerProblems;
+  if (!MapClassHeader(names, columns, headerProblems)) {
+    for (const HeaderProblem& p : headerProblems)
+      im.Problem(row.Line, p.Column == 0 ? 0 : row.Fields[p.Column - 1].Column, "", p.Message);
+    return;
+  }
+  const size_t width = names.size();
+  for (;;) {
+    st = CsvReadRow(reader, row, error);
+    if (st == CsvStatus::End) return;
+    if (st == CsvStatus::Error) {
+      im.Problem(error.Line, error.Column, "", error.Message);
+      continue;
+    }
+    if (IsBlankLine(row)) continue;
+    if (row.Count != width) {
+      im.Problem(row.Line, 0, "",
+                 std::to_string(row.Count) + (row.Count == 1 ? " field" : " fields") +
+                     " where the header has " + std::to_string(width));
+      continue;
+    }
+    im.StartClass();
+    bool good = true;
+    for (int f = 0; f < ClassFieldCount; ++f) {
+      const CsvField& field = row.Fields[static_cast<size_t>(columns[f])];
+      FieldProblem p;
+      if (!SetClassField(im.Scratch, f, field.Text, p, field.Cut)) {
+        good = false;
+        im.Problem(field.Line, p.Position == 0 ? field.Column : ColumnOf(field, p.Position),
+                   std::string(ClassFieldNames[f]), p.Message);
+      }
+    }
+    if (good) im.AddClass();
+  }
+}

@@ -1,0 +1,36 @@
+#include "cli/failure_words.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/program_end.h"
+
+std::string FailureWords(int Code, Wording Words) {
+  if (Words == Wording::Writer) {
+    switch (Code) {
+      case CodeFileShortWrite:
+        return "the disk is full";
+      case CodeFileShortRead:
+        return "the file ends inside the list";
+      case CodeOutOfMemory:
+        return "not enough memory";
+      default:
+        return std::strerror(Code);
+    }
+  }
+  switch (Code) {
+    case ENOENT:
+      return "no such file";
+    case CodeFileShortRead:
+      return "the file ends inside the list (its last whole record still says another "
+             "follows); the screens refuse it too";
+    case EISDIR:
+      return "is a directory, not a data file";
+    case EINVAL:
+      return "not a regular file";
+    case CodeOutOfMemory:
+      return "not enough memory to read it";
+    default:
+      return std::strerror(Code);
+  }
+}

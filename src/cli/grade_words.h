@@ -1,0 +1,31 @@
+#pragma once
+// A class's grade and credits as the G screen counts them, the averages as it shows them,
+// and why a class does not count, in the student's words.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "domain/course_record.h"
+#include "domain/grading.h"
+
+// The average as the G screen shows it, or "-" when no credits count.
+std::string GpaText(const GpaTotals& Totals);
+// The same average in hundredths, or -1 when no credits count.
+int64_t ShownHundredths(const GpaTotals& Totals);
+
+// ASCII upper case without blanks: what a text typed in the wrong case or with a blank was
+// meant to be.
+std::string Normalised(std::string_view Text);
+// Why a class is not counted, in words ("" for a grade on the scale): the scale grade a
+// grade differing only in case or blanks means, and a plain word for P, W, I and none.
+std::string GradeProblem(std::string_view Grade);
+// Why a class counts with 0 credits ("" for a single digit).
+std::string CreditsProblem(const CountedString<1>& Credits);
+
+// A class as the G screen counts it.
+struct ClassFigures {
+  int Index;  // on the scale, or -1
+  int Credits;
+  std::string Reason;  // GradeProblem when it does not count, else CreditsProblem
+};
+ClassFigures FiguresOf(const CourseRecord& Rec);

@@ -1,0 +1,53 @@
+// The class list as JSON: {"format":"grades","version":1,"classes":[...]}, one class a line.
+#include <string>
+
+#include "cli/class_fields.h"
+#include "cli/transfer_formats.h"
+
+namespace {
+
+void AppendJsonString(std::string& out, std::string_view s) {
+  out.push_back('"');
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (u < 0x20) {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out.push_back(kHex[u >> 4]);
+      out.push_back(kHex[u & 15]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.push_back('"');
+}
+
+}  // namespace
+
+void ExportJson(const CourseRecord* rec, Output& out) {
+  out.Buffer += "{\"format\":";
+  AppendJsonString(out.Buffer, kJsonFormatName);
+  out.Buffer += ",\"version\":" + std::to_string(kJsonVersion) + ",\"classes\":[";
+  std::string text;
+  for (bool first = true; rec != nullptr; rec = NextCourse(rec), first = false) {
+    out.Buffer += first ? "\n{" : ",\n{";
+    for (int f = 0; f < ClassFieldCount; ++f) {
+      if (f > 0) out.Buffer.push_back(',');
+      AppendJsonString(out.Buffer, ClassFieldNames[f]);
+      out.Buffer.push_back(':');
+      text.clear();
+      AppendClassField(text, *rec, f);
+      if (f == FieldCourseNumber) {
+        out.Buffer += text;  // a JSON number as it stands
+      } else {
+        AppendJsonString(out.Buffer, text);
+      }
+    }
+    out.Buffer.push_back('}');
+    out.FlushIfFull();
+  }
+  out.Buffer += "\n]}\n";
+}

@@ -1,0 +1,66 @@
+#include "cli/text_form.h"
+
+#include <charconv>
+
+#include "codec/csv.h"
+#include "codec/locale_text.h"
+#include "codec/text_codec.h"
+#include "domain/float48_text.h"
+
+std::string Glyphs(std::string_view Cp437) {
+  return GlyphsUtf8(Cp437);
+}
+
+bool ToCp437(std::string_view Text, std::string& Out) {
+  Out.clear();
+  return AppendBytesFromCharset(Out, Text);
+}
+
+size_t GlyphWidth(std::string_view Utf8) {
+  size_t n = 0;
+  for (char ch : Utf8)
+    if ((static_cast<uint8_t>(ch) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string PadRight(std::string_view Utf8, size_t Width) {
+  std::string out(Utf8);
+  size_t w = GlyphWidth(Utf8);
+  if (w < Width) out.append(Width - w, ' ');
+  return out;
+}
+
+std::string PadLeft(std::string_view Utf8, size_t Width) {
+  size_t w = GlyphWidth(Utf8);
+  return (w < Width ? std::string(Width - w, ' ') : std::string()) + std::string(Utf8);
+}
+
+std::string IntText(int64_t Value) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, Value);
+  return std::string(buf, r.ptr);
+}
+
+std::string DoubleText(const Float48& Value) {
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, Float48ToDouble(Value));
+  return std::string(buf, r.ptr);
+}
+
+std::string CourseNumberText(const Float48& Number) {
+  return Float48ToFixed(Number, 2);
+}
+
+std::string HundredthsText(int64_t Hundredths) {
+  std::string sign = Hundredths < 0 ? "-" : "";
+  if (Hundredths < 0) Hundredths = -Hundredths;
+  std::string cents = IntText(Hundredths % 100);
+  return sign + IntText(Hundredths / 100) + "." + (cents.size() < 2 ? "0" : "") + cents;
+}
+
+std::string CsvLine(const std::vector<std::string>& Fields) {
+  std::vector<std::string_view> views(Fields.begin(), Fields.end());
+  std::string out;
+  CsvAppendRow(out, views.data(), views.size(), CsvStyle{true, false});
+  return out;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The text forms of what the commands show: stored bytes as their code page 437 glyphs in
+// UTF-8, columns and padding counted in glyphs, and numbers that never follow the locale.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/float48.h"
+
+// Stored bytes as their code page 437 glyphs in UTF-8 (the exports' codec: byte 0 as ␀,
+// 255 as a no-break space): no byte leaves as a control byte.
+std::string Glyphs(std::string_view Cp437);
+// An argument, typed in the locale's characters, in code page 437; false when a character
+// has no byte there.
+bool ToCp437(std::string_view Text, std::string& Out);
+// Columns a Glyphs text takes on a terminal: one per character.
+size_t GlyphWidth(std::string_view Utf8);
+std::string PadRight(std::string_view Utf8, size_t Width);
+std::string PadLeft(std::string_view Utf8, size_t Width);
+
+std::string IntText(int64_t Value);
+// A Float48 through a double, in the shortest digits that read back as that double.
+std::string DoubleText(const Float48& Value);
+// A course number as the listing shows it: two decimals, half up.
+std::string CourseNumberText(const Float48& Number);
+// Hundredths as "d.dd" ("-d.dd" below zero).
+std::string HundredthsText(int64_t Hundredths);
+
+// One RFC 4180 record with CRLF, fields quoted where they hold a comma, a quote or a line
+// break.
+std::string CsvLine(const std::vector<std::string>& Fields);
