@@ -9,7 +9,7 @@
 
 #include "cli/class_key.h"
 
-enum class OutputForm { Text, Csv, Json };
+enum class OutputForm { Text, Csv, Json, Svg };
 
 // One change of whatif, in the order typed.
 struct WhatIfChange {
@@ -23,6 +23,7 @@ struct WhatIfChange {
 struct ReportArgs {
   bool Classes = false;
   bool Ascii = false;
+  std::optional<std::string> Output;  // -o FILE, for the picture
 };
 
 struct WhatIfArgs {

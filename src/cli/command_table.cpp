@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::vector<std::string> TextCsvJson = {"text", "csv", "json"};
+const std::vector<std::string> TextCsvJsonSvg = {"text", "csv", "json", "svg"};
 const std::vector<std::string> TextJson = {"text", "json"};
 const std::vector<std::string> CsvJson = {"csv", "json"};
 
@@ -43,6 +43,14 @@ FileUse ImportUses(const CommandArgs& a) {
   return {a.Import.Replace ? ListStart::Empty : ListStart::ReadToWrite, !a.Import.DryRun};
 }
 
+bool ReportCheck(const CommandArgs& a, std::string& why) {
+  if (a.Report.Output && a.Form != OutputForm::Svg) {
+    why = "-o FILE is where the picture goes: give --format svg";
+    return false;
+  }
+  return true;
+}
+
 bool ExportCheck(const CommandArgs& a, std::string& why) {
   if (a.Export.Excel && a.Form == OutputForm::Json) {
     why = "--excel is a form of CSV, not of JSON";
@@ -62,8 +70,20 @@ const CommandRow Commands[] = {
                   .Help = "Bars of plain # even where the locale is UTF-8",
                   .Update = [](CommandArgs& a, std::string_view,
                                std::string&) { return a.Report.Ascii = true; }},
-                 FormatRow(TextCsvJson, "Output form (default text)")},
+                 FormatRow(TextCsvJsonSvg, "Output form (default text); svg: a picture"),
+                 {.Long = "--output",
+                  .Short = 'o',
+                  .Kind = OptionKind::Value,
+                  .ValueName = "FILE",
+                  .Help = "Write the picture to FILE (replaced whole or not at all), not stdout",
+                  .CompletesFiles = true,
+                  .Update =
+                      [](CommandArgs& a, std::string_view v, std::string&) {
+                        a.Report.Output = std::string(v);
+                        return true;
+                      }}},
      .Uses = ReadsTheList,
+     .Check = ReportCheck,
      .Run = RunReport},
     {.Name = "whatif",
      .Help = "Total credits and GPA before and after changes that are never saved.",
