@@ -26,6 +26,17 @@ OptionRow FormatRow(const std::vector<std::string>& choices, const char* help) {
           .Update = SetForm};
 }
 
+// -o FILE, --output FILE.
+OptionRow OutputRow(const char* help, OptionUpdate update) {
+  return {.Long = "--output",
+          .Short = 'o',
+          .Kind = OptionKind::Value,
+          .ValueName = "FILE",
+          .Help = help,
+          .CompletesFiles = true,
+          .Update = update};
+}
+
 bool AddChange(CommandArgs& a, WhatIfChange::Kind what, std::string_view option, std::string_view v,
                std::string& why) {
   WhatIfChange c;
@@ -71,17 +82,11 @@ const CommandRow Commands[] = {
                   .Update = [](CommandArgs& a, std::string_view,
                                std::string&) { return a.Report.Ascii = true; }},
                  FormatRow(TextCsvJsonSvg, "Output form (default text); svg: a picture"),
-                 {.Long = "--output",
-                  .Short = 'o',
-                  .Kind = OptionKind::Value,
-                  .ValueName = "FILE",
-                  .Help = "Write the picture to FILE (replaced whole or not at all), not stdout",
-                  .CompletesFiles = true,
-                  .Update =
-                      [](CommandArgs& a, std::string_view v, std::string&) {
-                        a.Report.Output = std::string(v);
-                        return true;
-                      }}},
+                 OutputRow("Write the picture to FILE (replaced whole or not at all), not stdout",
+                           [](CommandArgs& a, std::string_view v, std::string&) {
+                             a.Report.Output = std::string(v);
+                             return true;
+                           })},
      .Uses = ReadsTheList,
      .Check = ReportCheck,
      .Run = RunReport},
@@ -148,17 +153,11 @@ const CommandRow Commands[] = {
                   .Help = "CSV for spreadsheets: byte order mark, CRLF, formulas made inert",
                   .Update = [](CommandArgs& a, std::string_view,
                                std::string&) { return a.Export.Excel = true; }},
-                 {.Long = "--output",
-                  .Short = 'o',
-                  .Kind = OptionKind::Value,
-                  .ValueName = "FILE",
-                  .Help = "Write FILE (replaced whole or not at all), not stdout",
-                  .CompletesFiles = true,
-                  .Update =
-                      [](CommandArgs& a, std::string_view v, std::string&) {
-                        a.Export.Output = std::string(v);
-                        return true;
-                      }}},
+                 OutputRow("Write FILE (replaced whole or not at all), not stdout",
+                           [](CommandArgs& a, std::string_view v, std::string&) {
+                             a.Export.Output = std::string(v);
+                             return true;
+                           })},
      .Uses = ReadsTheList,
      .Check = ExportCheck,
      .Run = RunExport},
