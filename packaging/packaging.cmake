@@ -1,7 +1,8 @@
 # What `make install` puts on the system, and the Debian package CPack builds of it
-# (`make package`): the program, its manual page, the completion scripts there are, and
-# the package's copyright and changelog.
+# (`make package`): the program, its manual page, the completion scripts there are, and,
+# in the package alone, its copyright, changelog and lintian overrides.
 include(GNUInstallDirs)
+option(GRADES_PACKAGE "Install what the Debian package holds besides the program (make package)" OFF)
 
 install(TARGETS grades RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -29,6 +30,10 @@ foreach(entry IN LISTS GRADES_COMPLETIONS)
     install(FILES completion/${source} DESTINATION ${destination} RENAME ${name})
   endif()
 endforeach()
+
+if(NOT GRADES_PACKAGE)
+  return()
+endif()
 
 set(GRADES_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_command(

@@ -25,6 +25,8 @@ import traceback
 from fractions import Fraction
 
 COLS, ROWS = 80, 25
+# The slice in which the terminal backend waits for a key (WaitSliceMs).
+KEY_WAIT_MS = 100
 TIMEOUT = 15.0  # seconds a screen may take to appear (sanitizer builds are slow)
 
 # PC colours: low three bits blue, green, red. ANSI: red, green, blue.
@@ -277,9 +279,10 @@ class Session:
         self.term = term
         # Unix socket paths are short: keep it in /tmp, unique per process and session.
         self.sock = f"/tmp/grades-e2e-{os.getpid()}-{Session.counter}.sock"
-        self.bellfile = os.path.join(workdir, "bells")
         self.last = None
         self.runs = 0
+        self.keys_from = None  # the program's reads before the keys not yet settled
+        self.syncs = 0
 
     # tmux itself
     def tmux(self, *args, check_rc=True):
@@ -305,6 +308,7 @@ class Session:
     def start(self, extra_env=None):
         """Starts the program in the pane (a new server on the first start)."""
         self.runs += 1
+        self.keys_from = None
         for f in ("status", "stderr", "stty.before", "stty.after", "pid"):
             try:
                 os.unlink(os.path.join(self.dir, f))
@@ -318,12 +322,15 @@ class Session:
                   f"{assigns} sh -c 'echo $$ > pid; exec \"$0\"' {shlex.quote(self.binary)} "
                   f"2> stderr; echo $? > status; stty -g > stty.after")
         cmd = ["sh", "-c", script]
-        hook = f"run-shell 'echo b >> {shlex.quote(self.bellfile)}'"
+        # Each bell the pane's program rings adds one to @bells, inside tmux itself, so a
+        # bell is counted as soon as tmux has taken in the output that rang it.
+        hook = "set -gF @bells '#{e|+:#{@bells},1}'"
         if self.runs == 1:
             self.tmux("start-server", ";", "set", "-g", "status", "off", ";",
                       "set", "-g", "remain-on-exit", "on", ";",
                       "set", "-g", "monitor-bell", "on", ";",
                       "set", "-g", "bell-action", "any", ";",
+                      "set", "-g", "@bells", "0", ";",
                       "set-hook", "-g", "alert-bell", hook, ";",
                       "new-session", "-d", "-s", "e2e", "-x", str(COLS), "-y", str(ROWS),
                       shlex.join(cmd))
@@ -388,7 +395,15 @@ class Session:
         except (OSError, IndexError):
             return False
         # read, poll, select, epoll_wait, pselect6, ppoll
-        return state == "S" and bool(call) and call[0] in ("0", "7", "23", "232", "270", "271")
+        if not (state == "S" and bool(call) and call[0] in ("0", "7", "23", "232", "270", "271")):
+            return False
+        # A poll shorter than the wait for a key (slices of KEY_WAIT_MS) is a pause within a
+        # key's work: a tone's, which keeps the keys typed meanwhile for later, or the rest
+        # of an escape sequence.
+        if call[0] == "7" and len(call) > 3:
+            timeout = int(call[3], 16) & 0xFFFFFFFF
+            return timeout >= 0x80000000 or timeout >= KEY_WAIT_MS
+        return True
 
     def wait_input(self, what="the program to wait for a key", after_reads=None,
                    timeout=TIMEOUT):
@@ -396,7 +411,9 @@ class Session:
         than that many bytes)."""
         deadline = time.time() + timeout
         while True:
-            if self.waiting_for_input() and (after_reads is None or self.reads() > after_reads):
+            # The reads first: a wait seen after them is the one the program went into after
+            # taking the keys, not the one it was in before they arrived.
+            if (after_reads is None or self.reads() > after_reads) and self.waiting_for_input():
                 return
             if time.time() > deadline:
                 raise Failure(f"timed out waiting for {what}; the screen:\n{self.screen()}")
@@ -428,21 +445,43 @@ class Session:
             time.sleep(0.02)
 
     # keys
+    def note_keys(self):
+        if self.keys_from is None:
+            self.keys_from = self.reads()
+
     def keys(self, *names):
         """Key names as tmux knows them: Enter, Escape, C-c, F1, Home, BTab, ..."""
+        self.note_keys()
         for n in names:
             self.tmux("send-keys", "-t", "e2e", n)
 
     def type(self, text):
         if text:
+            self.note_keys()
             self.tmux("send-keys", "-t", "e2e", "-l", "--", text)
 
     def bells(self):
+        return int(self.tmux("show-options", "-gv", "@bells").strip() or 0)
+
+    def settled_bells(self, timeout=TIMEOUT):
+        """The bells once the program has taken the keys sent and waits again, and tmux has
+        taken in all it wrote: a title set on the pane's terminal from outside, behind
+        that output, shows in tmux only after every bell in front of it has been counted."""
+        self.wait_input("the program to take the keys", after_reads=self.keys_from,
+                        timeout=timeout)
+        self.keys_from = None
+        self.syncs += 1
+        title = f"grades-e2e-sync-{self.syncs}"
+        tty = self.tmux("display-message", "-p", "-t", "e2e", "#{pane_tty}").strip()
+        fd = os.open(tty, os.O_WRONLY | os.O_NOCTTY)
         try:
-            with open(self.bellfile) as f:
-                return len(f.read().split())
-        except OSError:
-            return 0
+            os.write(fd, f"\033]2;{title}\033\\".encode())
+        finally:
+            os.close(fd)
+        self.wait(lambda s: self.tmux("display-message", "-p", "-t", "e2e",
+                                      "#{pane_title}").strip() == title,
+                  "tmux to take in the program's output", timeout)
+        return self.bells()
 
     # the end
     def status(self, timeout=TIMEOUT):
@@ -770,11 +809,10 @@ def expect_field(g: Session, text, pos, bells, what):
                 all(s.attr(c, 5) == FIELD for c in range(1, 19) if c != pos))
 
     s = g.wait(ok, f"{what}: field {want!r} with the edit position on {pos}", timeout=5)
-    # Bells arrive through a hook of tmux: give them a moment.
-    deadline = time.time() + 3
-    while g.bells() < bells and time.time() < deadline:
-        time.sleep(0.05)
-    check(g.bells() == bells, f"{what}: {g.bells()} bells, not {bells}")
+    # Counted once everything the program wrote for the keys has reached tmux, so a bell
+    # rung late is seen, and one that is missing is not waited for in vain.
+    rung = g.settled_bells()
+    check(rung == bells, f"{what}: {rung} bells, not {bells}")
     return s
 
 
@@ -1004,7 +1042,7 @@ def a_second_copy_on_the_same_file_is_refused(g: Session):
             # The first goes on: a class entered and saved, the file whole.
             enter_semester(g, "SPRING 2025 TERM", [sample_courses()[6]])
             g.wait(is_menu, "the main menu")
-            time.sleep(0.05)
+            g.wait_input("the main menu to wait for a key")
             g.type("S")
             check(g.status() == 0, "the first copy's exit status")
             check(read(path) == file_image(courses + [sample_courses()[6]]), "the saved file")
