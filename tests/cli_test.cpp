@@ -521,7 +521,7 @@ TEST_F(CliScreenTest, ReportTotalAndEveryCumulativeAreTheGScreens) {
                                  const std::string& gpa, const std::string& what) {
     WriteCourses(list);
     CreatePlaceholderHead();
-    ReadCourseFileOnly();
+    LoadCourseFileReadOnly();
     auto [shownCredits, shownAverage] = Screen();
     if (shownAverage == "-") {
       EXPECT_EQ(gpa, "-") << what;
@@ -611,7 +611,7 @@ TEST_F(CliScreenTest, TargetPromiseHoldsOnTheGScreen) {
             MakeCourse("NEXT", "Z", "999", "N", grade, std::to_string(std::min(left, 9))));
       WriteCourses(list);
       CreatePlaceholderHead();
-      ReadCourseFileOnly();
+      LoadCourseFileReadOnly();
       return Screen().second;
     };
     int target = static_cast<int>(std::lround(std::atof(k.gpa) * 100));

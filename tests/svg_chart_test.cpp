@@ -78,6 +78,12 @@ TEST_F(SvgReport, RefusedWithoutLosingAnything) {
   EXPECT_NE(nowhere.Err.find("cannot write no-such-directory/chart.svg"), std::string::npos)
       << nowhere.Err;
   EXPECT_EQ(nowhere.Out, "");
+
+  const std::string data = ReadFile("GRDBK2");
+  CliRun itself = Cli({"report", "--format", "svg", "-o", "GRDBK2"});
+  EXPECT_EQ(itself.Status, 1);
+  EXPECT_NE(itself.Err.find("the data file itself"), std::string::npos) << itself.Err;
+  EXPECT_EQ(ReadFile("GRDBK2"), data);
 }
 
 TEST_F(SvgReport, AnEmptyRecordSaysThereIsNothingYet) {

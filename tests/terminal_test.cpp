@@ -30,6 +30,7 @@
 #include "base/program_end.h"
 #include "codec/cp437.h"
 #include "codec/locale_text.h"
+#include "platform/signals.h"
 #include "support/fixture.h"
 #include "support/key_events.h"
 #include "support/terminal_output.h"

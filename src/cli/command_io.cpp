@@ -3,17 +3,21 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/escaped_text.h"
+
 void Put(std::FILE* Out, std::string_view Text) {
   std::fwrite(Text.data(), 1, Text.size(), Out);
 }
 
+// A message may carry a path or a value as typed: no byte of it reaches the terminal
+// as a control.
 int UsageError(CommandIo& Io, std::string_view Reason) {
-  Put(Io.Err, "grades: " + std::string(Reason) + "\n" + Io.Usage + "\n");
+  Put(Io.Err, "grades: " + EscapeControls(Reason) + "\n" + Io.Usage + "\n");
   return ExitUsage;
 }
 
 int DataError(CommandIo& Io, std::string_view Message) {
-  Put(Io.Err, "grades: " + std::string(Message) + "\n");
+  Put(Io.Err, "grades: " + EscapeControls(Message) + "\n");
   return ExitData;
 }
 

@@ -4,6 +4,7 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/escaped_text.h"
 #include "base/program_end.h"
 #include "cli/command_table.h"
 #include "cli/failure_words.h"
@@ -35,6 +37,16 @@ bool WritesText(const CommandRow& Command, const CommandArgs& Args) {
 void Write(std::FILE* out, const std::string& text) {
   Put(out, text);
   std::fflush(out);
+}
+
+// Help or the version on Out: ExitOk, or ExitData after a message when it could not be
+// written (a full disk, a closed pipe).
+CommandLineResult WriteHelp(std::FILE* out, std::FILE* err, const std::string& text) {
+  Put(out, text);
+  if (std::fflush(out) == 0 && !std::ferror(out)) return {CommandLineResult::Then::Exit, ExitOk};
+  const int e = errno != 0 ? errno : EIO;
+  Write(err, std::string("grades: cannot write the help: ") + std::strerror(e) + "\n");
+  return {CommandLineResult::Then::Exit, ExitData};
 }
 
 CommandLineResult Exit(int status) {
@@ -105,10 +117,10 @@ bool Fill(const CLI::App& sub, const std::vector<Registered>& options, CommandAr
 int LockedRun(const CommandRow& command, const CommandArgs& args, CommandIo& io) {
   switch (command.Uses(args).Start) {
     case ListStart::Read:
-      if (!ReadRecord(io)) return ExitData;
+      if (!ReadCourseList(io)) return ExitData;
       break;
     case ListStart::ReadToWrite:
-      if (!ReadRecord(io, Wording::Writer)) return ExitData;
+      if (!ReadCourseList(io, Wording::Writer)) return ExitData;
       break;
     case ListStart::Empty:
       CreatePlaceholderHead();
@@ -124,14 +136,16 @@ int RunCommand(const CommandRow& command, const CommandArgs& args, CommandIo& io
   if (!command.Uses(args).Lock) {
     status = LockedRun(command, args, io);
   } else {
-    long holder = 0;
-    const int locked = LockCourseFile(&holder);
-    if (locked == CourseFileBusy) {
-      Put(io.Err, CourseFileBusyMessage(holder) + "\n");
+    // On the data file itself, which must be a regular file (an absent one is made).
+    const LockResult lock = LockCourseFile();
+    if (lock.State != LockState::Held) {
+      ReleaseCourseFile();
+      if (lock.State == LockState::FileError)
+        return DataError(io, FileName() + ": " + FailureWords(lock.Error, Wording::Writer) + "; " +
+                                 command.Undone);
+      Put(io.Err, CourseFileLockMessage(lock) + "\n");
       return ExitData;
     }
-    if (locked != 0)
-      return DataError(io, FileName() + ": " + FailureWords(locked, Wording::Writer));
     try {
       status = LockedRun(command, args, io);
     } catch (const std::bad_alloc&) {
@@ -187,28 +201,21 @@ CommandLineResult RunCommandLine(int argc, const char* const* argv, std::FILE* O
     std::ostringstream out, err;
     if (e.get_exit_code() == 0) {
       app.exit(e, out, err);
-      Write(Out, out.str());
-      return Exit(ExitOk);
+      return WriteHelp(Out, Err, out.str());
     }
     std::string usage = MainUsage;
     for (size_t i = 0; i < subs.size(); ++i)
       if (subs[i]->parsed()) usage = UsageLine(table[i]);
-    Write(Err, std::string("grades: ") + e.what() + "\n" + usage + "\n");
+    Write(Err, "grades: " + EscapeControls(e.what()) + "\n" + usage + "\n");
     return Exit(ExitUsage);
   }
   SetCourseFilePath(file.empty() ? nullptr : file.c_str());
 
   if (help->parsed()) {
-    if (helpFor.empty()) {
-      Write(Out, app.help());
-      return Exit(ExitOk);
-    }
+    if (helpFor.empty()) return WriteHelp(Out, Err, app.help());
     for (CLI::App* sub : subs)
-      if (sub->get_name() == helpFor) {
-        Write(Out, sub->help());
-        return Exit(ExitOk);
-      }
-    Write(Err, "grades: no command '" + helpFor + "'\n" + MainUsage + "\n");
+      if (sub->get_name() == helpFor) return WriteHelp(Out, Err, sub->help());
+    Write(Err, "grades: no command '" + EscapeControls(helpFor) + "'\n" + MainUsage + "\n");
     return Exit(ExitUsage);
   }
   for (size_t i = 0; i < subs.size(); ++i) {

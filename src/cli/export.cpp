@@ -16,7 +16,7 @@ int RunExport(const CommandArgs& Args, CommandIo& Io) {
   ExportStyle style;
   style.Format = Args.Form == OutputForm::Json ? TransferFormat::Json : TransferFormat::Csv;
   style.Excel = Args.Export.Excel;
-  if (Args.Export.Output) return WriteOutputFile(*Args.Export.Output, ProduceExport, &style, Io);
+  if (Args.Export.Output) return WriteOutput(*Args.Export.Output, {ProduceExport, &style}, Io);
   ExportCourseList(style, StreamSink, Io.Out);
   return ExitOk;
 }

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "base/escaped_text.h"
 #include "base/program_end.h"
 #include "cli/commands.h"
 #include "cli/failure_words.h"
@@ -25,7 +26,7 @@ struct Reporter {
 
 void Report(const ImportProblem& p, void* context) {
   const auto& r = *static_cast<Reporter*>(context);
-  Put(r.Io->Err, "grades: " + r.Source + ": " + DescribeProblem(p) + "\n");
+  Put(r.Io->Err, "grades: " + EscapeControls(r.Source + ": " + DescribeProblem(p)) + "\n");
 }
 
 bool EndsWith(const std::string& s, const char* suffix) {
@@ -50,7 +51,8 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
   if (dryRun) {
     ExportClasses(outcome.First, ExportStyle{format, false}, StreamSink, io.Out);
     Put(io.Err, "grades: would add " + std::to_string(outcome.Classes) + " classes to " +
-                    FileName() + ", which would then hold " + std::to_string(after) + "\n");
+                    EscapeControls(FileName()) + ", which would then hold " +
+                    std::to_string(after) + "\n");
     return ExitOk;
   }
   try {
@@ -60,8 +62,8 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
                              FailureWords(end.Code, Wording::Writer) + "; the file is as it was");
   }
   io.Saved = true;
-  Put(io.Out, "imported " + std::to_string(outcome.Classes) + " classes into " + FileName() +
-                  ", which now holds " + std::to_string(after) + "\n");
+  Put(io.Out, "imported " + std::to_string(outcome.Classes) + " classes into " +
+                  EscapeControls(FileName()) + ", which now holds " + std::to_string(after) + "\n");
   return ExitOk;
 }
 

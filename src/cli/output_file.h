@@ -1,15 +1,20 @@
 #pragma once
-// -o FILE: a command's output written into a fresh file beside FILE, synced, and renamed
-// over it, so a failure anywhere leaves an old FILE as it was. Like the data file, a link
-// is followed once: the new file is made beside the file it points to and renamed over
-// that file, so the link stays. An existing file keeps its permission bits.
+// -o FILE, as a careful tool writes a file named for it. A regular file (or none) is
+// replaced whole or not at all, through the same replacement as the save: a fresh file
+// beside it, given its owner and mode, synced, renamed over it; a link is followed once,
+// so the link stays. A FIFO, a device or a socket is written through, never replaced; a
+// directory is refused, and so is the data file itself. "-" and /dev/stdout are standard
+// output.
 #include <string>
 
 #include "cli/byte_sink.h"
 #include "cli/command_io.h"
 
-// Writes what Produce hands its sink (What is Produce's own); ExitOk, or ExitData after a
-// message naming the file.
-int WriteOutputFile(const std::string& Path,
-                    void (*Produce)(const void* What, ByteSink Sink, void* Context),
-                    const void* What, CommandIo& Io);
+// What a command writes: Produce hands it, in pieces, to the sink it is given.
+struct OutputProducer {
+  void (*Produce)(const void* What, ByteSink Sink, void* Context);
+  const void* What;
+};
+
+// ExitOk, or ExitData after a message naming the file.
+int WriteOutput(const std::string& Path, const OutputProducer& Output, CommandIo& Io);

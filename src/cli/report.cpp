@@ -354,13 +354,11 @@ int WriteSvg(CommandIo& io, const Report& rep, const std::optional<std::string>&
     Put(io.Out, svg);
     return ExitOk;
   }
-  return WriteOutputFile(
-      *output,
-      [](const void* text, ByteSink sink, void* context) {
-        const auto& s = *static_cast<const std::string*>(text);
-        sink(s.data(), s.size(), context);
-      },
-      &svg, io);
+  const auto produce = [](const void* text, ByteSink sink, void* context) {
+    const auto& s = *static_cast<const std::string*>(text);
+    sink(s.data(), s.size(), context);
+  };
+  return WriteOutput(*output, {produce, &svg}, io);
 }
 
 }  // namespace

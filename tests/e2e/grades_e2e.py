@@ -305,8 +305,9 @@ class Session:
             pass
         return False
 
-    def start(self, extra_env=None):
-        """Starts the program in the pane (a new server on the first start)."""
+    def start(self, extra_env=None, ignore=""):
+        """Starts the program in the pane (a new server on the first start), with the
+        signals named in ignore (as the shell's trap knows them) ignored, as nohup does."""
         self.runs += 1
         self.keys_from = None
         for f in ("status", "stderr", "stty.before", "stty.after", "pid"):
@@ -318,7 +319,9 @@ class Session:
         env.update(extra_env or {})
         assigns = " ".join(f"{k}={shlex.quote(v)}" for k, v in env.items())
         # The shell notes the terminal's settings around the program, its pid and status.
-        script = (f"cd {shlex.quote(self.dir)}; stty -g > stty.before; "
+        # No core dumps: a crash signal's end is told by the status alone.
+        trap = f"trap '' {ignore}; " if ignore else ""
+        script = (f"cd {shlex.quote(self.dir)}; ulimit -c 0; {trap}stty -g > stty.before; "
                   f"{assigns} sh -c 'echo $$ > pid; exec \"$0\"' {shlex.quote(self.binary)} "
                   f"2> stderr; echo $? > status; stty -g > stty.after")
         cmd = ["sh", "-c", script]
@@ -972,6 +975,19 @@ def terminal_that_cannot_place_the_cursor_is_refused(g: Session):
     g.expect_terminal_sane()
 
 
+@case
+def a_terminal_type_holding_escape_bytes_is_shown_escaped(g: Session):
+    g.term = "\x1b]0;PWNED\x07\x1b[2J"
+    # ncurses keeps what it set up for a type it does not know: no leak of the program's.
+    g.start({"ASAN_OPTIONS": "detect_leaks=0"})
+    check(g.status() == 1, "exit status")
+    want = ('grades: the terminal type "\\e]0;PWNED\\x07\\e[2J" is unknown or cannot place '
+            'the cursor; the screens need one that can\n')
+    check(g.stderr() == want, f"stderr: {g.stderr()!r}")
+    check(not os.path.exists(os.path.join(g.dir, "GRDBK2")), "GRDBK2 was left")
+    g.expect_terminal_sane()
+
+
 def signal_case(sig, where):
     def run(g: Session):
         courses = sample_courses()[:4]
@@ -1016,8 +1032,8 @@ def wait_for(pred, what, timeout=TIMEOUT):
 
 
 def leftovers(directory):
-    return [n for n in os.listdir(directory)
-            if n.startswith(".GRDBK2.") and n != ".GRDBK2.lock"]
+    """A save's temporary files, or a lock file: the writer leaves neither."""
+    return [n for n in os.listdir(directory) if n.startswith(".GRDBK2.")]
 
 
 @case
@@ -1078,8 +1094,59 @@ def fatal_signal_case(sig):
     return run
 
 
-for _sig in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM, signal.SIGXFSZ):
+for _sig in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM, signal.SIGXFSZ,
+             signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGABRT,
+             signal.SIGTRAP, signal.SIGSYS):
     case(fatal_signal_case(_sig))
+
+
+@case
+def a_crash_during_a_long_save_gives_the_terminal_back_and_leaves_no_temporary(g: Session):
+    """A million classes: SIGSEGV while the save writes its temporary file."""
+    path = os.path.join(g.dir, "GRDBK2")
+    one = file_image(sample_courses()[:1])
+    record = one[:103] + b"\x01\0\0\0"
+    image = record * 999999 + one
+    with open(path, "wb") as f:
+        f.write(image)
+    for attempt in range(5):
+        g.start()
+        g.wait(is_menu, "the main menu", timeout=60)
+        g.type("S")
+        # Caught while the temporary file grows: stopped there, then crashed.
+        deadline = time.time() + 60
+        while not leftovers(g.dir) and time.time() < deadline:
+            pass
+        os.kill(g.pid(), signal.SIGSTOP)
+        if leftovers(g.dir):
+            break
+        os.kill(g.pid(), signal.SIGCONT)  # the save was done before it was caught
+        check(g.status() == 0, "the save's status")
+        with open(path, "wb") as f:
+            f.write(image)
+    else:
+        raise Failure("the save was never caught while it wrote")
+    os.kill(g.pid(), signal.SIGSEGV)
+    os.kill(g.pid(), signal.SIGCONT)
+    check(g.status() == 128 + signal.SIGSEGV, "the status does not tell SIGSEGV")
+    check(leftovers(g.dir) == [], f"left beside the file: {leftovers(g.dir)}")
+    check(os.path.getsize(path) == len(image) and read(path) == image, "the file changed")
+    g.expect_terminal_sane()
+
+
+@case
+def a_hangup_ignored_at_start_stays_ignored(g: Session):
+    path = os.path.join(g.dir, "GRDBK2")
+    image = file_image(sample_courses()[:2])
+    with open(path, "wb") as f:
+        f.write(image)
+    g.start(ignore="HUP")
+    g.wait(is_menu, "the main menu")
+    os.kill(g.pid(), signal.SIGHUP)
+    at_menu(g, "Q", lambda s: s.row(19).startswith("CONFIRM NO SAVE"), "the question")
+    g.type("Y")
+    check(g.status() == 0, "the hangup ended the program")
+    g.expect_terminal_sane()
 
 
 @case
