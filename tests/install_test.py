@@ -38,7 +38,7 @@ with tempfile.TemporaryDirectory(prefix="grades-install-test-") as dest:
         raise SystemExit(f"FAIL: cmake --install: {p.stdout}{p.stderr}")
     root = pathlib.Path(dest + PREFIX)
     program = root / "bin" / "grades"
-    for path in (program, root / "share/man/man1/grades.1",
+    for path in (program, root / "share/man/man1/grades.1.gz",
                  root / "share/bash-completion/completions/grades"):
         if not path.is_file():
             failures.append(f"{path.relative_to(dest)} is not installed")

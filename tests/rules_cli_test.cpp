@@ -104,6 +104,20 @@ TEST_F(RulesCliTest, MachineFormsNameTheRules) {
   EXPECT_EQ(r.Out.find("rules"), std::string::npos);
 }
 
+TEST_F(RulesCliTest, ThePictureDrawsTheRulesFigures) {
+  CliRun r = Cli({"report", "--format", "svg", "--scale", "plus", "--repeats", "latest"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(
+      r.Out.find("<title>GPA per semester: GRDBK2 (rules: scale plus, repeats latest)</title>"),
+      std::string::npos)
+      << r.Out;
+  // The plus scale marks its axis with A+; the G screen's scale has none.
+  EXPECT_NE(r.Out.find(">4.30 A+</text>"), std::string::npos) << r.Out;
+  r = Cli({"report", "--format", "svg"});
+  EXPECT_EQ(r.Out.find(" A+</text>"), std::string::npos);
+  EXPECT_EQ(r.Out.find("rules:"), std::string::npos);
+}
+
 TEST_F(RulesCliTest, TheConfigurationAndTheOptionsOverIt) {
   WriteFile("rules.toml", "repeats = \"latest\"\nneed = 120\nsections = [\"MATH\"]\n");
   setenv("GRADES_CONFIG", "rules.toml", 1);

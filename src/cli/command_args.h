@@ -11,7 +11,7 @@
 #include "cli/rules_config.h"
 #include "domain/rules.h"
 
-enum class OutputForm { Text, Csv, Json };
+enum class OutputForm { Text, Csv, Json, Svg };
 
 // One change of whatif, in the order typed.
 struct WhatIfChange {
@@ -26,6 +26,7 @@ struct WhatIfChange {
 struct ReportArgs {
   bool Classes = false;
   bool Ascii = false;
+  std::optional<std::string> Output;  // -o FILE, for the picture
 };
 
 struct WhatIfArgs {

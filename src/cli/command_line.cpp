@@ -3,13 +3,9 @@
 // and its output checked.
 #include "cli/command_line.h"
 
-#include <langinfo.h>
-
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <sstream>
 #include <string>
@@ -20,6 +16,7 @@
 #include "base/program_end.h"
 #include "cli/command_table.h"
 #include "cli/failure_words.h"
+#include "cli/locale_streams.h"
 #include "cli/record_read.h"
 #include "cli/rules_config.h"
 #include "domain/course_list.h"
@@ -29,14 +26,13 @@ namespace {
 
 constexpr const char* Version = "grades " GRADES_VERSION;
 
-bool Utf8Locale() {
-  // Only the character type: numbers never go through the locale.
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
-  const char* codeset = nl_langinfo(CODESET);
-  bool utf8 = codeset != nullptr &&
-              (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  std::setlocale(LC_CTYPE, "C");
-  return utf8;
+// Whether a command's output is text for a person, which takes the locale's characters,
+// rather than a file format (CSV, JSON, SVG), which stays UTF-8. Import's --format names
+// its input: what it writes is text.
+bool WritesText(const CommandRow& Command, const CommandArgs& Args) {
+  const std::string_view name = Command.Name;
+  if (name == "export") return false;
+  return name == "import" || !Args.Form || *Args.Form == OutputForm::Text;
 }
 
 void Write(std::FILE* out, const std::string& text) {
@@ -169,6 +165,8 @@ int RunCommand(const CommandRow& command, const CommandArgs& args, CommandIo& io
 
 CommandLineResult RunCommandLine(int argc, const char* const* argv, std::FILE* Out,
                                  std::FILE* Err) {
+  LocaleStreams streams(Out, Err);
+  Err = streams.Err;
   std::string file;
   if (const char* env = std::getenv("GRADES_FILE"); env != nullptr) file = env;
 
@@ -225,7 +223,7 @@ CommandLineResult RunCommandLine(int argc, const char* const* argv, std::FILE* O
   }
   for (size_t i = 0; i < subs.size(); ++i) {
     if (!subs[i]->parsed()) continue;
-    CommandIo io{Out, Err, UsageLine(table[i]), Utf8Locale()};
+    CommandIo io{Out, Err, UsageLine(table[i]), streams.Utf8};
     CommandArgs args;
     std::string reason;
     if (!Fill(*subs[i], options[i], args, reason) ||
@@ -237,6 +235,7 @@ CommandLineResult RunCommandLine(int argc, const char* const* argv, std::FILE* O
         (!ResolveRules(args.RulesTyped, rules == RuleUse::Filters, args.Rule, reason) ||
          (table[i].CheckRules != nullptr && !table[i].CheckRules(args, reason))))
       return Exit(UsageError(io, reason));
+    if (WritesText(table[i], args)) io.Out = streams.TextOut();
     return Exit(RunCommand(table[i], args, io));
   }
   return {CommandLineResult::Then::RunTheScreens, 0};

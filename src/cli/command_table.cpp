@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::vector<std::string> TextCsvJson = {"text", "csv", "json"};
+const std::vector<std::string> TextCsvJsonSvg = {"text", "csv", "json", "svg"};
 const std::vector<std::string> TextJson = {"text", "json"};
 const std::vector<std::string> CsvJson = {"csv", "json"};
 
@@ -26,6 +26,17 @@ OptionRow FormatRow(const std::vector<std::string>& choices, const char* help) {
           .Help = help,
           .Choices = choices,
           .Update = SetForm};
+}
+
+// -o FILE, --output FILE.
+OptionRow OutputRow(const char* help, OptionUpdate update) {
+  return {.Long = "--output",
+          .Short = 'o',
+          .Kind = OptionKind::Value,
+          .ValueName = "FILE",
+          .Help = help,
+          .CompletesFiles = true,
+          .Update = update};
 }
 
 bool AddChange(CommandArgs& a, WhatIfChange::Kind what, std::string_view option, std::string_view v,
@@ -182,6 +193,14 @@ FileUse ImportUses(const CommandArgs& a) {
   return {a.Import.Replace ? ListStart::Empty : ListStart::ReadToWrite, !a.Import.DryRun};
 }
 
+bool ReportCheck(const CommandArgs& a, std::string& why) {
+  if (a.Report.Output && a.Form != OutputForm::Svg) {
+    why = "-o FILE is where the picture goes: give --format svg";
+    return false;
+  }
+  return true;
+}
+
 bool ExportCheck(const CommandArgs& a, std::string& why) {
   if (a.Export.Excel && a.Form == OutputForm::Json) {
     why = "--excel is a form of CSV, not of JSON";
@@ -193,17 +212,24 @@ bool ExportCheck(const CommandArgs& a, std::string& why) {
 const CommandRow Commands[] = {
     {.Name = "report",
      .Help = "Credits and GPA per semester, cumulative, and the G screen's total.",
-     .Options = With({{.Long = "--classes",
-                       .Help = "Each class under its semester, with its grade points",
-                       .Update = [](CommandArgs& a, std::string_view,
-                                    std::string&) { return a.Report.Classes = true; }},
-                      {.Long = "--ascii",
-                       .Help = "Bars of plain # even where the locale is UTF-8",
-                       .Update = [](CommandArgs& a, std::string_view,
-                                    std::string&) { return a.Report.Ascii = true; }},
-                      FormatRow(TextCsvJson, "Output form (default text)")},
-                     RuleRows(false)),
+     .Options =
+         With({{.Long = "--classes",
+                .Help = "Each class under its semester, with its grade points",
+                .Update = [](CommandArgs& a, std::string_view,
+                             std::string&) { return a.Report.Classes = true; }},
+               {.Long = "--ascii",
+                .Help = "Bars of plain # even where the locale is UTF-8",
+                .Update = [](CommandArgs& a, std::string_view,
+                             std::string&) { return a.Report.Ascii = true; }},
+               FormatRow(TextCsvJsonSvg, "Output form (default text); svg: a picture"),
+               OutputRow("Write the picture to FILE (replaced whole or not at all), not stdout",
+                         [](CommandArgs& a, std::string_view v, std::string&) {
+                           a.Report.Output = std::string(v);
+                           return true;
+                         })},
+              RuleRows(false)),
      .Uses = ReadsTheList,
+     .Check = ReportCheck,
      .Rules = RuleUse::All,
      .Run = RunReport},
     {.Name = "whatif",
@@ -279,17 +305,11 @@ const CommandRow Commands[] = {
                        .Help = "CSV for spreadsheets: byte order mark, CRLF, formulas made inert",
                        .Update = [](CommandArgs& a, std::string_view,
                                     std::string&) { return a.Export.Excel = true; }},
-                      {.Long = "--output",
-                       .Short = 'o',
-                       .Kind = OptionKind::Value,
-                       .ValueName = "FILE",
-                       .Help = "Write FILE (replaced whole or not at all), not stdout",
-                       .CompletesFiles = true,
-                       .Update =
-                           [](CommandArgs& a, std::string_view v, std::string&) {
-                             a.Export.Output = std::string(v);
-                             return true;
-                           }}},
+                      OutputRow("Write FILE (replaced whole or not at all), not stdout",
+                                [](CommandArgs& a, std::string_view v, std::string&) {
+                                  a.Export.Output = std::string(v);
+                                  return true;
+                                })},
                      RuleRows(true)),
      .Uses = ReadsTheList,
      .Check = ExportCheck,

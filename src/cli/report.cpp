@@ -2,6 +2,7 @@
 // and a year (else as the semesters first appear), with each semester's figures and the
 // cumulative figures through it, then the total: under the default rules the G screen's.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,8 +10,10 @@
 #include "cli/commands.h"
 #include "cli/grade_words.h"
 #include "cli/json_out.h"
+#include "cli/output_file.h"
 #include "cli/record_read.h"
 #include "cli/rules_words.h"
+#include "cli/svg_chart.h"
 #include "cli/text_form.h"
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
@@ -294,6 +297,34 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
   Put(io.Out, tailText + "\n}\n");
 }
 
+// The picture: each semester's shown GPA and counted credits, the cumulative GPA, and the
+// grade scale's points on its axis.
+int WriteSvg(CommandIo& io, const Report& rep, const std::optional<std::string>& output) {
+  Chart chart;
+  chart.Title = "GPA per semester: " + FileName();
+  if (const std::string rules = RulesText(rep.Rule); !rules.empty())
+    chart.Title += " (rules: " + Glyphs(rules) + ")";
+  for (const ScaleGradePoints& g : rep.Rule.Scale.Graded) {
+    int64_t points = 0;
+    for (char c : Float48ToFixed(g.Points, 2))
+      if (c >= '0' && c <= '9') points = points * 10 + (c - '0');
+    chart.Scale.push_back({Glyphs(g.Grade), points});
+  }
+  for (const SemesterFigures& r : rep.Figures.Rows)
+    chart.Semesters.push_back({Glyphs(r.Text), ShownHundredths(r.Own.Gpa), r.Own.Gpa.Credits,
+                               ShownHundredths(r.Cumulative.Gpa)});
+  const std::string svg = ChartSvg(chart);
+  if (!output) {
+    Put(io.Out, svg);
+    return ExitOk;
+  }
+  const auto produce = [](const void* text, ByteSink sink, void* context) {
+    const auto& s = *static_cast<const std::string*>(text);
+    sink(s.data(), s.size(), context);
+  };
+  return WriteOutput(*output, {produce, &svg}, io);
+}
+
 }  // namespace
 
 int RunReport(const CommandArgs& Args, CommandIo& Io) {
@@ -310,6 +341,8 @@ int RunReport(const CommandArgs& Args, CommandIo& Io) {
     case OutputForm::Json:
       WriteJson(Io, rep, classes);
       break;
+    case OutputForm::Svg:
+      return WriteSvg(Io, rep, Args.Report.Output);
   }
   return ExitOk;
 }

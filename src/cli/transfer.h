@@ -10,6 +10,7 @@
 #include <istream>
 #include <string>
 
+#include "cli/byte_sink.h"
 #include "domain/course_record.h"
 #include "domain/rules.h"
 
@@ -20,9 +21,6 @@ struct ExportStyle {
   bool Excel = false;  // CSV for spreadsheets: byte order mark, CRLF, formulas made inert
   const CourseFilter* Filter = nullptr;  // only the classes it picks; nullptr: every class
 };
-
-// Receives the output in pieces; a failure is the sink's to report (it may throw).
-using ByteSink = void (*)(const char* Bytes, size_t Size, void* Context);
 
 // A ByteSink writing to the std::FILE* that is its Context; the stream holds any failure.
 void StreamSink(const char* Bytes, size_t Size, void* Context);
