@@ -189,6 +189,19 @@ TEST_F(RulesConfigTest, OptionsWinOverTheFile) {
   o.To = "W22";
   EXPECT_FALSE(ResolveRules(o, false, r, error));
   EXPECT_EQ(error, "--to makes no sense with --order list: it picks semesters in time order");
+  // From after to: nothing lies between them. The file's term order decides it.
+  RuleOptions span;
+  span.Config = "config.toml";
+  span.From = "SPRING 22";
+  span.To = "FALL 21";
+  WriteFile("config.toml", "order = \"time\"\n");
+  EXPECT_FALSE(ResolveRules(span, false, r, error));
+  EXPECT_EQ(error, "--from SPRING 22 comes after --to FALL 21, so no semester lies between them");
+  span.From = "SPRING 21";
+  span.To = "W21";
+  EXPECT_FALSE(ResolveRules(span, true, r, error));
+  WriteFile("config.toml", "terms = [\"SPRING\", \"FALL\", \"WINTER\", \"SUMMER\"]\n");
+  EXPECT_TRUE(ResolveRules(span, true, r, error)) << error;
   // export takes the filters typed and the file's term order, nothing else of it.
   WriteFile("config.toml",
             "terms = [\"FALL\", \"WINTER\", \"SPRING\", \"SUMMER\"]\n"

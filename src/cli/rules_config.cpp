@@ -227,6 +227,17 @@ bool ReadTable(const std::string& path, toml::table& t, std::string& error, bool
   return Parse(path, text, t, error);
 }
 
+// --from after --to picks nothing: a usage error rather than an empty report.
+bool FromBeforeTo(const Rules& rule, std::string& error) {
+  SemesterTime from{}, to{};
+  if (rule.From.empty() || rule.To.empty() || !ReadSemester(rule.From, from) ||
+      !ReadSemester(rule.To, to) || TimeKey(from, rule.Terms) <= TimeKey(to, rule.Terms))
+    return true;
+  error = "--from " + Glyphs(rule.From) + " comes after --to " + Glyphs(rule.To) +
+          ", so no semester lies between them";
+  return false;
+}
+
 }  // namespace
 
 ConfigPlace FindConfig(const std::string& Option) {
@@ -413,7 +424,7 @@ bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std
     Rule.From = Options.From;
     Rule.To = Options.To;
     Rule.Sections = Options.Sections;
-    return true;
+    return FromBeforeTo(Rule, Error);
   }
   Rule = config.Rule;
   if (Options.Scale && !ScaleNamed(*Options.Scale, config, Rule.Scale, Error)) return false;
@@ -430,7 +441,7 @@ bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std
             ": it picks semesters in time order";
     return false;
   }
-  return true;
+  return FromBeforeTo(Rule, Error);
 }
 
 const char* RulesHelpText() {
