@@ -288,6 +288,7 @@ TEST_F(RulesCliTest, CheckNamesReplacedAttempts) {
 TEST_F(RulesCliTest, ExportPicksClassesInListOrder) {
   CliRun r = Cli({"export", "--section", "math", "--section", "ART"});
   EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Err, "grades: exporting 3 of 9 classes (sections MATH ART)\n");
   EXPECT_EQ(r.Out,
             "semester,section,course_number,teacher,credits,grade,course_name\n"
             "FALL 2021,MATH,200,,4,B+,LINEAR\n"
