@@ -215,28 +215,57 @@ TEST(ClassFieldsTest, EveryFieldSurvivesExportAndImport) {
   }
 }
 
+// Names as people give them: case, blanks and underscores do not count, a few other
+// names are taken, teacher and course_name may be absent; a mistyped name gets the
+// nearest one.
 TEST(ClassFieldsTest, Header) {
   struct Case {
     std::vector<std::string_view> Names;
     std::vector<std::string> Problems;  // "column: message"
+    // Without problems: the column of each field in ClassField order, -1 when absent.
+    std::vector<int> Columns = {};
   };
   const Case cases[] = {
-      {{"semester", "section", "course_number", "teacher", "credits", "grade", "course_name"}, {}},
-      {{"course_name", "grade", "credits", "teacher", "course_number", "section", "semester"}, {}},
+      {{"semester", "section", "course_number", "teacher", "credits", "grade", "course_name"},
+       {},
+       {0, 1, 2, 3, 4, 5, 6}},
+      {{"course_name", "grade", "credits", "teacher", "course_number", "section", "semester"},
+       {},
+       {6, 5, 4, 3, 2, 1, 0}},
       {{" Semester", "SECTION ", "Course_Number", "teacher", "credits", "grade", "course_name"},
-       {}},
+       {},
+       {0, 1, 2, 3, 4, 5, 6}},
+      // A spreadsheet's own header, and the other names.
+      {{"Semester", "Section", "Course Number", "Teacher", "Credits", "Grade", "Course Name"},
+       {},
+       {0, 1, 2, 3, 4, 5, 6}},
+      {{"Term", "Section", "Course", "Instructor", "Credits", "Grade", "Title"},
+       {},
+       {0, 1, 2, 3, 4, 5, 6}},
+      {{"term", "section", "number", "professor", "credits", "grade", "name"},
+       {},
+       {0, 1, 2, 3, 4, 5, 6}},
+      {{"semester", "section", "course_number", "credits", "grade"}, {}, {0, 1, 2, -1, 3, 4, -1}},
       {{"semester", "section", "course_number", "teacher", "credits", "grade", "course_name",
         "room"},
        {"8: unknown column \"room\""}},
+      {{"semester", "section", "course_numbr", "credits", "grade"},
+       {"3: unknown column \"course_numbr\"; did you mean course_number?",
+        "0: no column \"course_number\""}},
+      {{"semestre", "section", "course_number", "credits", "grade", "teacher", "corse name"},
+       {"1: unknown column \"semestre\"; did you mean semester?",
+        "7: unknown column \"corse name\"; did you mean course_name?",
+        "0: no column \"semester\""}},
       {{"semester", "section", "course_number", "teacher", "grade", "course_name"},
        {"0: no column \"credits\""}},
       {{"semester", "grade", "section", "course_number", "teacher", "credits", "Grade",
         "course_name"},
-       {"7: column \"grade\" appears again (first in column 2)"}},
+       {"7: column \"Grade\" is grade again (first in column 2)"}},
+      {{"semester", "section", "course_number", "professor", "instructor", "credits", "grade"},
+       {"5: column \"instructor\" is teacher again (first in column 4)"}},
       {{""},
        {"1: unknown column \"\"", "0: no column \"semester\"", "0: no column \"section\"",
-        "0: no column \"course_number\"", "0: no column \"teacher\"", "0: no column \"credits\"",
-        "0: no column \"grade\"", "0: no column \"course_name\""}},
+        "0: no column \"course_number\"", "0: no column \"credits\"", "0: no column \"grade\""}},
   };
   for (const Case& c : cases) {
     int columns[ClassFieldCount];
@@ -246,14 +275,8 @@ TEST(ClassFieldsTest, Header) {
     for (const HeaderProblem& p : problems)
       got.push_back(std::to_string(p.Column) + ": " + p.Message);
     EXPECT_EQ(got, c.Problems);
-    if (!c.Problems.empty()) continue;
-    for (int f = 0; f < ClassFieldCount; ++f) {
-      ASSERT_GE(columns[f], 0);
-      std::string name(c.Names[static_cast<size_t>(columns[f])]);
-      for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      name.erase(0, name.find_first_not_of(' '));
-      name.erase(name.find_last_not_of(' ') + 1);
-      EXPECT_EQ(name, ClassFieldNames[f]);
+    if (c.Problems.empty()) {
+      EXPECT_EQ(std::vector<int>(columns, columns + ClassFieldCount), c.Columns) << c.Names[0];
     }
   }
 }

@@ -312,9 +312,10 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
 
 TEST_F(CliTest, FileErrorsExitOneAndCreateNothing) {
   unlink("GRDBK2");
-  for (const char* command : {"report", "check"}) {
+  // check tells "could not check" (2) from "found something" (1), as a linter does.
+  for (const auto& [command, status] : {std::pair{"report", 1}, std::pair{"check", 2}}) {
     CliRun r = Cli({command});
-    EXPECT_EQ(r.Status, 1) << command;
+    EXPECT_EQ(r.Status, status) << command;
     EXPECT_EQ(r.Err, "grades: GRDBK2: no such file\n") << command;
   }
   CliRun r = Cli({"target", "3", "--credits", "3"});
@@ -333,7 +334,7 @@ TEST_F(CliTest, FileErrorsExitOneAndCreateNothing) {
 
   mkdir("adir", 0755);
   r = Cli({"-f", "adir", "check"});
-  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Status, 2);
   EXPECT_EQ(r.Err, "grades: adir: is a directory, not a data file\n");
 
   // A file too short for a record is an empty list to a reader, left as it is.

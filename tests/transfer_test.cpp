@@ -221,9 +221,8 @@ TEST_F(TransferTest, CsvImportErrors) {
   const Case cases[] = {
       {"", {"no header row"}},
       {"semester,section\n",
-       {"line 1: no column \"course_number\"", "line 1: no column \"teacher\"",
-        "line 1: no column \"credits\"", "line 1: no column \"grade\"",
-        "line 1: no column \"course_name\""}},
+       {"line 1: no column \"course_number\"", "line 1: no column \"credits\"",
+        "line 1: no column \"grade\""}},
       {std::string(kHeader) + ",room\n", {"line 1, column 66: unknown column \"room\""}},
       {h + good + "F90,01,101,T,3,A\n", {"line 3: 6 fields where the header has 7"}},
       {h + "F90,01,101,T,3,A,N,extra\n", {"line 2: 8 fields where the header has 7"}},

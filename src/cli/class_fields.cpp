@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/nearest_name.h"
 #include "codec/text_codec.h"
 #include "domain/float48.h"
 #include "domain/float48_text.h"
@@ -84,14 +85,34 @@ std::string TooLongMessage(int field) {
          (kCapacity[field] == 1 ? " character" : " characters");
 }
 
-std::string Lower(std::string_view s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  s = s.substr(first, s.find_last_not_of(' ') + 1 - first);
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// A header name as it is compared: lower case, without blanks and underscores.
+std::string HeaderKey(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c == ' ' || c == '\t' || c == '_') continue;
+    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
   return out;
+}
+
+// Other names for the fields, as spreadsheets and other programs call them.
+struct HeaderAlias {
+  const char* Name;
+  int Field;
+};
+constexpr HeaderAlias Aliases[] = {
+    {"term", FieldSemester},      {"number", FieldCourseNumber}, {"course", FieldCourseNumber},
+    {"instructor", FieldTeacher}, {"professor", FieldTeacher},   {"title", FieldCourseName},
+    {"name", FieldCourseName},
+};
+
+int HeaderField(std::string_view name) {
+  const std::string key = HeaderKey(name);
+  for (int f = 0; f < ClassFieldCount; ++f)
+    if (HeaderKey(ClassFieldNames[f]) == key) return f;
+  for (const HeaderAlias& a : Aliases)
+    if (a.Name == key) return a.Field;
+  return -1;
 }
 
 }  // namespace
@@ -157,24 +178,53 @@ bool SetClassField(CourseRecord& Record, int Field, std::string_view Utf8, Field
   return true;
 }
 
+bool ClassFieldOptional(int Field) {
+  return Field == FieldTeacher || Field == FieldCourseName;
+}
+
 bool MapClassHeader(const std::vector<std::string_view>& Names, int (&Columns)[ClassFieldCount],
                     std::vector<HeaderProblem>& Problems) {
   const size_t before = Problems.size();
   for (int& c : Columns) c = -1;
+  std::vector<std::string> known;
+  for (std::string_view n : ClassFieldNames) known.emplace_back(n);
+  for (const HeaderAlias& a : Aliases) known.emplace_back(a.Name);
   for (size_t i = 0; i < Names.size(); ++i) {
-    const std::string name = Lower(Names[i]);
-    const int f = ClassFieldByName(name);
+    const int f = HeaderField(Names[i]);
     if (f < 0) {
-      Problems.push_back({i + 1, "unknown column " + Quoted(Names[i])});
+      std::string near = NearestName(HeaderKey(Names[i]), known);
+      if (!near.empty()) {
+        const int meant = HeaderField(near);
+        near = "; did you mean " + std::string(ClassFieldNames[meant]) + "?";
+      }
+      Problems.push_back({i + 1, "unknown column " + Quoted(Names[i]) + near});
     } else if (Columns[f] >= 0) {
-      Problems.push_back({i + 1, "column " + Quoted(ClassFieldNames[f]) +
-                                     " appears again (first in column " +
+      Problems.push_back({i + 1, "column " + Quoted(Names[i]) + " is " +
+                                     std::string(ClassFieldNames[f]) + " again (first in column " +
                                      std::to_string(Columns[f] + 1) + ")"});
     } else {
       Columns[f] = static_cast<int>(i);
     }
   }
   for (int f = 0; f < ClassFieldCount; ++f)
-    if (Columns[f] < 0) Problems.push_back({0, "no column " + Quoted(ClassFieldNames[f])});
+    if (Columns[f] < 0 && !ClassFieldOptional(f))
+      Problems.push_back({0, "no column " + Quoted(ClassFieldNames[f])});
   return Problems.size() == before;
+}
+
+std::string ImportColumnsHelp() {
+  std::string out =
+      "CSV columns, in any order, named by a header row; names compare without regard to "
+      "case, blanks and underscores:\n";
+  for (int f = 0; f < ClassFieldCount; ++f) {
+    std::string line = "  " + std::string(ClassFieldNames[f]);
+    std::string others;
+    for (const HeaderAlias& a : Aliases)
+      if (a.Field == f) others += (others.empty() ? "" : ", ") + std::string(a.Name);
+    if (!others.empty()) line += " (or " + others + ")";
+    if (ClassFieldOptional(f)) line += ", may be left out";
+    out += line + "\n";
+  }
+  return out +
+         "JSON: {\"format\":\"grades\",\"version\":1,\"classes\":[...]} with the same names.\n";
 }

@@ -51,12 +51,20 @@ struct FieldProblem {
 bool SetClassField(CourseRecord& Record, int Field, std::string_view Utf8, FieldProblem& Problem,
                    bool TooLong = false);
 
-// The import's header: which column holds which field. Each name once, every field
-// present, nothing else; names compare without case and surrounding spaces.
+// The import's header: which column holds which field. Names compare without regard to
+// case, blanks and underscores ("Course Number" is course_number), and a few other names
+// people give the columns are taken too (term, instructor, professor, title, name, number,
+// course). Each field once; teacher and course_name may be absent (then empty), the
+// others must be there; an unknown name is refused with the nearest known one.
 struct HeaderProblem {
   size_t Column;  // 1-based; 0 for a missing field
   std::string Message;
 };
-// Columns[f] becomes the 0-based column of field f. False with one problem per fault.
+// Columns[f] becomes the 0-based column of field f, or -1 for an absent optional field.
+// False with one problem per fault.
 bool MapClassHeader(const std::vector<std::string_view>& Names, int (&Columns)[ClassFieldCount],
                     std::vector<HeaderProblem>& Problems);
+// True for the fields a header may leave out.
+bool ClassFieldOptional(int Field);
+// The columns import reads, for its help and the manual.
+std::string ImportColumnsHelp();

@@ -45,6 +45,14 @@ struct ImportArgs {
   bool DryRun = false;
 };
 
+struct HelpArgs {
+  std::string Command;  // "" for the program's help
+};
+
+struct CompletionArgs {
+  std::string Shell;  // bash, zsh or fish
+};
+
 struct CommandArgs {
   std::optional<OutputForm> Form;  // --format; each command has its own default
   ReportArgs Report;
@@ -52,4 +60,6 @@ struct CommandArgs {
   TargetArgs Target;
   ExportArgs Export;
   ImportArgs Import;
+  HelpArgs Help;
+  CompletionArgs Completion;
 };

@@ -1,7 +1,10 @@
 // The commands and their options, one row each.
 #include "cli/command_table.h"
 
+#include "cli/class_fields.h"
 #include "cli/commands.h"
+#include "cli/completion.h"
+#include "cli/help_text.h"
 #include "cli/option_values.h"
 
 namespace {
@@ -38,6 +41,10 @@ FileUse ReadsTheList(const CommandArgs&) {
   return {ListStart::Read, false};
 }
 
+FileUse NoFile(const CommandArgs&) {
+  return {ListStart::None, false};
+}
+
 // A dry run writes nothing, so like every reader it takes no lock.
 FileUse ImportUses(const CommandArgs& a) {
   return {a.Import.Replace ? ListStart::Empty : ListStart::ReadToWrite, !a.Import.DryRun};
@@ -53,7 +60,7 @@ bool ExportCheck(const CommandArgs& a, std::string& why) {
 
 const CommandRow Commands[] = {
     {.Name = "report",
-     .Help = "Credits and GPA per semester, cumulative, and the G screen's total.",
+     .Help = "Credits and GPA per semester and cumulative, and the total of the GPA screen (G).",
      .Options = {{.Long = "--classes",
                   .Help = "Each class under its semester, with its grade points",
                   .Update = [](CommandArgs& a, std::string_view,
@@ -95,7 +102,7 @@ const CommandRow Commands[] = {
      .Uses = ReadsTheList,
      .Run = RunWhatIf},
     {.Name = "target",
-     .Help = "The average needed over N more credits for the G screen to show at least GPA.",
+     .Help = "The average needed over N more credits for the GPA screen (G) to show at least GPA.",
      .Options = {{.Long = "GPA",
                   .Kind = OptionKind::Positional,
                   .ValueName = "GPA",
@@ -117,10 +124,13 @@ const CommandRow Commands[] = {
      .Uses = ReadsTheList,
      .Run = RunTarget},
     {.Name = "check",
-     .Help = "Every class the G screen does not count or the screens cannot reach, and why.",
+     .Help = "Every class the GPA screen (G) does not count or the screens cannot reach, and why.",
      .Options = {FormatRow(TextJson, "Output form (default text)")},
      .Uses = ReadsTheList,
-     .Run = RunCheck},
+     .Run = RunCheck,
+     .Unreadable = ExitUsage,
+     .Exits = "Exit status: 0 nothing found, 1 found something, 2 it could not check (a usage "
+              "error, or the data file cannot be read)."},
     {.Name = "export",
      .Help = "Every class with every field, as CSV or JSON, for spreadsheets and for import.",
      .Options = {FormatRow(CsvJson, "Output form (default csv)"),
@@ -165,39 +175,42 @@ const CommandRow Commands[] = {
                                std::string&) { return a.Import.DryRun = true; }}},
      .Uses = ImportUses,
      .Run = RunImport,
-     .Undone = "nothing imported"},
+     .Undone = "nothing imported",
+     .Notes = ImportColumnsHelp},
+    {.Name = "help",
+     .Help = "The help of a command, or of the program.",
+     .Options = {{.Long = "COMMAND",
+                  .Kind = OptionKind::OptionalPositional,
+                  .ValueName = "COMMAND",
+                  .Help = "The command",
+                  .CompletesCommands = true,
+                  .Update =
+                      [](CommandArgs& a, std::string_view v, std::string&) {
+                        a.Help.Command = std::string(v);
+                        return true;
+                      }}},
+     .Uses = NoFile,
+     .Run = RunHelp,
+     .Exits = "Exit status: 0 done, 2 usage."},
+    {.Name = "completion",
+     .Help = "A script for the shell that completes the commands, options and values.",
+     .Options = {{.Long = "SHELL",
+                  .Kind = OptionKind::Positional,
+                  .ValueName = "SHELL",
+                  .Help = "The shell: bash, zsh or fish",
+                  .Choices = {"bash", "zsh", "fish"},
+                  .Update =
+                      [](CommandArgs& a, std::string_view v, std::string&) {
+                        a.Completion.Shell = std::string(v);
+                        return true;
+                      }}},
+     .Uses = NoFile,
+     .Run = RunCompletion,
+     .Exits = "Exit status: 0 done, 2 usage."},
 };
-
-std::string UsagePiece(const OptionRow& o) {
-  std::string value = o.ValueName;
-  if (!o.Choices.empty()) {
-    value.clear();
-    for (const std::string& c : o.Choices) value += (value.empty() ? "" : "|") + c;
-  }
-  const std::string name = o.Short != 0 ? std::string("-") + o.Short : std::string(o.Long);
-  switch (o.Kind) {
-    case OptionKind::Flag:
-      return "[" + name + "]";
-    case OptionKind::Value:
-      return o.Required ? name + " " + value : "[" + name + " " + value + "]";
-    case OptionKind::Repeated:
-      return "[" + name + " " + value + "]...";
-    case OptionKind::Positional:
-      return value;
-    case OptionKind::OptionalPositional:
-      return "[" + value + "]";
-  }
-  return "";
-}
 
 }  // namespace
 
 std::span<const CommandRow> CommandTable() {
   return Commands;
-}
-
-std::string UsageLine(const CommandRow& Command) {
-  std::string out = std::string("usage: grades [-f FILE] ") + Command.Name;
-  for (const OptionRow& o : Command.Options) out += " " + UsagePiece(o);
-  return out;
 }

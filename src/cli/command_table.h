@@ -31,11 +31,13 @@ struct OptionRow {
   std::vector<std::string> Choices = {};  // the only values taken, when not empty
   bool Required = false;                  // a Value that must be given
   bool CompletesFiles = false;            // the value is a file name
+  bool CompletesCommands = false;         // the value is a command's name
   OptionUpdate Update = nullptr;
 };
 
 // How a command meets the data file, settled from its options before it runs.
 enum class ListStart {
+  None,         // the command does not use the data file
   Read,         // the list as the file holds it, read-only
   ReadToWrite,  // the same, a file not there yet read as the empty list
   Empty,        // the empty list, the file not read
@@ -56,10 +58,11 @@ struct CommandRow {
   int (*Run)(const CommandArgs& Args, CommandIo& Io) = nullptr;
   // What a writer leaves undone when its run fails with an exception ("nothing imported").
   const char* Undone = "";
+  // The status when the data file cannot be read; check's 2 tells it from "found something".
+  int Unreadable = ExitData;
+  // The help's last lines: what the exit statuses mean, and notes (may be null).
+  const char* Exits = "Exit status: 0 done, 1 the data file or its data cannot be used, 2 usage.";
+  std::string (*Notes)() = nullptr;
 };
 
 std::span<const CommandRow> CommandTable();
-
-// "usage: grades [-f FILE] report [--classes] ..." from the row.
-std::string UsageLine(const CommandRow& Command);
-inline constexpr const char* MainUsage = "usage: grades [-f FILE] [COMMAND [OPTIONS]]";

@@ -66,6 +66,7 @@ void ImportCsv(std::istream& in, Importer& im) {
     im.StartClass();
     bool good = true;
     for (int f = 0; f < ClassFieldCount; ++f) {
+      if (columns[f] < 0) continue;  // an optional field left out: empty, as StartClass made it
       const CsvField& field = row.Fields[static_cast<size_t>(columns[f])];
       FieldProblem p;
       if (!SetClassField(im.Scratch, f, field.Text, p, field.Cut)) {

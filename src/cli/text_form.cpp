@@ -63,3 +63,33 @@ std::string CsvLine(const std::vector<std::string>& Fields) {
   CsvAppendRow(out, views.data(), views.size(), CsvStyle{true, false});
   return out;
 }
+
+std::string WrapText(std::string_view Utf8, size_t Indent, size_t Width, size_t Start) {
+  std::string out;
+  size_t column = 0;  // of the line being filled, Indent included after the first
+  size_t start = 0;
+  bool first = true;
+  while (start < Utf8.size()) {
+    while (start < Utf8.size() && Utf8[start] == ' ') ++start;
+    if (start >= Utf8.size()) break;
+    size_t end = Utf8.find(' ', start);
+    if (end == std::string_view::npos) end = Utf8.size();
+    const std::string_view word = Utf8.substr(start, end - start);
+    const size_t w = GlyphWidth(word);
+    if (first) {
+      out += word;
+      column = Start + w;
+      first = false;
+    } else if (column + 1 + w <= Width) {
+      out += ' ';
+      out += word;
+      column += 1 + w;
+    } else {
+      out += '\n' + std::string(Indent, ' ');
+      out += word;
+      column = Indent + w;
+    }
+    start = end;
+  }
+  return out;
+}

@@ -30,3 +30,8 @@ std::string HundredthsText(int64_t Hundredths);
 // One RFC 4180 record with CRLF, fields quoted where they hold a comma, a quote or a line
 // break.
 std::string CsvLine(const std::vector<std::string>& Fields);
+
+// Text broken at blanks into lines of at most Width columns (a longer word stands alone);
+// the first line goes on from column Start, every later one begins with Indent blanks.
+// No line end after the last line.
+std::string WrapText(std::string_view Utf8, size_t Indent, size_t Width, size_t Start = 0);
