@@ -2,6 +2,8 @@
 // parser takes every option of every row, the shell completions offer exactly the
 // table's commands, options and values, and the manual's synopsis of each command is
 // its usage line.
+#include "cli/command_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_table.h"
 #include "cli/completion.h"
 #include "cli/help_text.h"
 #include "support/command_run.h"
@@ -38,8 +39,10 @@ std::string BashOffers(const std::string& script, const std::vector<std::string>
   WriteFile("grades.bash", script);
   std::string array, cmd;
   for (const std::string& w : words) array += " '" + w + "'";
-  cmd = "bash -c 'source ./grades.bash; COMP_WORDS=(grades" + std::regex_replace(array, std::regex("'"), "'\\''") +
-        "); COMP_CWORD=" + std::to_string(words.size()) + "; _grades; echo \"${COMPREPLY[*]}\"' 2>&1";
+  cmd = "bash -c 'source ./grades.bash; COMP_WORDS=(grades" +
+        std::regex_replace(array, std::regex("'"), "'\\''") +
+        "); COMP_CWORD=" + std::to_string(words.size()) +
+        "; _grades; echo \"${COMPREPLY[*]}\"' 2>&1";
   std::FILE* p = popen(cmd.c_str(), "r");
   if (p == nullptr) return "";
   std::string out;
@@ -122,8 +125,8 @@ TEST(CommandTable, CompletionsOfferExactlyTheTable) {
                   std::set<std::string>(o.Choices.begin(), o.Choices.end()))
             << o.Long;
       }
-      const std::string fishLine = "__fish_seen_subcommand_from " + std::string(c.Name) +
-                                   "' " + (o.Short != 0 ? std::string("-s ") + o.Short + " " : "") +
+      const std::string fishLine = "__fish_seen_subcommand_from " + std::string(c.Name) + "' " +
+                                   (o.Short != 0 ? std::string("-s ") + o.Short + " " : "") +
                                    "-l " + std::string(o.Long + 2);
       EXPECT_NE(fish.find(fishLine), std::string::npos) << o.Long;
       EXPECT_TRUE(zsh.find(std::string(o.Long) + "[") != std::string::npos ||
@@ -135,7 +138,7 @@ TEST(CommandTable, CompletionsOfferExactlyTheTable) {
     std::set<std::string> got = Words(BashOffers(bash, {c.Name, ""}));
     for (auto it = got.begin(); it != got.end();)  // files offered for a file argument
       it = (offered.count(*it) == 0 && (*it)[0] != '-' && !commands.count(*it)) ? got.erase(it)
-                                                                                  : std::next(it);
+                                                                                : std::next(it);
     EXPECT_EQ(got, offered);
   }
 }

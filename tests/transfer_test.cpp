@@ -12,6 +12,7 @@
 #include "codec/csv.h"
 #include "codec/text_codec.h"
 #include "domain/course_list.h"
+#include "domain/course_number_rule.h"
 #include "domain/float48_text.h"
 #include "support/command_run.h"
 #include "support/fixture.h"
@@ -148,17 +149,28 @@ std::vector<CourseRecord> RandomList(std::mt19937_64& rng, int n) {
     fill(r.Grade, next[3]);
     fill(r.CourseName, next[4]);
     fill(r.Semester, next[5]);
-    if (i % 2 == 0) {
-      r.CourseNumber = Float48FromInt(static_cast<int64_t>(1 + rng() % 999));
+    // Every course number the screens can store: whole numbers, what can be typed into
+    // the six characters of the field (4500 and 1E37 among them), any value in range.
+    if (i % 3 == 0) {
+      r.CourseNumber = Float48FromInt(static_cast<int64_t>(1 + rng() % 9999));
+    } else if (i % 3 == 1) {
+      CourseNumberReading typed{};
+      do {
+        static const char Keys[] = "0123456789.E-+";
+        std::string text(1 + rng() % 6, ' ');
+        for (char& c : text) c = Keys[rng() % (sizeof Keys - 1)];
+        typed = ReadCourseNumber(text);
+      } while (typed.Fault != CourseNumberFault::None);
+      r.CourseNumber = typed.Value;
     } else {
       do {
         const uint64_t bits = rng();
-        r.CourseNumber.Bytes[0] = static_cast<uint8_t>(0x02 + bits % (0x8A - 0x02 + 1));
+        r.CourseNumber.Bytes[0] = static_cast<uint8_t>(0x02 + bits % (0xFB - 0x02 + 1));
         for (int b = 1; b < 6; ++b)
           r.CourseNumber.Bytes[b] = static_cast<uint8_t>(bits >> (8 * b + 8));
         r.CourseNumber.Bytes[5] &= 0x7F;
-      } while (Float48Compare(r.CourseNumber, Float48FromInt(1000)) >= 0 ||
-               Float48Compare(r.CourseNumber, ParseReal("1E-38").Value) < 0);
+      } while (Float48Compare(r.CourseNumber, RealFieldMax) > 0 ||
+               Float48Compare(r.CourseNumber, RealFieldMin) < 0);
     }
     out.push_back(r);
   }
@@ -245,18 +257,22 @@ TEST_F(TransferTest, CsvImportErrors) {
        {"line 2, column 10 (course_number): \"1\\x0A01\" is not a number"}},
       {h + "F90,01,10x,T,3,A,N\n", {"line 2, column 10 (course_number): \"10x\" is not a number"}},
       {h + "F90,01,0,T,3,A,N\n",
-       {"line 2, column 8 (course_number): the course number 0 is not allowed"}},
-      {h + "F90,01,1000,T,3,A,N\n",
-       {"line 2, column 8 (course_number): the course number 1000 is not above 0 and below 1000"}},
+       {"line 2, column 8 (course_number): the course number 0 is not allowed (0 marks an empty "
+        "list)"}},
+      {h + "F90,01,1E38,T,3,A,N\n",
+       {"line 2, column 8 (course_number): the course number 1E38 is out of range: the screens "
+        "take 1.0E-38 to 1.0E+37"}},
       {h + "F90,01,-1,T,3,A,N\n",
-       {"line 2, column 8 (course_number): the course number -1 is not above 0 and below 1000"}},
+       {"line 2, column 8 (course_number): the course number -1 is out of range: the screens take "
+        "1.0E-38 to 1.0E+37"}},
       {h + "F90,01,,T,3,A,N\n", {"line 2, column 8 (course_number): the course number is empty"}},
       {h + "F90,01,101,T,3,A,N\n\"x\"y,01,101,T,3,A,N\n" + good + "ABCDEFGHIJKL,01,101,T,3,A,N\n",
        {"line 3, column 4: text after the closing quote of a field",
         "line 5, column 1 (semester): longer than 11 characters"}},
       {h + "F90,ABCDE,0,T,33,A,N\n",
        {"line 2, column 5 (section): longer than 4 characters",
-        "line 2, column 11 (course_number): the course number 0 is not allowed",
+        "line 2, column 11 (course_number): the course number 0 is not allowed (0 marks an empty "
+        "list)",
         "line 2, column 15 (credits): longer than 1 character"}},
   };
   for (const Case& c : cases) {
@@ -299,10 +315,11 @@ TEST_F(TransferTest, JsonImportErrors) {
        {"line 2 (section): longer than 4 characters"}},
       {top + "\n" +
            R"({"semester":"F90","section":"01","course_number":0,"teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
-       {"line 2 (course_number): the course number 0 is not allowed"}},
+       {"line 2 (course_number): the course number 0 is not allowed (0 marks an empty list)"}},
       {top + "\n" +
-           R"({"semester":"F90","section":"01","course_number":1e3,"teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
-       {"line 2 (course_number): the course number 1e3 is not above 0 and below 1000"}},
+           R"({"semester":"F90","section":"01","course_number":1e38,"teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
+       {"line 2 (course_number): the course number 1e38 is out of range: the screens take "
+        "1.0E-38 to 1.0E+37"}},
       {top +
            R"({"semester":"F\u20ac","section":"01","course_number":101,"teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
        {"line 1 (semester): the character U+20AC has no code page 437 glyph"}},

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "cli/class_key.h"
 #include "cli/commands.h"
 #include "cli/grade_words.h"
 #include "cli/json_out.h"
@@ -20,7 +21,7 @@ namespace {
 struct Finding {
   size_t Place;
   const CourseRecord* Rec;
-  const char* Kind;  // "grade", "credits", "unreachable", "semester"
+  const char* Kind;  // "grade", "credits", "number", "unreachable", "semester"
   std::string Reason;
 };
 
@@ -34,43 +35,55 @@ std::string KeyOf(const CourseRecord& rec) {
   return key;
 }
 
-void Emit(CommandIo& io, OutputForm format, JsonArray& array, const Finding& f) {
-  const CourseRecord& r = *f.Rec;
-  if (format == OutputForm::Json) {
-    Json j;
-    j["place"] = f.Place;
-    j["semester"] = Glyphs(r.Semester.View());
-    j["section"] = Glyphs(r.Section.View());
-    j["number"] = CourseNumberText(r.CourseNumber);
-    j["name"] = Glyphs(r.CourseName.View());
-    j["kind"] = f.Kind;
-    j["reason"] = f.Reason;
-    array.Element(j);
-    return;
+// The text form names a class once, on a line that fits 80 columns (its name cut to fit),
+// and gives each finding below it.
+struct Emitter {
+  CommandIo& Io;
+  OutputForm Format;
+  JsonArray Array;
+  size_t LastPlace = 0;
+
+  void operator()(const Finding& f) {
+    const CourseRecord& r = *f.Rec;
+    if (Format == OutputForm::Json) {
+      JsonObject j;
+      j.Int("place", static_cast<int64_t>(f.Place));
+      AddClassFields(j, r);
+      j.String("kind", f.Kind).String("reason", f.Reason);
+      Array.Element(j.Close());
+      return;
+    }
+    if (f.Place != LastPlace) {
+      const std::string head = "class " + IntText(static_cast<int64_t>(f.Place)) + " (" +
+                               Glyphs(r.Semester.View()) + ", section " + Glyphs(r.Section.View()) +
+                               ", number " + ClassNumberText(r.CourseNumber) + ", ";
+      const size_t used = GlyphWidth(head) + 2;
+      const size_t room = used + 10 < 80 ? 80 - used : 10;
+      Put(Io.Out, WrapText(head + CutText(Glyphs(r.CourseName.View()), room) + "):", 2, 80) + "\n");
+      LastPlace = f.Place;
+    }
+    Put(Io.Out, "  " + WrapText(f.Reason, 4, 80, 2) + "\n");
   }
-  Put(io.Out, "class " + IntText(static_cast<int64_t>(f.Place)) + " (" + Glyphs(r.Semester.View()) +
-                  ", section " + Glyphs(r.Section.View()) + ", number " +
-                  CourseNumberText(r.CourseNumber) + ", " + Glyphs(r.CourseName.View()) +
-                  "): " + f.Reason + "\n");
-}
+};
 
 }  // namespace
 
 int RunCheck(const CommandArgs& Args, CommandIo& Io) {
   const OutputForm format = Args.Form.value_or(OutputForm::Text);
-  JsonArray array{Io.Out};
+  Emitter emitter{Io, format, JsonArray{Io.Out}};
   if (format == OutputForm::Json)
-    Put(Io.Out, "{\n  \"file\": " + JsonDump(FileName()) + ",\n  \"findings\": [");
+    Put(Io.Out, "{\n  \"file\": " + JsonString(FileName()) + ",\n  \"findings\": [");
 
   size_t found = 0;
   auto emit = [&](const Finding& f) {
     ++found;
-    Emit(Io, format, array, f);
+    emitter(f);
   };
   if (!CourseListEmpty()) {
     std::unordered_map<std::string, size_t> firstOf;  // section and number: first place
     std::map<std::string, std::string> semesterSeen;  // folded text: first exact text
     std::unordered_set<std::string> spellings;        // exact texts met
+    const Float48 thousand = Float48FromInt(1000);
     size_t place = 0;
     for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
       ++place;
@@ -79,6 +92,13 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
         emit({place, rec, "grade", "not counted: " + c.Reason});
       else if (!c.Reason.empty())
         emit({place, rec, "credits", c.Reason});
+      // What the course-number field makes of digits typed over its starting 0.00.
+      if (Float48Compare(rec->CourseNumber, thousand) >= 0)
+        emit({place, rec, "number",
+              "course number " + ClassNumberText(rec->CourseNumber) +
+                  " is 1000 or more: the course number field starts as 0.00 in overwrite mode "
+                  "and keeps digits it was not given (450 typed over 0.00 stores 4500); type "
+                  "it again after Ctrl+X, which clears the field"});
 
       auto [at, fresh] = firstOf.emplace(KeyOf(*rec), place);
       if (!fresh)
@@ -99,10 +119,11 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
   }
 
   if (format == OutputForm::Json) {
-    array.Close();
+    emitter.Array.Close();
     Put(Io.Out, ",\n  \"count\": " + IntText(static_cast<int64_t>(found)) + "\n}\n");
   } else if (found == 0) {
-    Put(Io.Out, FileName() + ": nothing found: every class counts as the G screen counts it\n");
+    Put(Io.Out,
+        FileName() + ": nothing found: every class counts as the GPA screen (G) counts it\n");
   }
   return found == 0 ? ExitOk : ExitData;
 }

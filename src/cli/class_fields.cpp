@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/class_key.h"
 #include "cli/nearest_name.h"
 #include "codec/text_codec.h"
 #include "domain/float48.h"
@@ -57,27 +58,12 @@ std::string Quoted(std::string_view text) {
   return out;
 }
 
-// As the course number field reads it: spaces around are dropped, the rest must convert,
-// and the value must be one the screens keep as a course number.
+// By the one course-number rule, the position of a fault kept for the message.
 bool SetCourseNumber(CourseRecord& r, std::string_view text, FieldProblem& p) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos)
-    return Problem(p, FieldCourseNumber, 0, "the course number is empty");
-  const std::string_view trimmed = text.substr(first, text.find_last_not_of(' ') + 1 - first);
-  const RealParse parsed = ParseReal(trimmed);
-  if (parsed.ErrorPos != 0) {
-    const size_t at = first + static_cast<size_t>(parsed.ErrorPos);
-    return Problem(p, FieldCourseNumber, at, Quoted(text) + " is not a number");
-  }
-  if (Float48IsZero(parsed.Value))
-    return Problem(p, FieldCourseNumber, 0, "the course number 0 is not allowed");
-  static const Float48 lowest = ParseReal("1.0E-38").Value;
-  static const Float48 limit = Float48FromInt(1000);
-  if (Float48Compare(parsed.Value, lowest) < 0 || Float48Compare(parsed.Value, limit) >= 0)
-    return Problem(p, FieldCourseNumber, 0,
-                   "the course number " + std::string(trimmed) + " is not above 0 and below 1000");
-  r.CourseNumber = parsed.Value;
-  return true;
+  std::string reason;
+  if (ParseCourseNumber(text, r.CourseNumber, reason)) return true;
+  const CourseNumberReading reading = ReadCourseNumber(text);
+  return Problem(p, FieldCourseNumber, reading.Position, reason);
 }
 
 std::string TooLongMessage(int field) {
@@ -158,7 +144,10 @@ void AppendClassField(std::string& Out, const CourseRecord& Record, int Field) {
 bool SetClassField(CourseRecord& Record, int Field, std::string_view Utf8, FieldProblem& P,
                    bool TooLong) {
   if (Field == FieldCourseNumber) {
-    if (TooLong) return Problem(P, Field, 0, "the course number is too long");
+    if (TooLong)
+      return Problem(P, Field, 0,
+                     "the course number is longer than " + std::to_string(MaxCourseNumberText) +
+                         " characters");
     return SetCourseNumber(Record, Utf8, P);
   }
   if (Field < 0 || Field >= ClassFieldCount) return Problem(P, Field, 0, "no such field");

@@ -1,28 +1,49 @@
 #include "cli/class_key.h"
 
+#include <cstring>
+
 #include "cli/text_form.h"
+#include "codec/text_codec.h"
 #include "domain/course_list.h"
 #include "domain/course_match.h"
 #include "domain/float48_text.h"
 
 bool ParseCourseNumber(std::string_view Text, Float48& Number, std::string& Reason) {
-  while (!Text.empty() && Text.front() == ' ') Text.remove_prefix(1);
-  while (!Text.empty() && Text.back() == ' ') Text.remove_suffix(1);
-  RealParse r = ParseReal(Text);
-  // The screens' field: above 1.0E-38 and six characters with two decimals at most.
-  constexpr Float48 RealMin = MakeFloat48(0x02, 0x53, 0xED, 0xDC, 0xC7, 0x59);
-  if (Text.empty() || r.ErrorPos != 0) {
-    Reason = "'" + std::string(Text) + "' is not a course number";
-    return false;
+  const CourseNumberReading r = ReadCourseNumber(Text);
+  const size_t first = Text.find_first_not_of(' ');
+  const std::string_view trimmed = first == std::string_view::npos
+                                       ? std::string_view()
+                                       : Text.substr(first, Text.find_last_not_of(' ') + 1 - first);
+  switch (r.Fault) {
+    case CourseNumberFault::None:
+      Number = r.Value;
+      return true;
+    case CourseNumberFault::Empty:
+      Reason = "the course number is empty";
+      break;
+    case CourseNumberFault::TooLong:
+      Reason =
+          "the course number is longer than " + std::to_string(MaxCourseNumberText) + " characters";
+      break;
+    case CourseNumberFault::NotANumber:
+      Reason = "\"" + PrintableForMessage(Text) + "\" is not a number";
+      break;
+    case CourseNumberFault::Zero:
+      Reason = "the course number 0 is not allowed (0 marks an empty list)";
+      break;
+    case CourseNumberFault::OutOfRange:
+      Reason = "the course number " + PrintableForMessage(trimmed) +
+               " is out of range: the screens take 1.0E-38 to 1.0E+37";
+      break;
   }
-  if (Float48IsZero(r.Value) || Float48IsNegative(r.Value) ||
-      Float48Compare(r.Value, RealMin) < 0 || Float48ToFixed(r.Value, 2).size() > 6) {
-    Reason = "course number " + std::string(Text) +
-             " is out of range: the screens take numbers above 0 and below 1000";
-    return false;
-  }
-  Number = r.Value;
-  return true;
+  return false;
+}
+
+std::string ClassNumberText(const Float48& Number) {
+  const std::string fixed = Float48ToFixed(Number, 2);
+  const Float48 back = ParseReal(fixed).Value;
+  if (std::memcmp(back.Bytes, Number.Bytes, sizeof Number.Bytes) == 0) return fixed;
+  return Float48ToShortest(Number);
 }
 
 bool ParseClassKey(std::string_view Text, ClassKey& Key, std::string& Reason) {
@@ -47,7 +68,7 @@ bool ParseClassKey(std::string_view Text, ClassKey& Key, std::string& Reason) {
 }
 
 std::string ClassKeyText(const ClassKey& Key) {
-  return "section " + Glyphs(Key.Section.View()) + " number " + CourseNumberText(Key.Number);
+  return "section " + Glyphs(Key.Section.View()) + " number " + ClassNumberText(Key.Number);
 }
 
 CourseRecord* FindClass(const ClassKey& Key, CourseRecord** Before) {

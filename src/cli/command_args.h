@@ -23,6 +23,7 @@ struct WhatIfChange {
 struct ReportArgs {
   bool Classes = false;
   bool Ascii = false;
+  bool Excel = false;  // CSV for spreadsheets (and --format csv when no form is given)
 };
 
 struct WhatIfArgs {

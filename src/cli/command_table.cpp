@@ -50,13 +50,26 @@ FileUse ImportUses(const CommandArgs& a) {
   return {a.Import.Replace ? ListStart::Empty : ListStart::ReadToWrite, !a.Import.DryRun};
 }
 
-bool ExportCheck(const CommandArgs& a, std::string& why) {
-  if (a.Export.Excel && a.Form == OutputForm::Json) {
-    why = "--excel is a form of CSV, not of JSON";
-    return false;
-  }
-  return true;
+// --excel is a form of CSV; given alone it asks for CSV.
+bool ExcelIsCsv(CommandArgs& a, bool excel, std::string& why) {
+  if (!excel) return true;
+  if (!a.Form) a.Form = OutputForm::Csv;
+  if (a.Form == OutputForm::Csv) return true;
+  why = std::string("--excel is a form of CSV, not of ") +
+        (a.Form == OutputForm::Json ? "JSON" : "text");
+  return false;
 }
+
+bool ReportCheck(CommandArgs& a, std::string& why) {
+  return ExcelIsCsv(a, a.Report.Excel, why);
+}
+
+bool ExportCheck(CommandArgs& a, std::string& why) {
+  return ExcelIsCsv(a, a.Export.Excel, why);
+}
+
+constexpr const char* ExcelHelp =
+    "CSV for spreadsheets: byte order mark, CRLF, formulas made inert (import takes it back)";
 
 const CommandRow Commands[] = {
     {.Name = "report",
@@ -69,8 +82,13 @@ const CommandRow Commands[] = {
                   .Help = "Bars of plain # even where the locale is UTF-8",
                   .Update = [](CommandArgs& a, std::string_view,
                                std::string&) { return a.Report.Ascii = true; }},
-                 FormatRow(TextCsvJson, "Output form (default text)")},
+                 FormatRow(TextCsvJson, "Output form (default text)"),
+                 {.Long = "--excel",
+                  .Help = ExcelHelp,
+                  .Update = [](CommandArgs& a, std::string_view,
+                               std::string&) { return a.Report.Excel = true; }}},
      .Uses = ReadsTheList,
+     .Check = ReportCheck,
      .Run = RunReport},
     {.Name = "whatif",
      .Help = "Total credits and GPA before and after changes that are never saved.",
@@ -135,7 +153,7 @@ const CommandRow Commands[] = {
      .Help = "Every class with every field, as CSV or JSON, for spreadsheets and for import.",
      .Options = {FormatRow(CsvJson, "Output form (default csv)"),
                  {.Long = "--excel",
-                  .Help = "CSV for spreadsheets: byte order mark, CRLF, formulas made inert",
+                  .Help = ExcelHelp,
                   .Update = [](CommandArgs& a, std::string_view,
                                std::string&) { return a.Export.Excel = true; }},
                  {.Long = "--output",

@@ -52,8 +52,9 @@ struct CommandRow {
   const char* Help = "";
   std::vector<OptionRow> Options = {};
   FileUse (*Uses)(const CommandArgs& Args) = nullptr;
-  // Checks what no single option can (two options that do not go together); may be null.
-  bool (*Check)(const CommandArgs& Args, std::string& Reason) = nullptr;
+  // Checks what no single option can (two options that do not go together) and settles
+  // what one option implies for another; may be null.
+  bool (*Check)(CommandArgs& Args, std::string& Reason) = nullptr;
   // Runs on the list as Uses asked for it; the output is checked after it.
   int (*Run)(const CommandArgs& Args, CommandIo& Io) = nullptr;
   // What a writer leaves undone when its run fails with an exception ("nothing imported").

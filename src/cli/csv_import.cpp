@@ -69,9 +69,13 @@ void ImportCsv(std::istream& in, Importer& im) {
       if (columns[f] < 0) continue;  // an optional field left out: empty, as StartClass made it
       const CsvField& field = row.Fields[static_cast<size_t>(columns[f])];
       FieldProblem p;
-      if (!SetClassField(im.Scratch, f, field.Text, p, field.Cut)) {
+      // A spreadsheet's CSV (export --excel) has its guarding apostrophes taken off.
+      const std::string_view text =
+          reader.HadByteOrderMark && f != FieldCourseNumber ? CsvUnguard(field.Text) : field.Text;
+      if (!SetClassField(im.Scratch, f, text, p, field.Cut)) {
         good = false;
-        im.Problem(field.Line, p.Position == 0 ? field.Column : ColumnOf(field, p.Position),
+        const size_t guard = field.Text.size() - text.size();
+        im.Problem(field.Line, p.Position == 0 ? field.Column : ColumnOf(field, p.Position + guard),
                    std::string(ClassFieldNames[f]), p.Message);
       }
     }

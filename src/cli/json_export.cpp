@@ -2,30 +2,8 @@
 #include <string>
 
 #include "cli/class_fields.h"
+#include "cli/json_out.h"
 #include "cli/transfer_formats.h"
-
-namespace {
-
-void AppendJsonString(std::string& out, std::string_view s) {
-  out.push_back('"');
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (u < 0x20) {
-      static const char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out.push_back(kHex[u >> 4]);
-      out.push_back(kHex[u & 15]);
-    } else {
-      out.push_back(c);
-    }
-  }
-  out.push_back('"');
-}
-
-}  // namespace
 
 void ExportJson(const CourseRecord* rec, Output& out) {
   out.Buffer += "{\"format\":";

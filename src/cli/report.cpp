@@ -6,11 +6,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cli/class_key.h"
 #include "cli/commands.h"
 #include "cli/grade_words.h"
 #include "cli/json_out.h"
 #include "cli/record_read.h"
 #include "cli/text_form.h"
+#include "codec/csv.h"
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
 #include "domain/grading.h"
@@ -156,24 +158,43 @@ std::string Bar(int64_t hundredths, bool fine) {
   return PadRight(out, BarWidth);
 }
 
+constexpr size_t Columns = 80;
+
+// A class under its semester: place, section, number, name (cut to fit), credits, grade,
+// grade points and quality points; why it does not count, or counts with 0 credits, on
+// the lines below. The header above a semester's classes is laid out by the same code.
+std::string ClassColumns(const std::string& place, const std::string& section,
+                         const std::string& number, const std::string& name,
+                         const std::string& credits, const std::string& grade,
+                         const std::string& points, const std::string& quality) {
+  const std::string head =
+      "  " + PadLeft(place, 6) + "  " + PadRight(section, 4) + " " + PadLeft(number, 10) + "  ";
+  const std::string tail = "  " + PadRight(credits, 2) + " " + PadRight(grade, 5) + " " +
+                           PadLeft(points, 6) + " " + PadLeft(quality, 7);
+  // The name takes what the line leaves; a very long number takes from it.
+  const size_t used = GlyphWidth(head) + GlyphWidth(tail);
+  const size_t nameWidth = used + 8 < Columns ? Columns - used : 8;
+  return head + PadRight(CutText(name, nameWidth), nameWidth) + tail + "\n";
+}
+
+std::string ClassHeader() {
+  return ClassColumns("#", "SECT", "NUMBER", "COURSE NAME", "CR", "GRADE", "POINTS", "QUALITY");
+}
+
 std::string ClassLineText(size_t place, const CourseRecord& rec) {
   const ClassFigures c = FiguresOf(rec);
-  std::string points =
-      c.Index < 0 ? "-" : Float48ToFixed(ScalePoints(static_cast<size_t>(c.Index)), 2);
-  std::string quality =
-      c.Index < 0 ? "-" : Float48ToFixed(QualityOf(c.Credits, static_cast<size_t>(c.Index)), 2);
-  std::string line = "  " + PadLeft(IntText(static_cast<int64_t>(place)), 6) + "  " +
-                     PadRight(Glyphs(rec.Section.View()), 4) + " " +
-                     PadLeft(CourseNumberText(rec.CourseNumber), 7) + "  " +
-                     PadRight(Glyphs(rec.CourseName.View()), 40) + " " +
-                     PadRight(Glyphs(rec.Credits.View()), 2) + " " +
-                     PadRight(Glyphs(rec.Grade.View()), 2) + " " + PadLeft(points, 5) + " " +
-                     PadLeft(quality, 6);
-  if (c.Index < 0)
-    line += "  not counted: " + c.Reason;
-  else if (!c.Reason.empty())
-    line += "  " + c.Reason;
-  return line + "\n";
+  const bool counted = c.Index >= 0;
+  const size_t g = static_cast<size_t>(counted ? c.Index : 0);
+  std::string line = ClassColumns(IntText(static_cast<int64_t>(place)), Glyphs(rec.Section.View()),
+                                  ClassNumberText(rec.CourseNumber), Glyphs(rec.CourseName.View()),
+                                  Glyphs(rec.Credits.View()), Glyphs(rec.Grade.View()),
+                                  counted ? Float48ToFixed(ScalePoints(g), 2) : "-",
+                                  counted ? Float48ToFixed(QualityOf(c.Credits, g), 2) : "-");
+  if (!c.Reason.empty()) {
+    const std::string why = counted ? c.Reason : "not counted: " + c.Reason;
+    line += std::string(10, ' ') + WrapText(why, 12, Columns, 10) + "\n";
+  }
+  return line;
 }
 
 void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
@@ -190,7 +211,9 @@ void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
     row(Glyphs(r.Text), r.Classes, r.Own.Credits, r.NotCounted, GpaText(r.Own),
         IntText(r.Cumulative.Credits), GpaText(r.Cumulative));
     if (classes) {
+      Put(out, ClassHeader());
       for (const Member& m : r.Members) Put(out, ClassLineText(m.Place, *m.Rec));
+      Put(out, "\n");
     }
   }
   row("TOTAL", rep.Classes, rep.Total.Credits, rep.NotCounted, GpaText(rep.Total), "", "");
@@ -203,9 +226,12 @@ void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
                  PadLeft(GpaText(r.Own), 4) + "  cumulative " + GpaText(r.Cumulative) + "\n");
 }
 
+// One table: a row per semester (and per class with --classes) and the total row. A class
+// row carries the export's seven fields under the export's names (credits as stored), and
+// its own figures in the totals' columns.
 const char* const CsvHeader[] = {"kind",
                                  "semester",
-                                 "classes",
+                                 "class_count",
                                  "credits",
                                  "not_counted",
                                  "quality_points",
@@ -215,18 +241,27 @@ const char* const CsvHeader[] = {"kind",
                                  "cumulative_quality_points",
                                  "cumulative_gpa",
                                  "cumulative_gpa_text"};
-const char* const CsvClassHeader[] = {"place", "section",      "number",  "name",  "credits_text",
-                                      "grade", "grade_points", "counted", "reason"};
+const char* const CsvClassHeader[] = {
+    "place",       "section", "course_number",   "teacher",      "grade",
+    "course_name", "counted", "counted_credits", "grade_points", "reason"};
 
 std::string CsvGpa(const GpaTotals& t) {
   Float48 average;
-  return AverageOf(t, average) ? DoubleText(average) : "";
+  return AverageOf(t, average) ? Float48ToShortest(average) : "";
 }
 
-void WriteCsv(CommandIo& io, const Report& rep, bool classes) {
+void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
+  const CsvStyle style{true, excel};
+  auto line = [&](const std::vector<std::string>& fields) {
+    std::vector<std::string_view> views(fields.begin(), fields.end());
+    std::string text;
+    CsvAppendRow(text, views.data(), views.size(), style);
+    Put(io.Out, text);
+  };
   std::vector<std::string> header(std::begin(CsvHeader), std::end(CsvHeader));
   if (classes) header.insert(header.end(), std::begin(CsvClassHeader), std::end(CsvClassHeader));
-  Put(io.Out, CsvLine(header));
+  if (excel) Put(io.Out, CsvByteOrderMark);
+  line(header);
   const size_t width = header.size();
   auto totalsRow = [&](const char* kind, const std::string& name, int64_t n, int64_t skipped,
                        const GpaTotals& own, const GpaTotals* cum) {
@@ -235,15 +270,15 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes) {
                                   IntText(n),
                                   IntText(own.Credits),
                                   IntText(skipped),
-                                  DoubleText(own.Quality),
+                                  Float48ToShortest(own.Quality),
                                   CsvGpa(own),
                                   GpaText(own)};
     if (cum != nullptr) {
-      f.insert(f.end(),
-               {IntText(cum->Credits), DoubleText(cum->Quality), CsvGpa(*cum), GpaText(*cum)});
+      f.insert(f.end(), {IntText(cum->Credits), Float48ToShortest(cum->Quality), CsvGpa(*cum),
+                         GpaText(*cum)});
     }
     f.resize(width);
-    Put(io.Out, CsvLine(f));
+    line(f);
   };
   for (const SemesterRow& r : rep.Rows) {
     std::string name = Glyphs(r.Text);
@@ -252,84 +287,73 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes) {
     for (const Member& m : r.Members) {
       const CourseRecord& rec = *m.Rec;
       ClassFigures c = FiguresOf(rec);
+      const bool counted = c.Index >= 0;
+      const size_t g = static_cast<size_t>(counted ? c.Index : 0);
       std::vector<std::string> f(std::size(CsvHeader));
       f[0] = "class";
       f[1] = name;
-      f[3] = IntText(c.Credits);
-      f[4] = c.Index < 0 ? "1" : "0";
-      f[5] = c.Index < 0 ? "" : DoubleText(QualityOf(c.Credits, static_cast<size_t>(c.Index)));
-      f.insert(f.end(), {IntText(static_cast<int64_t>(m.Place)), Glyphs(rec.Section.View()),
-                         CourseNumberText(rec.CourseNumber), Glyphs(rec.CourseName.View()),
-                         Glyphs(rec.Credits.View()), Glyphs(rec.Grade.View()),
-                         c.Index < 0 ? "" : DoubleText(ScalePoints(static_cast<size_t>(c.Index))),
-                         c.Index < 0 ? "no" : "yes", c.Reason});
-      Put(io.Out, CsvLine(f));
+      f[2] = "1";
+      f[3] = Glyphs(rec.Credits.View());
+      f[4] = counted ? "0" : "1";
+      f[5] = counted ? Float48ToShortest(QualityOf(c.Credits, g)) : "";
+      f.insert(f.end(),
+               {IntText(static_cast<int64_t>(m.Place)), Glyphs(rec.Section.View()),
+                Float48ToShortest(rec.CourseNumber), Glyphs(rec.Teacher.View()),
+                Glyphs(rec.Grade.View()), Glyphs(rec.CourseName.View()), counted ? "yes" : "no",
+                IntText(c.Credits), counted ? Float48ToShortest(ScalePoints(g)) : "", c.Reason});
+      line(f);
     }
   }
   totalsRow("total", "", rep.Classes, rep.NotCounted, rep.Total, nullptr);
 }
 
-Json TotalsJson(const GpaTotals& t, const char* prefix) {
-  std::string p(prefix);
-  Json j;
-  j[p + "credits"] = t.Credits;
-  j[p + "quality_points"] = Float48ToDouble(t.Quality);
-  j[p + "gpa"] = GpaNumber(t);
-  j[p + "gpa_text"] = GpaText(t);
-  return j;
+// A class as report's JSON gives it: the export's seven fields, then its figures.
+std::string ClassJson(size_t place, const CourseRecord& rec) {
+  const ClassFigures c = FiguresOf(rec);
+  JsonObject k;
+  k.Int("place", static_cast<int64_t>(place));
+  AddClassFields(k, rec);
+  k.Bool("counted", c.Index >= 0).Int("counted_credits", c.Credits);
+  if (c.Index >= 0) {
+    const size_t g = static_cast<size_t>(c.Index);
+    k.Number("grade_points", ScalePoints(g)).Number("quality_points", QualityOf(c.Credits, g));
+  } else {
+    k.Null("grade_points").Null("quality_points");
+  }
+  if (c.Reason.empty())
+    k.Null("reason");
+  else
+    k.String("reason", c.Reason);
+  return k.Close();
 }
 
 void WriteJson(CommandIo& io, const Report& rep, bool classes) {
-  Put(io.Out, "{\n  \"file\": " + JsonDump(FileName()) + ",\n  \"semesters\": [");
+  Put(io.Out, "{\n  \"file\": " + JsonString(FileName()) + ",\n  \"semesters\": [");
   JsonArray semesters{io.Out};
   for (const SemesterRow& r : rep.Rows) {
-    Json j;
-    j["semester"] = Glyphs(r.Text);
-    j["classes"] = r.Classes;
-    j["not_counted"] = r.NotCounted;
-    j.update(TotalsJson(r.Own, ""));
-    j.update(TotalsJson(r.Cumulative, "cumulative_"));
-    if (classes) {
-      // A semester's classes are few beside the list; each is still one element.
-      std::string members = JsonDump(j);
-      members.pop_back();  // the closing brace: the classes go in before it
-      semesters.Separate();
-      Put(io.Out, members + ",\"class_list\":[");
-      bool first = true;
-      for (const Member& m : r.Members) {
-        const CourseRecord& rec = *m.Rec;
-        ClassFigures c = FiguresOf(rec);
-        Json k;
-        k["place"] = m.Place;
-        k["section"] = Glyphs(rec.Section.View());
-        k["number"] = CourseNumberText(rec.CourseNumber);
-        k["name"] = Glyphs(rec.CourseName.View());
-        k["credits_text"] = Glyphs(rec.Credits.View());
-        k["credits"] = c.Credits;
-        k["grade"] = Glyphs(rec.Grade.View());
-        k["counted"] = c.Index >= 0;
-        if (c.Index >= 0) {
-          k["grade_points"] = Float48ToDouble(ScalePoints(static_cast<size_t>(c.Index)));
-          k["quality_points"] = Float48ToDouble(QualityOf(c.Credits, static_cast<size_t>(c.Index)));
-        } else {
-          k["grade_points"] = nullptr;
-          k["quality_points"] = nullptr;
-        }
-        k["reason"] = c.Reason.empty() ? Json(nullptr) : Json(c.Reason);
-        Put(io.Out, (first ? "\n      " : ",\n      ") + JsonDump(k));
-        first = false;
-      }
-      Put(io.Out, first ? "]}" : "\n    ]}");
+    JsonObject j;
+    j.String("semester", Glyphs(r.Text))
+        .Int("class_count", r.Classes)
+        .Int("not_counted", r.NotCounted);
+    AddTotals(j, r.Own);
+    AddTotals(j, r.Cumulative, "cumulative_");
+    if (!classes) {
+      semesters.Element(j.Close());
       continue;
     }
-    semesters.Element(j);
+    // A semester's classes are few beside the list; each is still one element.
+    semesters.Separate();
+    Put(io.Out, j.Text + ",\"classes\":[");
+    JsonArray list{io.Out, "\n      "};
+    for (const Member& m : r.Members) list.Element(ClassJson(m.Place, *m.Rec));
+    list.Close("\n    ");
+    Put(io.Out, "}");
   }
   semesters.Close();
-  Json total;
-  total["classes"] = rep.Classes;
-  total["not_counted"] = rep.NotCounted;
-  total.update(TotalsJson(rep.Total, ""));
-  Put(io.Out, ",\n  \"total\": " + JsonDump(total) + "\n}\n");
+  JsonObject total;
+  total.Int("class_count", rep.Classes).Int("not_counted", rep.NotCounted);
+  AddTotals(total, rep.Total);
+  Put(io.Out, ",\n  \"total\": " + total.Close() + "\n}\n");
 }
 
 }  // namespace
@@ -342,7 +366,7 @@ int RunReport(const CommandArgs& Args, CommandIo& Io) {
       WriteText(Io, rep, classes, Io.Utf8Locale && !Args.Report.Ascii);
       break;
     case OutputForm::Csv:
-      WriteCsv(Io, rep, classes);
+      WriteCsv(Io, rep, classes, Args.Report.Excel);
       break;
     case OutputForm::Json:
       WriteJson(Io, rep, classes);

@@ -67,36 +67,37 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
   std::string targetText = HundredthsText(target);
 
   if (Args.Form == OutputForm::Json) {
-    Json j;
-    j["current"] = {{"credits", now.Credits}, {"gpa", GpaNumber(now)}, {"gpa_text", GpaText(now)}};
-    j["target_gpa_text"] = targetText;
-    j["more_credits"] = credits;
-    j["needed_average_text"] = neededText;
-    j["status"] = status;
-    j["lowest_grade"] =
-        lowest < 0 ? Json(nullptr) : Json(std::string(ScaleGrade(static_cast<size_t>(lowest))));
-    j["gpa_text_with_lowest_grade"] =
-        lowest < 0 ? Json(nullptr) : Json(HundredthsText(shownWithLowest));
-    j["gpa_text_with_all_f"] = HundredthsText(withF);
-    j["gpa_text_with_all_a"] = HundredthsText(withA);
-    Put(Io.Out, JsonDump(j) + "\n");
+    JsonObject current;
+    AddTotals(current, now);
+    JsonObject j;
+    j.Raw("current", current.Close()).String("target_gpa_text", targetText);
+    j.Int("more_credits", credits).String("needed_average_text", neededText);
+    j.String("status", status);
+    if (lowest < 0) {
+      j.Null("lowest_grade").Null("gpa_text_with_lowest_grade");
+    } else {
+      j.String("lowest_grade", ScaleGrade(static_cast<size_t>(lowest)));
+      j.String("gpa_text_with_lowest_grade", HundredthsText(shownWithLowest));
+    }
+    j.String("gpa_text_with_all_f", HundredthsText(withF));
+    j.String("gpa_text_with_all_a", HundredthsText(withA));
+    Put(Io.Out, j.Close() + "\n");
     return ExitOk;
   }
+  auto say = [&](const std::string& text) { Put(Io.Out, WrapText(text, 2, 80) + "\n"); };
   std::string more = IntText(credits) + " more credit" + (credits == 1 ? "" : "s");
-  Put(Io.Out, "Now: " + IntText(now.Credits) + " credits, GPA " + GpaText(now) + "\n");
-  Put(Io.Out, "Target: at least " + targetText + " after " + more + "\n");
+  say("Now: " + IntText(now.Credits) + " credits, GPA " + GpaText(now));
+  say("Target: at least " + targetText + " after " + more);
   if (lowest < 0) {
-    Put(Io.Out, "Not reachable: it needs an average of " + neededText +
-                    " grade points, and A on all " + more + " gives " + HundredthsText(withA) +
-                    "\n");
+    say("Not reachable: it needs an average of " + neededText + " grade points, and A on all " +
+        more + " gives " + HundredthsText(withA));
   } else if (lowest == static_cast<int>(F)) {
-    Put(Io.Out,
-        "Already certain: even F on all " + more + " gives " + HundredthsText(withF) + "\n");
+    say("Already certain: even F on all " + more + " gives " + HundredthsText(withF));
   } else {
-    Put(Io.Out, "Needed: an average of " + neededText + " grade points over the " + more + "\n");
-    Put(Io.Out, "Lowest single grade that gets there: " +
-                    std::string(ScaleGrade(static_cast<size_t>(lowest))) + " on all " + more +
-                    " gives " + HundredthsText(shownWithLowest) + "\n");
+    say("Needed: an average of " + neededText + " grade points over the " + more);
+    say("Lowest single grade that gets there: " +
+        std::string(ScaleGrade(static_cast<size_t>(lowest))) + " on all " + more + " gives " +
+        HundredthsText(shownWithLowest));
   }
   return ExitOk;
 }

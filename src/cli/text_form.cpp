@@ -93,3 +93,14 @@ std::string WrapText(std::string_view Utf8, size_t Indent, size_t Width, size_t 
   }
   return out;
 }
+
+std::string CutText(std::string_view Utf8, size_t Width) {
+  if (GlyphWidth(Utf8) <= Width) return std::string(Utf8);
+  std::string out;
+  size_t n = 0;
+  for (size_t i = 0; i < Utf8.size(); ++i) {
+    if ((static_cast<uint8_t>(Utf8[i]) & 0xC0) != 0x80 && ++n == Width) break;
+    out += Utf8[i];
+  }
+  return out + "…";
+}

@@ -58,15 +58,17 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
   std::string creditDiff = (credits > 0 ? "+" : "") + IntText(credits);
 
   if (Args.Form == OutputForm::Json) {
-    Json j;
-    Json changed = Json::array();
-    for (const WhatIfChange& c : changes) changed.push_back(c.Typed);
-    j["changes"] = changed;
-    j["before"] = {
-        {"credits", before.Credits}, {"gpa", GpaNumber(before)}, {"gpa_text", gpaBefore}};
-    j["after"] = {{"credits", after.Credits}, {"gpa", GpaNumber(after)}, {"gpa_text", gpaAfter}};
-    j["difference"] = {{"credits", credits}, {"gpa_text", diff}};
-    Put(Io.Out, JsonDump(j) + "\n");
+    std::string changed = "[";
+    for (const WhatIfChange& c : changes)
+      changed += (changed.size() > 1 ? "," : "") + JsonString(c.Typed);
+    JsonObject b, a, d;
+    AddTotals(b, before);
+    AddTotals(a, after);
+    d.Int("credits", credits).String("gpa_text", diff);
+    JsonObject j;
+    j.Raw("changes", changed + "]").Raw("before", b.Close()).Raw("after", a.Close());
+    j.Raw("difference", d.Close());
+    Put(Io.Out, j.Close() + "\n");
   } else {
     Put(Io.Out, "          CREDITS   GPA\n");
     Put(Io.Out, "BEFORE " + PadLeft(IntText(before.Credits), 10) + PadLeft(gpaBefore, 6) + "\n");

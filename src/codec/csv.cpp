@@ -147,8 +147,10 @@ CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
   if (!r.Started) {
     r.Started = true;
     Fill(r, CsvByteOrderMark.size());
-    if (std::string_view(r.Buffer.data() + r.Pos, r.End - r.Pos).starts_with(CsvByteOrderMark))
+    if (std::string_view(r.Buffer.data() + r.Pos, r.End - r.Pos).starts_with(CsvByteOrderMark)) {
       r.Pos += CsvByteOrderMark.size();
+      r.HadByteOrderMark = true;
+    }
   }
   Row.Line = r.Line;
   Row.Count = 0;
@@ -244,6 +246,20 @@ char* CsvWriteField(char* p, std::string_view Text, bool Quote, bool Inert) {
   return p;
 }
 
+bool CsvNeedsGuard(std::string_view Text) {
+  size_t i = 0;
+  while (i < Text.size() && Text[i] == '\'') ++i;
+  const size_t blanks = Text.find_first_not_of(' ', i);
+  if (blanks == std::string_view::npos) return false;
+  // Apostrophes in front count as guards of what follows them.
+  return CsvFormulaStart(Text[blanks]);
+}
+
+std::string_view CsvUnguard(std::string_view Text) {
+  if (!Text.empty() && Text[0] == '\'' && CsvNeedsGuard(Text.substr(1))) Text.remove_prefix(1);
+  return Text;
+}
+
 char* CsvWriteLineEnd(char* p, const CsvStyle& Style) {
   if (Style.Crlf) *p++ = '\r';
   *p++ = '\n';
@@ -262,8 +278,7 @@ void CsvAppendRow(std::string& Out, const std::string_view* Fields, size_t Count
     if (i > 0) *p++ = ',';
     const std::string_view f = Fields[i];
     const bool number = i < 64 && ((Numbers >> i) & 1) != 0;
-    p = CsvWriteField(p, f, NeedsQuotes(f),
-                      Style.Excel && !number && !f.empty() && CsvFormulaStart(f[0]));
+    p = CsvWriteField(p, f, NeedsQuotes(f), Style.Excel && !number && CsvNeedsGuard(f));
   }
   p = CsvWriteLineEnd(p, Style);
   Out.resize(static_cast<size_t>(p - Out.data()));
