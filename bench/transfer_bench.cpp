@@ -148,7 +148,7 @@ void BM_ImportCsv(benchmark::State& state) {
       ResetPeakResident();
       CreatePlaceholderHead();
       std::ifstream in("classes.csv", std::ios::binary);
-      classes = ImportClasses(in, TransferFormat::Csv, nullptr, nullptr).Classes;
+      classes = ImportCourses(in, TransferFormat::Csv, nullptr, nullptr).Classes;
       SaveCourseFile();
     };
     // The list stays from the import: the floor saves the same list again.

@@ -57,7 +57,7 @@ void Collect(const ImportProblem& p, void* context) {
 Imported Import(const std::string& text, TransferFormat format) {
   std::istringstream in(text);
   Imported out{};
-  out.Outcome = ImportClasses(in, format, Collect, &out.Problems);
+  out.Outcome = ImportCourses(in, format, Collect, &out.Problems);
   return out;
 }
 

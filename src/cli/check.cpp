@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cli/class_key.h"
 #include "cli/commands.h"
+#include "cli/course_key.h"
 #include "cli/grade_words.h"
 #include "cli/json_out.h"
 #include "cli/record_read.h"
@@ -48,7 +48,7 @@ struct Emitter {
     if (Format == OutputForm::Json) {
       JsonObject j;
       j.Int("place", static_cast<int64_t>(f.Place));
-      AddClassFields(j, r);
+      AddCourseFields(j, r);
       j.String("kind", f.Kind).String("reason", f.Reason);
       Array.Element(j.Close());
       return;
@@ -56,7 +56,7 @@ struct Emitter {
     if (f.Place != LastPlace) {
       const std::string head = "class " + IntText(static_cast<int64_t>(f.Place)) + " (" +
                                Glyphs(r.Semester.View()) + ", section " + Glyphs(r.Section.View()) +
-                               ", number " + ClassNumberText(r.CourseNumber) + ", ";
+                               ", number " + CourseNumberText(r.CourseNumber) + ", ";
       const size_t used = GlyphWidth(head) + 2;
       const size_t room = used + 10 < 80 ? 80 - used : 10;
       Put(Io.Out, WrapText(head + CutText(Glyphs(r.CourseName.View()), room) + "):", 2, 80) + "\n");
@@ -87,7 +87,7 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
     size_t place = 0;
     for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
       ++place;
-      const ClassFigures c = FiguresOf(*rec);
+      const CourseFigures c = FiguresOf(*rec);
       if (c.Index < 0)
         emit({place, rec, "grade", "not counted: " + c.Reason});
       else if (!c.Reason.empty())
@@ -95,7 +95,7 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
       // What the course-number field makes of digits typed over its starting 0.00.
       if (Float48Compare(rec->CourseNumber, thousand) >= 0)
         emit({place, rec, "number",
-              "course number " + ClassNumberText(rec->CourseNumber) +
+              "course number " + CourseNumberText(rec->CourseNumber) +
                   " is 1000 or more: the course number field starts as 0.00 in overwrite mode "
                   "and keeps digits it was not given (450 typed over 0.00 stores 4500); type "
                   "it again after Ctrl+X, which clears the field"});

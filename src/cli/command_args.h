@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/class_key.h"
+#include "cli/course_key.h"
 
 enum class OutputForm { Text, Csv, Json };
 
@@ -16,7 +16,7 @@ struct WhatIfChange {
   enum class Kind { Add, Grade, Drop } What;
   std::string NewGrade;  // code page 437, on the scale (Add, Grade)
   char Credits = '0';    // Add
-  ClassKey Key{};        // Grade, Drop
+  CourseKey Key{};       // Grade, Drop
   std::string Typed;     // "--grade A1:101=B", for the messages
 };
 

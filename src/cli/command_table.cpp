@@ -1,9 +1,9 @@
 // The commands and their options, one row each.
 #include "cli/command_table.h"
 
-#include "cli/class_fields.h"
 #include "cli/commands.h"
 #include "cli/completion.h"
+#include "cli/course_fields.h"
 #include "cli/help_text.h"
 #include "cli/option_values.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/class_fields.h"
+#include "cli/course_fields.h"
 #include "cli/transfer_formats.h"
 #include "codec/csv.h"
 #include "codec/text_codec.h"
@@ -113,7 +113,7 @@ constexpr size_t kRowRoom = 1024;
 void ExportCsv(const CourseRecord* rec, const ExportStyle& style, Output& out) {
   const CsvStyle csv{style.Excel, style.Excel};
   if (style.Excel) out.Buffer.append(CsvByteOrderMark);
-  CsvAppendRow(out.Buffer, ClassFieldNames, ClassFieldCount, csv);
+  CsvAppendRow(out.Buffer, CourseFieldNames, CourseFieldCount, csv);
   const CsvBlock b = MakeCsvBlock(style.Excel);
   std::vector<char> block(kBlock + kRowRoom);
   std::memcpy(block.data(), out.Buffer.data(), out.Buffer.size());

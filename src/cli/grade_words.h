@@ -23,9 +23,9 @@ std::string GradeProblem(std::string_view Grade);
 std::string CreditsProblem(const CountedString<1>& Credits);
 
 // A class as the G screen counts it.
-struct ClassFigures {
+struct CourseFigures {
   int Index;  // on the scale, or -1
   int Credits;
   std::string Reason;  // GradeProblem when it does not count, else CreditsProblem
 };
-ClassFigures FiguresOf(const CourseRecord& Rec);
+CourseFigures FiguresOf(const CourseRecord& Rec);

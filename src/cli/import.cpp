@@ -42,13 +42,13 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
   const bool dryRun = args.Import.DryRun;
   const size_t before = CourseListEmpty() ? 0 : CourseCount();
   Reporter reporter{&io, source};
-  const ImportOutcome outcome = ImportClasses(in, format, Report, &reporter);
+  const ImportOutcome outcome = ImportCourses(in, format, Report, &reporter);
   if (outcome.Problems > 0)
     return DataError(io, "nothing imported: " + std::to_string(outcome.Problems) +
                              (outcome.Problems == 1 ? " problem" : " problems") + " in " + source);
   const size_t after = before + outcome.Classes;
   if (dryRun) {
-    ExportClasses(outcome.First, ExportStyle{format, false}, StreamSink, io.Out);
+    ExportCourses(outcome.First, ExportStyle{format, false}, StreamSink, io.Out);
     Put(io.Err, "grades: would add " + std::to_string(outcome.Classes) + " classes to " +
                     FileName() + ", which would then hold " + std::to_string(after) + "\n");
     return ExitOk;

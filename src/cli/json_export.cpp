@@ -1,7 +1,7 @@
 // The class list as JSON: {"format":"grades","version":1,"classes":[...]}, one class a line.
 #include <string>
 
-#include "cli/class_fields.h"
+#include "cli/course_fields.h"
 #include "cli/json_out.h"
 #include "cli/transfer_formats.h"
 
@@ -12,12 +12,12 @@ void ExportJson(const CourseRecord* rec, Output& out) {
   std::string text;
   for (bool first = true; rec != nullptr; rec = NextCourse(rec), first = false) {
     out.Buffer += first ? "\n{" : ",\n{";
-    for (int f = 0; f < ClassFieldCount; ++f) {
+    for (int f = 0; f < CourseFieldCount; ++f) {
       if (f > 0) out.Buffer.push_back(',');
-      AppendJsonString(out.Buffer, ClassFieldNames[f]);
+      AppendJsonString(out.Buffer, CourseFieldNames[f]);
       out.Buffer.push_back(':');
       text.clear();
-      AppendClassField(text, *rec, f);
+      AppendCourseField(text, *rec, f);
       if (f == FieldCourseNumber) {
         out.Buffer += text;  // a JSON number as it stands
       } else {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/class_fields.h"
+#include "cli/course_fields.h"
 #include "cli/transfer_formats.h"
 #include "codec/text_codec.h"
 
@@ -66,7 +66,7 @@ struct JsonImport {
   enum class At { Start, Top, Classes, Class, Done } Where = At::Start;
   int Key = -1;          // the field whose value comes next, in a class
   std::string TopKey{};  // the key whose value comes next, at the top
-  bool Seen[ClassFieldCount] = {};
+  bool Seen[CourseFieldCount] = {};
   bool Good = true;
   bool HaveVersion = false;
   bool HaveClasses = false;
@@ -78,11 +78,11 @@ struct JsonImport {
   bool Value(std::string_view text, bool isString, const char* kind) {
     if (Where == At::Class) {
       if (!isString && Key != FieldCourseNumber)
-        return Stop(std::string("\"") + std::string(ClassFieldNames[Key]) + "\" must be a string");
+        return Stop(std::string("\"") + std::string(CourseFieldNames[Key]) + "\" must be a string");
       FieldProblem p;
-      if (!SetClassField(Im.Scratch, Key, text, p)) {
+      if (!SetCourseField(Im.Scratch, Key, text, p)) {
         Good = false;
-        Im.Problem(Source.Line, 0, std::string(ClassFieldNames[Key]), p.Message);
+        Im.Problem(Source.Line, 0, std::string(CourseFieldNames[Key]), p.Message);
       }
       return true;
     }
@@ -119,7 +119,7 @@ struct JsonImport {
     }
     if (Where == At::Classes) {
       Where = At::Class;
-      Im.StartClass();
+      Im.StartCourse();
       for (bool& s : Seen) s = false;
       Good = true;
       return true;
@@ -133,7 +133,7 @@ struct JsonImport {
       TopKey = k;
       return true;
     }
-    Key = ClassFieldByName(k);
+    Key = CourseFieldByName(k);
     if (Key < 0) return Stop("unknown key \"" + PrintableForMessage(k) + "\" in a class");
     if (Seen[Key]) return Stop("\"" + k + "\" appears twice in a class");
     Seen[Key] = true;
@@ -142,13 +142,13 @@ struct JsonImport {
   bool end_object() {
     if (Where == At::Class) {
       Where = At::Classes;
-      for (int f = 0; f < ClassFieldCount; ++f) {
+      for (int f = 0; f < CourseFieldCount; ++f) {
         if (!Seen[f]) {
           Good = false;
-          Im.Problem(Source.Line, 0, std::string(ClassFieldNames[f]), "missing from the class");
+          Im.Problem(Source.Line, 0, std::string(CourseFieldNames[f]), "missing from the class");
         }
       }
-      if (Good) Im.AddClass();
+      if (Good) Im.AddScratchCourse();
       return true;
     }
     Where = At::Done;

@@ -1,6 +1,6 @@
 #include "cli/json_out.h"
 
-#include "cli/class_fields.h"
+#include "cli/course_fields.h"
 #include "cli/grade_words.h"
 #include "codec/text_codec.h"
 #include "domain/float48_text.h"
@@ -66,14 +66,14 @@ void AddTotals(JsonObject& Object, const GpaTotals& Totals, std::string_view Pre
   Object.String(p + "gpa_text", GpaText(Totals));
 }
 
-void AddClassFields(JsonObject& Object, const CourseRecord& Class) {
+void AddCourseFields(JsonObject& Object, const CourseRecord& Class) {
   std::string text;
-  for (int f = 0; f < ClassFieldCount; ++f) {
+  for (int f = 0; f < CourseFieldCount; ++f) {
     text.clear();
-    AppendClassField(text, Class, f);
+    AppendCourseField(text, Class, f);
     if (f == FieldCourseNumber)
-      Object.Raw(ClassFieldNames[f], text);
+      Object.Raw(CourseFieldNames[f], text);
     else
-      Object.String(ClassFieldNames[f], text);
+      Object.String(CourseFieldNames[f], text);
   }
 }

@@ -63,4 +63,4 @@ struct JsonArray {
 struct CourseRecord;
 // The seven fields of a class under the export's names: the texts as strings of their
 // glyphs, the course number as a number.
-void AddClassFields(JsonObject& Object, const CourseRecord& Class);
+void AddCourseFields(JsonObject& Object, const CourseRecord& Class);

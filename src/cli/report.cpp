@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cli/class_key.h"
 #include "cli/commands.h"
+#include "cli/course_key.h"
 #include "cli/grade_words.h"
 #include "cli/json_out.h"
 #include "cli/record_read.h"
@@ -163,10 +163,10 @@ constexpr size_t Columns = 80;
 // A class under its semester: place, section, number, name (cut to fit), credits, grade,
 // grade points and quality points; why it does not count, or counts with 0 credits, on
 // the lines below. The header above a semester's classes is laid out by the same code.
-std::string ClassColumns(const std::string& place, const std::string& section,
-                         const std::string& number, const std::string& name,
-                         const std::string& credits, const std::string& grade,
-                         const std::string& points, const std::string& quality) {
+std::string CourseColumns(const std::string& place, const std::string& section,
+                          const std::string& number, const std::string& name,
+                          const std::string& credits, const std::string& grade,
+                          const std::string& points, const std::string& quality) {
   const std::string head =
       "  " + PadLeft(place, 6) + "  " + PadRight(section, 4) + " " + PadLeft(number, 10) + "  ";
   const std::string tail = "  " + PadRight(credits, 2) + " " + PadRight(grade, 5) + " " +
@@ -177,19 +177,19 @@ std::string ClassColumns(const std::string& place, const std::string& section,
   return head + PadRight(CutText(name, nameWidth), nameWidth) + tail + "\n";
 }
 
-std::string ClassHeader() {
-  return ClassColumns("#", "SECT", "NUMBER", "COURSE NAME", "CR", "GRADE", "POINTS", "QUALITY");
+std::string CourseHeader() {
+  return CourseColumns("#", "SECT", "NUMBER", "COURSE NAME", "CR", "GRADE", "POINTS", "QUALITY");
 }
 
-std::string ClassLineText(size_t place, const CourseRecord& rec) {
-  const ClassFigures c = FiguresOf(rec);
+std::string CourseLineText(size_t place, const CourseRecord& rec) {
+  const CourseFigures c = FiguresOf(rec);
   const bool counted = c.Index >= 0;
   const size_t g = static_cast<size_t>(counted ? c.Index : 0);
-  std::string line = ClassColumns(IntText(static_cast<int64_t>(place)), Glyphs(rec.Section.View()),
-                                  ClassNumberText(rec.CourseNumber), Glyphs(rec.CourseName.View()),
-                                  Glyphs(rec.Credits.View()), Glyphs(rec.Grade.View()),
-                                  counted ? Float48ToFixed(ScalePoints(g), 2) : "-",
-                                  counted ? Float48ToFixed(QualityOf(c.Credits, g), 2) : "-");
+  std::string line = CourseColumns(
+      IntText(static_cast<int64_t>(place)), Glyphs(rec.Section.View()),
+      CourseNumberText(rec.CourseNumber), Glyphs(rec.CourseName.View()), Glyphs(rec.Credits.View()),
+      Glyphs(rec.Grade.View()), counted ? Float48ToFixed(ScalePoints(g), 2) : "-",
+      counted ? Float48ToFixed(QualityOf(c.Credits, g), 2) : "-");
   if (!c.Reason.empty()) {
     const std::string why = counted ? c.Reason : "not counted: " + c.Reason;
     line += std::string(10, ' ') + WrapText(why, 12, Columns, 10) + "\n";
@@ -211,8 +211,8 @@ void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
     row(Glyphs(r.Text), r.Classes, r.Own.Credits, r.NotCounted, GpaText(r.Own),
         IntText(r.Cumulative.Credits), GpaText(r.Cumulative));
     if (classes) {
-      Put(out, ClassHeader());
-      for (const Member& m : r.Members) Put(out, ClassLineText(m.Place, *m.Rec));
+      Put(out, CourseHeader());
+      for (const Member& m : r.Members) Put(out, CourseLineText(m.Place, *m.Rec));
       Put(out, "\n");
     }
   }
@@ -241,7 +241,7 @@ const char* const CsvHeader[] = {"kind",
                                  "cumulative_quality_points",
                                  "cumulative_gpa",
                                  "cumulative_gpa_text"};
-const char* const CsvClassHeader[] = {
+const char* const CsvCourseHeader[] = {
     "place",       "section", "course_number",   "teacher",      "grade",
     "course_name", "counted", "counted_credits", "grade_points", "reason"};
 
@@ -259,7 +259,7 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
     Put(io.Out, text);
   };
   std::vector<std::string> header(std::begin(CsvHeader), std::end(CsvHeader));
-  if (classes) header.insert(header.end(), std::begin(CsvClassHeader), std::end(CsvClassHeader));
+  if (classes) header.insert(header.end(), std::begin(CsvCourseHeader), std::end(CsvCourseHeader));
   if (excel) Put(io.Out, CsvByteOrderMark);
   line(header);
   const size_t width = header.size();
@@ -286,7 +286,7 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
     if (!classes) continue;
     for (const Member& m : r.Members) {
       const CourseRecord& rec = *m.Rec;
-      ClassFigures c = FiguresOf(rec);
+      CourseFigures c = FiguresOf(rec);
       const bool counted = c.Index >= 0;
       const size_t g = static_cast<size_t>(counted ? c.Index : 0);
       std::vector<std::string> f(std::size(CsvHeader));
@@ -308,11 +308,11 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
 }
 
 // A class as report's JSON gives it: the export's seven fields, then its figures.
-std::string ClassJson(size_t place, const CourseRecord& rec) {
-  const ClassFigures c = FiguresOf(rec);
+std::string CourseJson(size_t place, const CourseRecord& rec) {
+  const CourseFigures c = FiguresOf(rec);
   JsonObject k;
   k.Int("place", static_cast<int64_t>(place));
-  AddClassFields(k, rec);
+  AddCourseFields(k, rec);
   k.Bool("counted", c.Index >= 0).Int("counted_credits", c.Credits);
   if (c.Index >= 0) {
     const size_t g = static_cast<size_t>(c.Index);
@@ -345,7 +345,7 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
     semesters.Separate();
     Put(io.Out, j.Text + ",\"classes\":[");
     JsonArray list{io.Out, "\n      "};
-    for (const Member& m : r.Members) list.Element(ClassJson(m.Place, *m.Rec));
+    for (const Member& m : r.Members) list.Element(CourseJson(m.Place, *m.Rec));
     list.Close("\n    ");
     Put(io.Out, "}");
   }

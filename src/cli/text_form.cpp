@@ -40,16 +40,6 @@ std::string IntText(int64_t Value) {
   return std::string(buf, r.ptr);
 }
 
-std::string DoubleText(const Float48& Value) {
-  char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, Float48ToDouble(Value));
-  return std::string(buf, r.ptr);
-}
-
-std::string CourseNumberText(const Float48& Number) {
-  return Float48ToFixed(Number, 2);
-}
-
 std::string HundredthsText(int64_t Hundredths) {
   std::string sign = Hundredths < 0 ? "-" : "";
   if (Hundredths < 0) Hundredths = -Hundredths;

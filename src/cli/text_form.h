@@ -20,10 +20,6 @@ std::string PadRight(std::string_view Utf8, size_t Width);
 std::string PadLeft(std::string_view Utf8, size_t Width);
 
 std::string IntText(int64_t Value);
-// A Float48 through a double, in the shortest digits that read back as that double.
-std::string DoubleText(const Float48& Value);
-// A course number as the listing shows it: two decimals, half up.
-std::string CourseNumberText(const Float48& Number);
 // Hundredths as "d.dd" ("-d.dd" below zero).
 std::string HundredthsText(int64_t Hundredths);
 

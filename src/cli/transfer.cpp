@@ -15,7 +15,7 @@ void StreamSink(const char* Bytes, size_t Size, void* Context) {
   std::fwrite(Bytes, 1, Size, static_cast<std::FILE*>(Context));
 }
 
-void ExportClasses(const CourseRecord* First, const ExportStyle& Style, ByteSink Sink,
+void ExportCourses(const CourseRecord* First, const ExportStyle& Style, ByteSink Sink,
                    void* Context) {
   Output out{std::string(), Sink, Context};
   if (Style.Format == TransferFormat::Json) {
@@ -28,10 +28,10 @@ void ExportClasses(const CourseRecord* First, const ExportStyle& Style, ByteSink
 }
 
 void ExportCourseList(const ExportStyle& Style, ByteSink Sink, void* Context) {
-  ExportClasses(CourseListEmpty() ? nullptr : Head(), Style, Sink, Context);
+  ExportCourses(CourseListEmpty() ? nullptr : Head(), Style, Sink, Context);
 }
 
-ImportOutcome ImportClasses(std::istream& In, TransferFormat Format, ProblemReport Report,
+ImportOutcome ImportCourses(std::istream& In, TransferFormat Format, ProblemReport Report,
                             void* Context) {
   Importer im{Report ? Report : NoProblemReport, Context};
   if (Format == TransferFormat::Json) {

@@ -26,7 +26,7 @@ using ByteSink = void (*)(const char* Bytes, size_t Size, void* Context);
 void StreamSink(const char* Bytes, size_t Size, void* Context);
 
 // Writes the classes from First on (nullptr: none) in list order, in blocks of about 64 KiB.
-void ExportClasses(const CourseRecord* First, const ExportStyle& Style, ByteSink Sink,
+void ExportCourses(const CourseRecord* First, const ExportStyle& Style, ByteSink Sink,
                    void* Context);
 // The whole list (nothing for an empty one).
 void ExportCourseList(const ExportStyle& Style, ByteSink Sink, void* Context);
@@ -51,7 +51,7 @@ struct ImportOutcome {
 // been found each class is added to the end of the course list, made as the entry screen
 // makes a record (zero-filled, then its fields). With any problem the list holds part of
 // the input: the caller must then neither save nor show it.
-ImportOutcome ImportClasses(std::istream& In, TransferFormat Format, ProblemReport Report,
+ImportOutcome ImportCourses(std::istream& In, TransferFormat Format, ProblemReport Report,
                             void* Context);
 
 // One line for a problem: "line 3, column 12 (teacher): longer than 25 characters".

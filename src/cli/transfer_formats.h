@@ -41,9 +41,9 @@ struct Importer {
     ++Outcome.Problems;
     Report(ImportProblem{line, column, std::move(field), std::move(message)}, Context);
   }
-  void StartClass() { std::memset(&Scratch, 0, sizeof Scratch); }
+  void StartCourse() { std::memset(&Scratch, 0, sizeof Scratch); }
   // The class in Scratch is checked; it joins the list while the input is still clean.
-  void AddClass() {
+  void AddScratchCourse() {
     ++Outcome.Classes;
     if (Outcome.Problems != 0) return;
     CourseRecord* rec = NewCourseRecord();

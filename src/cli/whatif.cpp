@@ -25,7 +25,7 @@ bool Apply(const WhatIfChange& c) {
     return true;
   }
   CourseRecord* before = nullptr;
-  CourseRecord* rec = FindClass(c.Key, &before);
+  CourseRecord* rec = FindKeyedCourse(c.Key, &before);
   if (rec == nullptr) return false;
   if (c.What == WhatIfChange::Kind::Grade) {
     rec->Grade.Assign(c.NewGrade);
@@ -50,7 +50,7 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
   GpaTotals before = ListTotals();
   for (const WhatIfChange& c : changes)
     if (!Apply(c))
-      return DataError(Io, FileName() + ": " + c.Typed + ": no class with " + ClassKeyText(c.Key));
+      return DataError(Io, FileName() + ": " + c.Typed + ": no class with " + CourseKeyText(c.Key));
   GpaTotals after = ListTotals();
   std::string gpaBefore = GpaText(before), gpaAfter = GpaText(after);
   std::string diff = Difference(ShownHundredths(before), ShownHundredths(after));

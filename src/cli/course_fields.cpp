@@ -1,9 +1,9 @@
-#include "cli/class_fields.h"
+#include "cli/course_fields.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "cli/class_key.h"
+#include "cli/course_key.h"
 #include "cli/nearest_name.h"
 #include "codec/text_codec.h"
 #include "domain/float48.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t kCapacity[ClassFieldCount] = {11, 4, 0, 25, 1, 2, 40};
+constexpr size_t kCapacity[CourseFieldCount] = {11, 4, 0, 25, 1, 2, 40};
 
 template <uint8_t N>
 void AppendText(std::string& Out, const CountedString<N>& s) {
@@ -94,8 +94,8 @@ constexpr HeaderAlias Aliases[] = {
 
 int HeaderField(std::string_view name) {
   const std::string key = HeaderKey(name);
-  for (int f = 0; f < ClassFieldCount; ++f)
-    if (HeaderKey(ClassFieldNames[f]) == key) return f;
+  for (int f = 0; f < CourseFieldCount; ++f)
+    if (HeaderKey(CourseFieldNames[f]) == key) return f;
   for (const HeaderAlias& a : Aliases)
     if (a.Name == key) return a.Field;
   return -1;
@@ -103,17 +103,17 @@ int HeaderField(std::string_view name) {
 
 }  // namespace
 
-int ClassFieldByName(std::string_view Name) {
-  for (int f = 0; f < ClassFieldCount; ++f)
-    if (ClassFieldNames[f] == Name) return f;
+int CourseFieldByName(std::string_view Name) {
+  for (int f = 0; f < CourseFieldCount; ++f)
+    if (CourseFieldNames[f] == Name) return f;
   return -1;
 }
 
-size_t ClassFieldCapacity(int Field) {
-  return Field >= 0 && Field < ClassFieldCount ? kCapacity[Field] : 0;
+size_t CourseFieldCapacity(int Field) {
+  return Field >= 0 && Field < CourseFieldCount ? kCapacity[Field] : 0;
 }
 
-void AppendClassField(std::string& Out, const CourseRecord& Record, int Field) {
+void AppendCourseField(std::string& Out, const CourseRecord& Record, int Field) {
   switch (Field) {
     case FieldSemester:
       AppendText(Out, Record.Semester);
@@ -141,8 +141,8 @@ void AppendClassField(std::string& Out, const CourseRecord& Record, int Field) {
   }
 }
 
-bool SetClassField(CourseRecord& Record, int Field, std::string_view Utf8, FieldProblem& P,
-                   bool TooLong) {
+bool SetCourseField(CourseRecord& Record, int Field, std::string_view Utf8, FieldProblem& P,
+                    bool TooLong) {
   if (Field == FieldCourseNumber) {
     if (TooLong)
       return Problem(P, Field, 0,
@@ -150,7 +150,7 @@ bool SetClassField(CourseRecord& Record, int Field, std::string_view Utf8, Field
                          " characters");
     return SetCourseNumber(Record, Utf8, P);
   }
-  if (Field < 0 || Field >= ClassFieldCount) return Problem(P, Field, 0, "no such field");
+  if (Field < 0 || Field >= CourseFieldCount) return Problem(P, Field, 0, "no such field");
   if (TooLong) return Problem(P, Field, 0, TooLongMessage(Field));
   char bytes[sizeof(CourseRecord::CourseName.Chars)];  // the longest field
   size_t count = 0;
@@ -167,16 +167,16 @@ bool SetClassField(CourseRecord& Record, int Field, std::string_view Utf8, Field
   return true;
 }
 
-bool ClassFieldOptional(int Field) {
+bool CourseFieldOptional(int Field) {
   return Field == FieldTeacher || Field == FieldCourseName;
 }
 
-bool MapClassHeader(const std::vector<std::string_view>& Names, int (&Columns)[ClassFieldCount],
-                    std::vector<HeaderProblem>& Problems) {
+bool MapCourseHeader(const std::vector<std::string_view>& Names, int (&Columns)[CourseFieldCount],
+                     std::vector<HeaderProblem>& Problems) {
   const size_t before = Problems.size();
   for (int& c : Columns) c = -1;
   std::vector<std::string> known;
-  for (std::string_view n : ClassFieldNames) known.emplace_back(n);
+  for (std::string_view n : CourseFieldNames) known.emplace_back(n);
   for (const HeaderAlias& a : Aliases) known.emplace_back(a.Name);
   for (size_t i = 0; i < Names.size(); ++i) {
     const int f = HeaderField(Names[i]);
@@ -184,20 +184,20 @@ bool MapClassHeader(const std::vector<std::string_view>& Names, int (&Columns)[C
       std::string near = NearestName(HeaderKey(Names[i]), known);
       if (!near.empty()) {
         const int meant = HeaderField(near);
-        near = "; did you mean " + std::string(ClassFieldNames[meant]) + "?";
+        near = "; did you mean " + std::string(CourseFieldNames[meant]) + "?";
       }
       Problems.push_back({i + 1, "unknown column " + Quoted(Names[i]) + near});
     } else if (Columns[f] >= 0) {
       Problems.push_back({i + 1, "column " + Quoted(Names[i]) + " is " +
-                                     std::string(ClassFieldNames[f]) + " again (first in column " +
+                                     std::string(CourseFieldNames[f]) + " again (first in column " +
                                      std::to_string(Columns[f] + 1) + ")"});
     } else {
       Columns[f] = static_cast<int>(i);
     }
   }
-  for (int f = 0; f < ClassFieldCount; ++f)
-    if (Columns[f] < 0 && !ClassFieldOptional(f))
-      Problems.push_back({0, "no column " + Quoted(ClassFieldNames[f])});
+  for (int f = 0; f < CourseFieldCount; ++f)
+    if (Columns[f] < 0 && !CourseFieldOptional(f))
+      Problems.push_back({0, "no column " + Quoted(CourseFieldNames[f])});
   return Problems.size() == before;
 }
 
@@ -205,13 +205,13 @@ std::string ImportColumnsHelp() {
   std::string out =
       "CSV columns, in any order, named by a header row; names compare without regard to "
       "case, blanks and underscores:\n";
-  for (int f = 0; f < ClassFieldCount; ++f) {
-    std::string line = "  " + std::string(ClassFieldNames[f]);
+  for (int f = 0; f < CourseFieldCount; ++f) {
+    std::string line = "  " + std::string(CourseFieldNames[f]);
     std::string others;
     for (const HeaderAlias& a : Aliases)
       if (a.Field == f) others += (others.empty() ? "" : ", ") + std::string(a.Name);
     if (!others.empty()) line += " (or " + others + ")";
-    if (ClassFieldOptional(f)) line += ", may be left out";
+    if (CourseFieldOptional(f)) line += ", may be left out";
     out += line + "\n";
   }
   return out +

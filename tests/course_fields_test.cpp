@@ -1,4 +1,4 @@
-#include "cli/class_fields.h"
+#include "cli/course_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +20,32 @@ CourseRecord Zeroed() {
 
 std::string Text(const CourseRecord& r, int field) {
   std::string out;
-  AppendClassField(out, r, field);
+  AppendCourseField(out, r, field);
   return out;
 }
 
-TEST(ClassFieldsTest, NamesInTheExportOrder) {
+TEST(CourseFieldsTest, NamesInTheExportOrder) {
   const char* header = "semester,section,course_number,teacher,credits,grade,course_name";
   std::string joined;
-  for (int f = 0; f < ClassFieldCount; ++f) {
-    joined += (f ? "," : "") + std::string(ClassFieldNames[f]);
-    EXPECT_EQ(ClassFieldByName(ClassFieldNames[f]), f);
+  for (int f = 0; f < CourseFieldCount; ++f) {
+    joined += (f ? "," : "") + std::string(CourseFieldNames[f]);
+    EXPECT_EQ(CourseFieldByName(CourseFieldNames[f]), f);
   }
   EXPECT_EQ(joined, header);
-  EXPECT_EQ(ClassFieldByName("Teacher"), -1);
+  EXPECT_EQ(CourseFieldByName("Teacher"), -1);
 }
 
-TEST(ClassFieldsTest, CapacitiesAreTheRecordsOwn) {
+TEST(CourseFieldsTest, CapacitiesAreTheRecordsOwn) {
   const CourseRecord r{};
-  EXPECT_EQ(ClassFieldCapacity(FieldSection), sizeof r.Section.Chars);
-  EXPECT_EQ(ClassFieldCapacity(FieldTeacher), sizeof r.Teacher.Chars);
-  EXPECT_EQ(ClassFieldCapacity(FieldCredits), sizeof r.Credits.Chars);
-  EXPECT_EQ(ClassFieldCapacity(FieldGrade), sizeof r.Grade.Chars);
-  EXPECT_EQ(ClassFieldCapacity(FieldCourseName), sizeof r.CourseName.Chars);
-  EXPECT_EQ(ClassFieldCapacity(FieldSemester), sizeof r.Semester.Chars);
+  EXPECT_EQ(CourseFieldCapacity(FieldSection), sizeof r.Section.Chars);
+  EXPECT_EQ(CourseFieldCapacity(FieldTeacher), sizeof r.Teacher.Chars);
+  EXPECT_EQ(CourseFieldCapacity(FieldCredits), sizeof r.Credits.Chars);
+  EXPECT_EQ(CourseFieldCapacity(FieldGrade), sizeof r.Grade.Chars);
+  EXPECT_EQ(CourseFieldCapacity(FieldCourseName), sizeof r.CourseName.Chars);
+  EXPECT_EQ(CourseFieldCapacity(FieldSemester), sizeof r.Semester.Chars);
 }
 
-TEST(ClassFieldsTest, ExportTextsAreTheStoredCharactersOnly) {
+TEST(CourseFieldsTest, ExportTextsAreTheStoredCharactersOnly) {
   CourseRecord r = Zeroed();
   r.Section.Assign("01");
   std::memcpy(r.Section.Chars + 2, "\xFF\xFF", 2);  // behind the length: not carried
@@ -61,7 +61,7 @@ TEST(ClassFieldsTest, ExportTextsAreTheStoredCharactersOnly) {
 }
 
 // One row per refusal: the field, the character it points at (0: the value as a whole).
-TEST(ClassFieldsTest, ImportRefusals) {
+TEST(CourseFieldsTest, ImportRefusals) {
   struct Case {
     int Field;
     std::string Value;
@@ -115,7 +115,7 @@ TEST(ClassFieldsTest, ImportRefusals) {
     r.Section.Assign("KEEP");
     const CourseRecord before = r;
     FieldProblem p{-1, 99, ""};
-    EXPECT_FALSE(SetClassField(r, c.Field, c.Value, p)) << c.Value;
+    EXPECT_FALSE(SetCourseField(r, c.Field, c.Value, p)) << c.Value;
     EXPECT_EQ(p.Field, c.Field) << c.Value;
     EXPECT_EQ(p.Position, c.Position) << c.Value;
     EXPECT_EQ(p.Message, c.Message) << c.Value;
@@ -123,7 +123,7 @@ TEST(ClassFieldsTest, ImportRefusals) {
   }
   CourseRecord r = Zeroed();
   FieldProblem p{};
-  EXPECT_FALSE(SetClassField(r, FieldTeacher, "short", p, true));
+  EXPECT_FALSE(SetCourseField(r, FieldTeacher, "short", p, true));
   EXPECT_EQ(p.Message, "longer than 25 characters");
 }
 
@@ -146,7 +146,7 @@ std::string_view Stored(const CourseRecord& r, int field) {
   }
 }
 
-TEST(ClassFieldsTest, ImportAcceptsWhatTheScreensStore) {
+TEST(CourseFieldsTest, ImportAcceptsWhatTheScreensStore) {
   struct Case {
     int Field;
     std::string Value;
@@ -168,7 +168,7 @@ TEST(ClassFieldsTest, ImportAcceptsWhatTheScreensStore) {
   for (const Case& c : cases) {
     CourseRecord r = Zeroed();
     FieldProblem p{};
-    ASSERT_TRUE(SetClassField(r, c.Field, c.Value, p)) << c.Value << ": " << p.Message;
+    ASSERT_TRUE(SetCourseField(r, c.Field, c.Value, p)) << c.Value << ": " << p.Message;
     if (c.Field == FieldCourseNumber) {
       EXPECT_EQ(std::memcmp(r.CourseNumber.Bytes, ParseReal(c.Stored).Value.Bytes, 6), 0)
           << c.Value;
@@ -181,7 +181,7 @@ TEST(ClassFieldsTest, ImportAcceptsWhatTheScreensStore) {
 
 // Random records with every byte value in every text, numbers across the accepted range:
 // the texts the export writes set a fresh record to the same fields, and nothing else.
-TEST(ClassFieldsTest, EveryFieldSurvivesExportAndImport) {
+TEST(CourseFieldsTest, EveryFieldSurvivesExportAndImport) {
   std::mt19937_64 rng(5);
   for (int n = 0; n < 3000; ++n) {
     CourseRecord original = Zeroed();
@@ -206,9 +206,9 @@ TEST(ClassFieldsTest, EveryFieldSurvivesExportAndImport) {
              Float48Compare(original.CourseNumber, ParseReal("1E-38").Value) < 0);
 
     CourseRecord copy = Zeroed();
-    for (int f = 0; f < ClassFieldCount; ++f) {
+    for (int f = 0; f < CourseFieldCount; ++f) {
       FieldProblem p{};
-      ASSERT_TRUE(SetClassField(copy, f, Text(original, f), p)) << f << ": " << p.Message;
+      ASSERT_TRUE(SetCourseField(copy, f, Text(original, f), p)) << f << ": " << p.Message;
     }
     EXPECT_EQ(std::memcmp(copy.CourseNumber.Bytes, original.CourseNumber.Bytes, 6), 0);
     EXPECT_TRUE(SameText(copy.Section, original.Section));
@@ -229,11 +229,11 @@ TEST(ClassFieldsTest, EveryFieldSurvivesExportAndImport) {
 // Names as people give them: case, blanks and underscores do not count, a few other
 // names are taken, teacher and course_name may be absent; a mistyped name gets the
 // nearest one.
-TEST(ClassFieldsTest, Header) {
+TEST(CourseFieldsTest, Header) {
   struct Case {
     std::vector<std::string_view> Names;
     std::vector<std::string> Problems;  // "column: message"
-    // Without problems: the column of each field in ClassField order, -1 when absent.
+    // Without problems: the column of each field in CourseField order, -1 when absent.
     std::vector<int> Columns = {};
   };
   const Case cases[] = {
@@ -279,20 +279,20 @@ TEST(ClassFieldsTest, Header) {
         "0: no column \"course_number\"", "0: no column \"credits\"", "0: no column \"grade\""}},
   };
   for (const Case& c : cases) {
-    int columns[ClassFieldCount];
+    int columns[CourseFieldCount];
     std::vector<HeaderProblem> problems;
-    EXPECT_EQ(MapClassHeader(c.Names, columns, problems), c.Problems.empty());
+    EXPECT_EQ(MapCourseHeader(c.Names, columns, problems), c.Problems.empty());
     std::vector<std::string> got;
     for (const HeaderProblem& p : problems)
       got.push_back(std::to_string(p.Column) + ": " + p.Message);
     EXPECT_EQ(got, c.Problems);
     if (c.Problems.empty()) {
-      EXPECT_EQ(std::vector<int>(columns, columns + ClassFieldCount), c.Columns) << c.Names[0];
+      EXPECT_EQ(std::vector<int>(columns, columns + CourseFieldCount), c.Columns) << c.Names[0];
     }
   }
 }
 
-TEST(ClassFieldsTest, MessagesShowOutsideTextSafely) {
+TEST(CourseFieldsTest, MessagesShowOutsideTextSafely) {
   EXPECT_EQ(PrintableForMessage("ok é"), "ok é");
   EXPECT_EQ(PrintableForMessage("\x1B]0;x\x07"), "\\x1B]0;x\\x07");
   EXPECT_EQ(PrintableForMessage("a\xC3"), "a\\xC3");

@@ -1,4 +1,4 @@
-#include "cli/class_key.h"
+#include "cli/course_key.h"
 
 #include <cstring>
 
@@ -39,14 +39,14 @@ bool ParseCourseNumber(std::string_view Text, Float48& Number, std::string& Reas
   return false;
 }
 
-std::string ClassNumberText(const Float48& Number) {
+std::string CourseNumberText(const Float48& Number) {
   const std::string fixed = Float48ToFixed(Number, 2);
   const Float48 back = ParseReal(fixed).Value;
   if (std::memcmp(back.Bytes, Number.Bytes, sizeof Number.Bytes) == 0) return fixed;
   return Float48ToShortest(Number);
 }
 
-bool ParseClassKey(std::string_view Text, ClassKey& Key, std::string& Reason) {
+bool ParseCourseKey(std::string_view Text, CourseKey& Key, std::string& Reason) {
   size_t colon = Text.rfind(':');
   if (colon == std::string_view::npos) {
     Reason = "'" + std::string(Text) + "' is not SECTION:NUMBER";
@@ -67,11 +67,11 @@ bool ParseClassKey(std::string_view Text, ClassKey& Key, std::string& Reason) {
   return ParseCourseNumber(Text.substr(colon + 1), Key.Number, Reason);
 }
 
-std::string ClassKeyText(const ClassKey& Key) {
-  return "section " + Glyphs(Key.Section.View()) + " number " + ClassNumberText(Key.Number);
+std::string CourseKeyText(const CourseKey& Key) {
+  return "section " + Glyphs(Key.Section.View()) + " number " + CourseNumberText(Key.Number);
 }
 
-CourseRecord* FindClass(const ClassKey& Key, CourseRecord** Before) {
+CourseRecord* FindKeyedCourse(const CourseKey& Key, CourseRecord** Before) {
   if (Before != nullptr) *Before = nullptr;
   // The empty list's placeholder is no class, though the screens compare it.
   if (CourseListEmpty()) return nullptr;

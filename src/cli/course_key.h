@@ -13,17 +13,17 @@
 bool ParseCourseNumber(std::string_view Text, Float48& Number, std::string& Reason);
 // A course number as the listing shows it (two decimals), or, where those do not name it
 // exactly, as its shortest decimal: a text that can be typed back to name the class.
-std::string ClassNumberText(const Float48& Number);
+std::string CourseNumberText(const Float48& Number);
 
 // "SECTION:NUMBER": the section as typed (at most 4 characters) and the number.
-struct ClassKey {
+struct CourseKey {
   CountedString<4> Section;
   Float48 Number;
 };
-bool ParseClassKey(std::string_view Text, ClassKey& Key, std::string& Reason);
-std::string ClassKeyText(const ClassKey& Key);
+bool ParseCourseKey(std::string_view Text, CourseKey& Key, std::string& Reason);
+std::string CourseKeyText(const CourseKey& Key);
 
 // The first class of the list, in list order, with that section and course number, as
 // the deletion and change screens find it; Before is the class in front of it (nullptr at
 // the head). Nullptr when none matches or the list is empty.
-CourseRecord* FindClass(const ClassKey& Key, CourseRecord** Before);
+CourseRecord* FindKeyedCourse(const CourseKey& Key, CourseRecord** Before);
