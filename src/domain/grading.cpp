@@ -110,7 +110,7 @@ void CountGraded(GpaTotals& Totals, int Credits, size_t Index) {
   Totals.Quality = Float48Add(Totals.Quality, QualityOf(Credits, Index));
 }
 
-bool CountClass(GpaTotals& Totals, const CourseRecord& Rec) {
+bool CountCourse(GpaTotals& Totals, const CourseRecord& Rec) {
   int grade = IndexOf(Rec.Grade.View());
   if (grade < 0) return false;
   CountGraded(Totals, CreditsOf(Rec.Credits), static_cast<size_t>(grade));
@@ -121,7 +121,7 @@ GpaTotals ListTotals() {
   GpaTotals totals;
   if (CourseListEmpty()) return totals;
   for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec))
-    CountClass(totals, *rec);
+    CountCourse(totals, *rec);
   return totals;
 }
 

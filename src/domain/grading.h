@@ -37,7 +37,7 @@ struct GpaTotals {
   Float48 Quality = Float48Zero;
 };
 // Adds a class that counts (a grade on the scale); returns whether it counted.
-bool CountClass(GpaTotals& Totals, const CourseRecord& Rec);
+bool CountCourse(GpaTotals& Totals, const CourseRecord& Rec);
 void CountGraded(GpaTotals& Totals, int Credits, size_t ScaleIndex);
 // The totals of the whole list in list order (nothing for an empty list).
 GpaTotals ListTotals();

@@ -22,7 +22,7 @@ int AskBelow(std::string_view question, FieldTarget target, char type, uint8_t w
 }
 
 // The six questions of one class; false when the user left with Esc.
-bool AskClass(CourseRecord& rec) {
+bool AskCourse(CourseRecord& rec) {
   ClearScreen();
   WriteLine("PLEASE ANSWER THE FOLLOWING QUESTIONS:");
   LineBreak();
@@ -78,7 +78,7 @@ void EnterSemester() {
     CourseRecord* rec = NewCourseRecord();
     rec->Semester.Assign(semester.View());
     // The class's screen has no output checks of its own: one status read covers it.
-    if (!AskClass(*rec) || IoResult() != 0) {
+    if (!AskCourse(*rec) || IoResult() != 0) {
       ReleaseCourseRecord(rec);
       return;
     }
