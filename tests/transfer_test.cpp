@@ -48,16 +48,18 @@ void SetList(const std::vector<CourseRecord>& records) {
 struct Imported {
   ImportOutcome Outcome;
   std::vector<std::string> Problems;
+  std::vector<std::string> Warnings;
 };
 
 void Collect(const ImportProblem& p, void* context) {
-  static_cast<std::vector<std::string>*>(context)->push_back(DescribeProblem(p));
+  auto& im = *static_cast<Imported*>(context);
+  (p.Warning ? im.Warnings : im.Problems).push_back(DescribeProblem(p));
 }
 
-Imported Import(const std::string& text, TransferFormat format) {
+Imported Import(const std::string& text, TransferFormat format, ImportOptions options = {}) {
   std::istringstream in(text);
   Imported out{};
-  out.Outcome = ImportCourses(in, format, Collect, &out.Problems);
+  out.Outcome = ImportCourses(in, format, Collect, &out, options);
   return out;
 }
 

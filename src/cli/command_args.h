@@ -44,6 +44,7 @@ struct ImportArgs {
   std::string Source = "-";  // FILE, "-" for standard input
   bool Replace = false;
   bool DryRun = false;
+  bool KeepDuplicates = false;
 };
 
 struct HelpArgs {

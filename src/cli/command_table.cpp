@@ -29,6 +29,20 @@ OptionRow FormatRow(const std::vector<std::string>& choices, const char* help) {
           .Update = SetForm};
 }
 
+// A flag's row sets its field; a value's row stores the text. Group is the command's part
+// of CommandArgs, Field the option's field in it.
+template <auto Group, auto Field>
+bool SetFlag(CommandArgs& a, std::string_view, std::string&) {
+  (a.*Group).*Field = true;
+  return true;
+}
+
+template <auto Group, auto Field>
+bool SetText(CommandArgs& a, std::string_view v, std::string&) {
+  (a.*Group).*Field = std::string(v);
+  return true;
+}
+
 bool AddChange(CommandArgs& a, WhatIfChange::Kind what, std::string_view option, std::string_view v,
                std::string& why) {
   WhatIfChange c;
@@ -76,17 +90,14 @@ const CommandRow Commands[] = {
      .Help = "Credits and GPA per semester and cumulative, and the total of the GPA screen (G).",
      .Options = {{.Long = "--classes",
                   .Help = "Each class under its semester, with its grade points",
-                  .Update = [](CommandArgs& a, std::string_view,
-                               std::string&) { return a.Report.Classes = true; }},
+                  .Update = SetFlag<&CommandArgs::Report, &ReportArgs::Classes>},
                  {.Long = "--ascii",
                   .Help = "Bars of plain # even where the locale is UTF-8",
-                  .Update = [](CommandArgs& a, std::string_view,
-                               std::string&) { return a.Report.Ascii = true; }},
+                  .Update = SetFlag<&CommandArgs::Report, &ReportArgs::Ascii>},
                  FormatRow(TextCsvJson, "Output form (default text)"),
                  {.Long = "--excel",
                   .Help = ExcelHelp,
-                  .Update = [](CommandArgs& a, std::string_view,
-                               std::string&) { return a.Report.Excel = true; }}},
+                  .Update = SetFlag<&CommandArgs::Report, &ReportArgs::Excel>}},
      .Uses = ReadsTheList,
      .Check = ReportCheck,
      .Run = RunReport},
@@ -154,19 +165,14 @@ const CommandRow Commands[] = {
      .Options = {FormatRow(CsvJson, "Output form (default csv)"),
                  {.Long = "--excel",
                   .Help = ExcelHelp,
-                  .Update = [](CommandArgs& a, std::string_view,
-                               std::string&) { return a.Export.Excel = true; }},
+                  .Update = SetFlag<&CommandArgs::Export, &ExportArgs::Excel>},
                  {.Long = "--output",
                   .Short = 'o',
                   .Kind = OptionKind::Value,
                   .ValueName = "FILE",
                   .Help = "Write FILE (replaced whole or not at all), not stdout",
                   .CompletesFiles = true,
-                  .Update =
-                      [](CommandArgs& a, std::string_view v, std::string&) {
-                        a.Export.Output = std::string(v);
-                        return true;
-                      }}},
+                  .Update = SetText<&CommandArgs::Export, &ExportArgs::Output>}},
      .Uses = ReadsTheList,
      .Check = ExportCheck,
      .Run = RunExport},
@@ -177,20 +183,18 @@ const CommandRow Commands[] = {
                   .ValueName = "FILE|-",
                   .Help = "The CSV or JSON to read (default -, standard input)",
                   .CompletesFiles = true,
-                  .Update =
-                      [](CommandArgs& a, std::string_view v, std::string&) {
-                        a.Import.Source = std::string(v);
-                        return true;
-                      }},
+                  .Update = SetText<&CommandArgs::Import, &ImportArgs::Source>},
                  FormatRow(CsvJson, "Input form (default: json for a .json FILE, else csv)"),
                  {.Long = "--replace",
                   .Help = "Put the classes in place of the list instead of after it",
-                  .Update = [](CommandArgs& a, std::string_view,
-                               std::string&) { return a.Import.Replace = true; }},
+                  .Update = SetFlag<&CommandArgs::Import, &ImportArgs::Replace>},
                  {.Long = "--dry-run",
                   .Help = "Check and show what would be added; write nothing",
-                  .Update = [](CommandArgs& a, std::string_view,
-                               std::string&) { return a.Import.DryRun = true; }}},
+                  .Update = SetFlag<&CommandArgs::Import, &ImportArgs::DryRun>},
+                 {.Long = "--keep-duplicates",
+                  .Help = "Add a class even when one with the same seven fields is in the list "
+                          "or earlier in the input (else it is skipped and counted)",
+                  .Update = SetFlag<&CommandArgs::Import, &ImportArgs::KeepDuplicates>}},
      .Uses = ImportUses,
      .Run = RunImport,
      .Undone = "nothing imported",
@@ -202,11 +206,7 @@ const CommandRow Commands[] = {
                   .ValueName = "COMMAND",
                   .Help = "The command",
                   .CompletesCommands = true,
-                  .Update =
-                      [](CommandArgs& a, std::string_view v, std::string&) {
-                        a.Help.Command = std::string(v);
-                        return true;
-                      }}},
+                  .Update = SetText<&CommandArgs::Help, &HelpArgs::Command>}},
      .Uses = NoFile,
      .Run = RunHelp,
      .Exits = "Exit status: 0 done, 2 usage."},
@@ -217,11 +217,7 @@ const CommandRow Commands[] = {
                   .ValueName = "SHELL",
                   .Help = "The shell: bash, zsh or fish",
                   .Choices = {"bash", "zsh", "fish"},
-                  .Update =
-                      [](CommandArgs& a, std::string_view v, std::string&) {
-                        a.Completion.Shell = std::string(v);
-                        return true;
-                      }}},
+                  .Update = SetText<&CommandArgs::Completion, &CompletionArgs::Shell>}},
      .Uses = NoFile,
      .Run = RunCompletion,
      .Exits = "Exit status: 0 done, 2 usage."},

@@ -79,6 +79,6 @@ void ImportCsv(std::istream& in, Importer& im) {
                    std::string(CourseFieldNames[f]), p.Message);
       }
     }
-    if (good) im.AddScratchCourse();
+    if (good) im.AddScratchCourse(row.Line);
   }
 }

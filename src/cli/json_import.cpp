@@ -148,7 +148,7 @@ struct JsonImport {
           Im.Problem(Source.Line, 0, std::string(CourseFieldNames[f]), "missing from the class");
         }
       }
-      if (Good) Im.AddScratchCourse();
+      if (Good) Im.AddScratchCourse(Source.Line);
       return true;
     }
     Where = At::Done;

@@ -3,13 +3,39 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/grade_words.h"
 #include "cli/transfer_formats.h"
 
 namespace {
 
 void NoProblemReport(const ImportProblem&, void*) {}
 
+// Grades off the scale are warned of one by one up to this many, then counted (import's
+// own message says how many more).
+constexpr size_t kOffScaleWarnings = 10;
+
 }  // namespace
+
+void Importer::AddScratchCourse(long Line) {
+  if (Outcome.Problems != 0) return;
+  if (Seen != nullptr && CourseSetHas(*Seen, Scratch)) {
+    ++Outcome.Duplicates;
+    return;
+  }
+  ++Outcome.Classes;
+  CourseRecord* rec = NewCourseRecord();
+  std::memcpy(rec, &Scratch, sizeof Scratch);
+  AddCourse(rec);
+  if (Outcome.First == nullptr) Outcome.First = rec;
+  if (Seen != nullptr) CourseSetAdd(*Seen, rec);
+  const std::string problem = GradeProblem(rec->Grade.View());
+  if (problem.empty() || ++Outcome.OffScale > kOffScaleWarnings) return;
+  Report(
+      ImportProblem{Line, 0, "grade",
+                    problem + "; imported as it stands, and the GPA screen (G) will not count it",
+                    true},
+      Context);
+}
 
 void StreamSink(const char* Bytes, size_t Size, void* Context) {
   std::fwrite(Bytes, 1, Size, static_cast<std::FILE*>(Context));
@@ -32,8 +58,13 @@ void ExportCourseList(const ExportStyle& Style, ByteSink Sink, void* Context) {
 }
 
 ImportOutcome ImportCourses(std::istream& In, TransferFormat Format, ProblemReport Report,
-                            void* Context) {
-  Importer im{Report ? Report : NoProblemReport, Context};
+                            void* Context, const ImportOptions& Options) {
+  // The classes of the list count as met already.
+  CourseSet seen;
+  if (!Options.KeepDuplicates && !CourseListEmpty())
+    for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec))
+      CourseSetAdd(seen, rec);
+  Importer im{Report ? Report : NoProblemReport, Context, Options.KeepDuplicates ? nullptr : &seen};
   if (Format == TransferFormat::Json) {
     ImportJson(In, im);
   } else {
@@ -48,5 +79,5 @@ std::string DescribeProblem(const ImportProblem& p) {
   if (p.Line > 0) out = "line " + std::to_string(p.Line);
   if (p.Line > 0 && p.Column > 0) out += ", column " + std::to_string(p.Column);
   if (!p.Field.empty()) out += (out.empty() ? "(" : " (") + p.Field + ")";
-  return (out.empty() ? "" : out + ": ") + p.Message;
+  return (out.empty() ? "" : out + ": ") + (p.Warning ? "warning: " : "") + p.Message;
 }

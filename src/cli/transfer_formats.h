@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/course_set.h"
 #include "cli/transfer.h"
 #include "domain/course_list.h"
 
@@ -34,6 +35,7 @@ struct Output {
 struct Importer {
   ProblemReport Report;
   void* Context;
+  CourseSet* Seen;  // the classes met so far; nullptr when duplicates are kept
   ImportOutcome Outcome{0, 0, nullptr};
   CourseRecord Scratch{};
 
@@ -42,15 +44,9 @@ struct Importer {
     Report(ImportProblem{line, column, std::move(field), std::move(message)}, Context);
   }
   void StartCourse() { std::memset(&Scratch, 0, sizeof Scratch); }
-  // The class in Scratch is checked; it joins the list while the input is still clean.
-  void AddScratchCourse() {
-    ++Outcome.Classes;
-    if (Outcome.Problems != 0) return;
-    CourseRecord* rec = NewCourseRecord();
-    std::memcpy(rec, &Scratch, sizeof Scratch);
-    AddCourse(rec);
-    if (Outcome.First == nullptr) Outcome.First = rec;
-  }
+  // The class in Scratch (from Line) is checked; it joins the list while the input is
+  // still clean, unless the list has it already.
+  void AddScratchCourse(long Line);
 };
 
 // The classes from First on, in list order.
