@@ -302,11 +302,13 @@ TEST_F(TransferTest, JsonImportErrors) {
       {top + good + ",\n" +
            R"({"semester":"F90","section":"01","course_number":"230.5","teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
        {}},
-      {"",
-       {"line 1: syntax error while parsing value - unexpected end of input; expected "
-        "'[', '{', or a literal"}},
+      {"", {"line 1: the document ends before it is complete"}},
       {"[]", {"line 1, column 1: unexpected array"}},
-      {R"({"version":2,"classes":[]})", {"line 1, column 13: \"version\" 2 is not 1"}},
+      {R"({"version":2,"classes":[]})",
+       {"line 1, column 13: \"version\" must be the number 1, not 2 (this program reads version "
+        "1)"}},
+      {R"({"version":"1","classes":[]})",
+       {"line 1, column 14: \"version\" must be the number 1, not the text \"1\""}},
       {R"({"format":"other","version":1,"classes":[]})",
        {"line 1, column 17: \"format\" is not \"grades\""}},
       {R"({"version":1})", {"line 1, column 13: no \"classes\""}},
@@ -329,20 +331,38 @@ TEST_F(TransferTest, JsonImportErrors) {
            R"({"semester":"F90","section":"01","course_number":101,"teacher":"T","credits":3,"grade":"A","course_name":"N"}]})",
        {"line 1, column 121: \"credits\" must be a string"}},
       {top +
-           R"({"semester":"F90","section":"01","course_number":101,"teacher":"T","credits":"3","grade":"A"}]})",
-       {"line 1 (course_name): missing from the class"}},
+           R"({"semester":"F90","section":"01","course_number":101,"teacher":"T","credits":"3","course_name":"N"}]})",
+       {"line 1 (grade): missing from the class"}},
+      // teacher and course_name may be left out, as in a CSV header.
+      {top + R"({"semester":"F90","section":"01","course_number":101,"credits":"3","grade":"A"}]})",
+       {}},
       {top + R"({"semester":"F90","semester":"F91"}]})",
        {"line 1, column 70: \"semester\" appears twice in a class"}},
       {top + R"({"room":"1"}]})", {"line 1, column 49: unknown key \"room\" in a class"}},
-      {top + good + "]} x",
-       {"line 1, column 157: syntax error while parsing value - invalid literal; last read: "
-        "'\"N\"}]} x'; expected end of input"}},
+      {top + good + "]} x", {"line 1, column 157: more follows the end of the document: \"x\""}},
+      // A NUL byte, which the parser alone would take for the end of the input.
+      {top + good + "]}" + std::string(1, '\0') + "anything",
+       {"line 1, column 156: a NUL byte, which JSON never holds (written as \\u0000 inside a "
+        "text)"}},
+      {top + std::string("{\"semester\":\"F") + std::string(1, '\0') + "\"}]}",
+       {"line 1, column 57: a NUL byte, which JSON never holds (written as \\u0000 inside a "
+        "text)"}},
       {top + good + ",\n" + "{\"semester\":\"\xFF\"}]}",
-       {"line 2, column 14: syntax error while parsing value - invalid string: ill-formed UTF-8 "
-        "byte; last read: '\"\\xFF'"}},
-      {top + good,
-       {"line 1, column 153: syntax error while parsing array - unexpected end of input; "
-        "expected ']'"}},
+       {"line 2, column 14 (semester): not valid UTF-8"}},
+      {top + good, {"line 1, column 153: the document ends before it is complete"}},
+      // Numbers the parser would refuse in its own words, or convert at length.
+      {top + R"({"semester":"F90","section":"01","course_number":1e400}]})",
+       {"line 1, column 97 (course_number): the course number 1e400 is out of range: the "
+        "screens take 1.0E-38 to 1.0E+37"}},
+      {top +
+           R"({"semester":"F90","section":"01","course_number":123e45,"teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
+       {"line 1 (course_number): the course number 123e45 is out of range: the screens take "
+        "1.0E-38 to 1.0E+37"}},
+      {top + R"({"course_number":)" + std::string(70, '1') + "}]}",
+       {"line 1, column 124: a number longer than 64 characters, longer than any course "
+        "number"}},
+      {top + R"({"course_name":")" + std::string(2000, 'n') + "\"}]}",
+       {"line 1, column 1083: a text longer than 1024 bytes, longer than any field holds"}},
   };
   for (const Case& c : cases) {
     CreatePlaceholderHead();

@@ -63,7 +63,10 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
                     " more grades off the scale, imported as they stand\n");
   if (outcome.Problems > 0)
     return DataError(io, "nothing imported: " + std::to_string(outcome.Problems) +
-                             (outcome.Problems == 1 ? " problem" : " problems") + " in " + source);
+                             (outcome.Problems == 1 ? " problem" : " problems") + " in " + source +
+                             (outcome.Problems > kReportedProblems
+                                  ? " (the first " + std::to_string(kReportedProblems) + " shown)"
+                                  : ""));
   const size_t after = before + outcome.Classes;
   if (dryRun) {
     ExportCourses(outcome.First, ExportStyle{format, false}, StreamSink, io.Out);

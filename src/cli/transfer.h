@@ -42,6 +42,9 @@ struct ImportProblem {
 };
 using ProblemReport = void (*)(const ImportProblem& Problem, void* Context);
 
+// Problems beyond this many are counted, not reported one by one.
+inline constexpr size_t kReportedProblems = 100;
+
 struct ImportOutcome {
   size_t Classes;         // checked, good and added
   size_t Problems;        // reported (warnings not counted)

@@ -40,7 +40,7 @@ struct Importer {
   CourseRecord Scratch{};
 
   void Problem(long line, long column, std::string field, std::string message) {
-    ++Outcome.Problems;
+    if (++Outcome.Problems > kReportedProblems) return;
     Report(ImportProblem{line, column, std::move(field), std::move(message)}, Context);
   }
   void StartCourse() { std::memset(&Scratch, 0, sizeof Scratch); }
