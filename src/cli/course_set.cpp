@@ -1,6 +1,9 @@
 #include "cli/course_set.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
+#include <new>
 
 #include "domain/course_list.h"
 
@@ -8,11 +11,7 @@ namespace {
 
 constexpr size_t KeyBytes = offsetof(CourseRecord, Next) - offsetof(CourseRecord, Section);
 
-// The seven fields as one block: every length read as the field reads it, nothing behind
-// it, so equal fields give equal blocks.
-struct Key {
-  uint8_t Bytes[96];  // KeyBytes, and a zero to fill the last word
-};
+using Key = CourseSetKey;
 
 template <uint8_t N>
 void PutText(Key& k, const CountedString<N>& s, size_t at) {
@@ -34,7 +33,7 @@ Key KeyOf(const CourseRecord& c) {
   PutText(k, c.Semester, offsetof(CourseRecord, Semester) - base);
   return k;
 }
-static_assert(KeyBytes <= sizeof(Key::Bytes));
+static_assert(KeyBytes < sizeof(Key::Bytes));  // the rest a zero to fill the last word
 
 uint64_t HashOf(const Key& k) {
   uint64_t h = 0x9E3779B97F4A7C15u;
@@ -54,44 +53,72 @@ uint32_t Tag(uint64_t entry) {
 
 // The entry's place, or the empty place where it would go.
 size_t Find(const CourseSet& set, uint32_t tag, const Key& key) {
-  const size_t mask = set.Entries.size() - 1;
+  const size_t mask = set.Size - 1;
   for (size_t i = tag & mask;; i = (i + 1) & mask) {
     const uint64_t e = set.Entries[i];
     if (e == 0) return i;
     if (Tag(e) == tag) {
       const Key other = KeyOf(*CourseAtSlot(static_cast<uint32_t>(e) - 1));
-      if (std::memcmp(other.Bytes, key.Bytes, sizeof key.Bytes) == 0) return i;
+      if (std::memcmp(other.Bytes, key.Bytes, KeyBytes) == 0) return i;
     }
   }
 }
 
+// Zeroed entries, on huge pages where the system has them (asked for, not required).
+uint64_t* NewEntries(size_t count) {
+  const size_t bytes = count * sizeof(uint64_t);
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  if (bytes >= (size_t{2} << 20)) madvise(p, bytes, MADV_HUGEPAGE);
+  return static_cast<uint64_t*>(p);
+}
+
 void Grow(CourseSet& set) {
-  std::vector<uint64_t> old;
-  old.swap(set.Entries);
-  set.Entries.assign(old.empty() ? 1024 : old.size() * 2, 0);
-  const size_t mask = set.Entries.size() - 1;
-  for (const uint64_t e : old) {
+  uint64_t* old = set.Entries;
+  const size_t oldSize = set.Size;
+  set.Size = oldSize == 0 ? 1024 : oldSize * 2;
+  set.Entries = NewEntries(set.Size);
+  const size_t mask = set.Size - 1;
+  for (size_t k = 0; k < oldSize; ++k) {
+    const uint64_t e = old[k];
     if (e == 0) continue;
     size_t i = Tag(e) & mask;
     while (set.Entries[i] != 0) i = (i + 1) & mask;
     set.Entries[i] = e;
   }
+  if (old != nullptr) munmap(old, oldSize * sizeof(uint64_t));
 }
 
 }  // namespace
 
-bool CourseSetHas(const CourseSet& Set, const CourseRecord& Course) {
-  if (Set.Count == 0) return false;
-  const Key key = KeyOf(Course);
-  return Set.Entries[Find(Set, static_cast<uint32_t>(HashOf(key)), key)] != 0;
+CourseSet::~CourseSet() {
+  if (Entries != nullptr) munmap(Entries, Size * sizeof(uint64_t));
+}
+
+CourseSetKey CourseSetKeyOf(const CourseRecord& Course) {
+  Key k = KeyOf(Course);
+  k.Hash = HashOf(k);
+  return k;
+}
+
+void CourseSetPrefetch(const CourseSet& Set, const CourseSetKey& Key) {
+  if (Set.Size != 0)
+    __builtin_prefetch(Set.Entries + (static_cast<uint32_t>(Key.Hash) & (Set.Size - 1)));
+}
+
+CourseSetPlace CourseSetFind(CourseSet& Set, const CourseSetKey& Key) {
+  if (2 * (Set.Count + 1) > Set.Size) Grow(Set);
+  const uint32_t tag = static_cast<uint32_t>(Key.Hash);
+  const size_t at = Find(Set, tag, Key);
+  return {at, tag, Set.Entries[at] != 0};
+}
+
+void CourseSetAddAt(CourseSet& Set, const CourseSetPlace& Place, const CourseRecord* Course) {
+  Set.Entries[Place.Entry] = (uint64_t{Place.Tag} << 32) | (uint64_t{CourseSlot(Course)} + 1);
+  ++Set.Count;
 }
 
 void CourseSetAdd(CourseSet& Set, const CourseRecord* Course) {
-  if (2 * (Set.Count + 1) > Set.Entries.size()) Grow(Set);
-  const Key key = KeyOf(*Course);
-  const uint32_t tag = static_cast<uint32_t>(HashOf(key));
-  const size_t at = Find(Set, tag, key);
-  if (Set.Entries[at] != 0) return;
-  Set.Entries[at] = (uint64_t{tag} << 32) | (uint64_t{CourseSlot(Course)} + 1);
-  ++Set.Count;
+  const CourseSetPlace place = CourseSetFind(Set, CourseSetKeyOf(*Course));
+  if (!place.Found) CourseSetAddAt(Set, place, Course);
 }

@@ -18,16 +18,43 @@ constexpr size_t kOffScaleWarnings = 10;
 
 void Importer::AddScratchCourse(long Line) {
   if (Outcome.Problems != 0) return;
-  if (Seen != nullptr && CourseSetHas(*Seen, Scratch)) {
-    ++Outcome.Duplicates;
-    return;
+  if (Seen == nullptr) return Add(Scratch, nullptr, Line);
+  if (QueueCount == kWaiting) {
+    const Waiting& w = Queue[QueueFirst];
+    Add(w.Course, &w.Key, w.Line);
+    QueueFirst = (QueueFirst + 1) % kWaiting;
+    --QueueCount;
+  }
+  Waiting& w = Queue[(QueueFirst + QueueCount++) % kWaiting];
+  w.Course = Scratch;
+  w.Key = CourseSetKeyOf(Scratch);
+  w.Line = Line;
+  CourseSetPrefetch(*Seen, w.Key);
+}
+
+void Importer::Flush() {
+  for (; QueueCount > 0; --QueueCount, QueueFirst = (QueueFirst + 1) % kWaiting) {
+    const Waiting& w = Queue[QueueFirst];
+    Add(w.Course, &w.Key, w.Line);
+  }
+}
+
+void Importer::Add(const CourseRecord& Course, const CourseSetKey* Key, long Line) {
+  if (Outcome.Problems != 0) return;
+  CourseSetPlace place{};
+  if (Key != nullptr) {
+    place = CourseSetFind(*Seen, *Key);
+    if (place.Found) {
+      ++Outcome.Duplicates;
+      return;
+    }
   }
   ++Outcome.Classes;
   CourseRecord* rec = NewCourseRecord();
-  std::memcpy(rec, &Scratch, sizeof Scratch);
+  std::memcpy(rec, &Course, sizeof Course);
   AddCourse(rec);
   if (Outcome.First == nullptr) Outcome.First = rec;
-  if (Seen != nullptr) CourseSetAdd(*Seen, rec);
+  if (Key != nullptr) CourseSetAddAt(*Seen, place, rec);
   const std::string problem = GradeProblem(rec->Grade.View());
   if (problem.empty() || ++Outcome.OffScale > kOffScaleWarnings) return;
   Report(
@@ -70,6 +97,7 @@ ImportOutcome ImportCourses(std::istream& In, TransferFormat Format, ProblemRepo
   } else {
     ImportCsv(In, im);
   }
+  im.Flush();
   if (In.bad()) im.Problem(0, 0, "", "the input could not be read");
   return im.Outcome;
 }

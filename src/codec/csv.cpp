@@ -83,16 +83,27 @@ void TakeChar(CsvReader& r, RowState& s) {
   ++r.Column;
 }
 
+// The bytes that end a run of plain characters: the start of a multi-byte character, a
+// quote, a line break, and (outside quotes) a comma; one table for each.
+struct RunStops {
+  bool Stop[2][256];
+};
+constexpr RunStops MakeRunStops() {
+  RunStops t{};
+  for (int quoted = 0; quoted < 2; ++quoted)
+    for (int c = 0; c < 256; ++c)
+      t.Stop[quoted][c] = c >= 0x80 || c == '"' || c == '\r' || c == '\n' || (c == ',' && !quoted);
+  return t;
+}
+constexpr RunStops kRunStops = MakeRunStops();
+
 // Runs of plain characters are kept in one piece.
 void TakeRun(CsvReader& r, RowState& s, bool Quoted) {
   const char* p = r.Buffer.data() + r.Pos;
   const char* end = r.Buffer.data() + r.End;
   const char* q = p;
-  while (q < end) {
-    const auto c = static_cast<unsigned char>(*q);
-    if (c >= 0x80 || c == '"' || c == '\r' || c == '\n' || (c == ',' && !Quoted)) break;
-    ++q;
-  }
+  const bool* stop = kRunStops.Stop[Quoted ? 1 : 0];
+  while (q < end && !stop[static_cast<unsigned char>(*q)]) ++q;
   if (q == p) {
     TakeChar(r, s);
     return;

@@ -38,6 +38,14 @@ CourseNumberReading ReadCourseNumber(std::string_view Text) {
   if (first == std::string_view::npos) return {CourseNumberFault::Empty, 0, Float48Zero};
   const std::string_view t = Text.substr(first, Text.find_last_not_of(' ') + 1 - first);
   if (t.size() > MaxCourseNumberText) return {CourseNumberFault::TooLong, 0, Float48Zero};
+  // Most course numbers are whole numbers, which convert exactly: the same six bytes as the
+  // R field's conversion gives them, without its decimal arithmetic.
+  if (t.size() <= 9 && t.find_first_not_of("0123456789") == std::string_view::npos) {
+    int64_t whole = 0;
+    for (char c : t) whole = whole * 10 + (c - '0');
+    if (whole == 0) return {CourseNumberFault::Zero, 0, Float48Zero};
+    return {CourseNumberFault::None, 0, Float48FromInt(whole)};
+  }
   const RealParse r = ParseReal(t);
   if (r.ErrorPos != 0) {
     // A number in form whose size the conversion refuses lies outside the range.
