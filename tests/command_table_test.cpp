@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -147,13 +148,16 @@ TEST(CommandTable, CompletionsOfferExactlyTheTable) {
 TEST(CommandTable, TheManualsSynopsisIsTheUsageLine) {
   const std::string manual = Slurp(std::string(GRADES_SOURCE_DIR) + "/grades.1");
   ASSERT_FALSE(manual.empty());
+  // The commands come first in the section, its subsections (.SS) after them.
   const size_t from = manual.find(".SH COMMANDS");
-  const size_t to = manual.find(".SH", from + 1);
+  const size_t to = std::min(manual.find(".SH", from + 1), manual.find(".SS", from));
   ASSERT_NE(from, std::string::npos);
   std::set<std::string> described;
   std::istringstream in(manual.substr(from, to - from));
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(".B ", 0) != 0) continue;
+  // A command's synopsis is the tag of a .TP paragraph.
+  std::string before;
+  for (std::string line; std::getline(in, line); before = line) {
+    if (before != ".TP" || line.rfind(".B ", 0) != 0) continue;
     std::string plain = std::regex_replace(line.substr(3), std::regex(R"(\\f[RBIP])"), "");
     plain = std::regex_replace(plain, std::regex(R"(\\-)"), "-");
     const std::string name = plain.substr(0, plain.find(' '));
