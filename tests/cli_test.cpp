@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -525,6 +526,15 @@ TEST_F(CliTest, EveryByteLeavesAsAGlyph) {
       if (r.Out[i] == '\r') {
         EXPECT_EQ(r.Out[i + 1], '\n') << what;
       }
+    // Text fits 80 columns, every name at its longest and every byte in it.
+    if (args.size() < 3 || args[args.size() - 2] != "--format") {
+      std::istringstream lines(r.Out);
+      for (std::string line; std::getline(lines, line);) {
+        size_t columns = 0;
+        for (char ch : line) columns += (static_cast<uint8_t>(ch) & 0xC0) != 0x80;
+        EXPECT_LE(columns, 80u) << what << ": " << line;
+      }
+    }
   }
   // Every line of the CSV is a row: header, 256 semester rows, 256 class rows, total.
   CliRun csv = Cli({"report", "--classes", "--format", "csv"});

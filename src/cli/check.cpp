@@ -123,7 +123,9 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
     Put(Io.Out, ",\n  \"count\": " + IntText(static_cast<int64_t>(found)) + "\n}\n");
   } else if (found == 0) {
     Put(Io.Out,
-        FileName() + ": nothing found: every class counts as the GPA screen (G) counts it\n");
+        WrapText(FileName() + ": nothing found: every class counts as the GPA screen (G) counts it",
+                 2, 80) +
+            "\n");
   }
   return found == 0 ? ExitOk : ExitData;
 }
