@@ -105,7 +105,7 @@ double ChildGrowth(void (*Work)()) {
 void LoadOnly() {
   SetCourseFilePath(DataFile().c_str());
   CreatePlaceholderHead();
-  ReadCourseFileOnly();
+  LoadCourseFileReadOnly();
 }
 
 void JsonReport() {

@@ -175,6 +175,13 @@ int Close(int fd) {
   return g_Fds.erase(fd) ? 0 : Fail(EBADF);
 }
 
+int Dup(int fd) {
+  Descriptor* d = Find(fd);
+  if (d == nullptr) return Fail(EBADF);
+  g_Fds[g_NextFd] = *d;
+  return g_NextFd++;
+}
+
 int Mkdirat(int, const char*, mode_t) {
   return Fail(EROFS);
 }
@@ -195,6 +202,7 @@ const SystemCalls kMemory{
     .Renameat = Renameat,
     .Unlinkat = Unlinkat,
     .Mkdirat = Mkdirat,
+    .Dup = Dup,
     .Close = Close,
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -567,13 +568,39 @@ class CliScreenTest : public ViewTest {
   }
 };
 
-TEST_F(CliScreenTest, ReportTotalIsTheGScreens) {
+// The total row is the G screen on the whole list, and every semester row's cumulative
+// figures are the G screen on the classes of the semesters up to that row, in list order,
+// also where a semester's classes lie among a later semester's.
+TEST_F(CliScreenTest, ReportTotalAndEveryCumulativeAreTheGScreens) {
   static const char* const Grades[] = {"A", "A-", "B+", "B",  "B-", "C+", "C", "C-", "D+",
                                        "D", "F",  "a",  "A ", "P",  "W",  "",  "E",  "b+"};
   static const char* const Credits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "X", ""};
   static const char* const Semesters[] = {"FALL 20", "SPRING 21", "FALL 21", "fall 20"};
   std::mt19937 rng(20240611);
   unsetenv("GRADES_FILE");
+  const auto fields = [](const std::string& line) {
+    std::vector<std::string> f;
+    size_t start = 0;
+    for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+      f.push_back(line.substr(start, comma - start));
+    f.push_back(line.substr(start, line.find('\r', start) - start));
+    return f;
+  };
+  // Credits and GPA text of a report row against the G screen on list.
+  const auto expectGScreen = [&](const std::vector<CourseRecord>& list, const std::string& credits,
+                                 const std::string& gpa, const std::string& what) {
+    WriteCourses(list);
+    CreatePlaceholderHead();
+    LoadCourseFileReadOnly();
+    auto [shownCredits, shownAverage] = Screen();
+    if (shownAverage == "-") {
+      EXPECT_EQ(gpa, "-") << what;
+    } else {
+      EXPECT_EQ(credits, shownCredits) << what;
+      EXPECT_EQ(gpa, shownAverage) << what;
+    }
+  };
+  int interleaved = 0;
   for (int round = 0; round < 3000; ++round) {
     std::vector<CourseRecord> list;
     int n = 1 + static_cast<int>(rng() % 40);
@@ -583,22 +610,41 @@ TEST_F(CliScreenTest, ReportTotalIsTheGScreens) {
     WriteCourses(list);
     CliRun r = Cli({"report", "--format", "csv"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    // total,,classes,credits,not_counted,quality,gpa,gpa_text,,,,
-    std::string total = r.Out.substr(r.Out.rfind("total,"));
-    std::vector<std::string> f;
-    size_t start = 0;
-    for (size_t comma; (comma = total.find(',', start)) != std::string::npos; start = comma + 1)
-      f.push_back(total.substr(start, comma - start));
-    CreatePlaceholderHead();
-    ReadCourseFileOnly();
-    auto [credits, average] = Screen();
-    if (average == "-") {
-      EXPECT_EQ(f[7], "-") << "round " << round;
-    } else {
-      EXPECT_EQ(f[3], credits) << "round " << round;
-      EXPECT_EQ(f[7], average) << "round " << round;
+    // semester,NAME,classes,credits,not_counted,quality,gpa,gpa_text,cum_credits,
+    // cum_quality,cum_gpa,cum_gpa_text; then total,,classes,credits,not_counted,quality,
+    // gpa,gpa_text,,,,
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> total;
+    for (size_t at = r.Out.find('\n') + 1; at < r.Out.size(); at = r.Out.find('\n', at) + 1) {
+      std::vector<std::string> f = fields(r.Out.substr(at, r.Out.find('\n', at) - at));
+      ASSERT_EQ(f.size(), 12u) << r.Out;
+      (f[0] == "semester" ? rows.emplace_back() : total) = f;
     }
+    ASSERT_FALSE(total.empty()) << r.Out;
+    const std::string what = "round " + std::to_string(round);
+    expectGScreen(list, total[3], total[7], what + ", the total");
+
+    // The semesters of the rows so far; a class lies behind the first class of a later
+    // row's semester when that one came up first.
+    std::vector<std::string> upTo;
+    bool mixed = false;
+    for (size_t k = 0; k < rows.size(); ++k) {
+      upTo.push_back(rows[k][1]);
+      std::vector<CourseRecord> through;
+      bool later = false;
+      for (const CourseRecord& c : list) {
+        const bool in =
+            std::find(upTo.begin(), upTo.end(), std::string(c.Semester.View())) != upTo.end();
+        if (in) through.push_back(c);
+        if (!in) later = true;
+        if (in && later && k > 0 && k + 1 < rows.size()) mixed = true;
+      }
+      expectGScreen(through, rows[k][8], rows[k][11], what + ", cumulative through " + rows[k][1]);
+    }
+    interleaved += mixed;
   }
+  // Most lists have a middle semester with classes behind a later semester's first class.
+  EXPECT_GT(interleaved, 1000);
 }
 
 // What target promises, the G screen then shows: the list with the credits appended as
@@ -635,7 +681,7 @@ TEST_F(CliScreenTest, TargetPromiseHoldsOnTheGScreen) {
             MakeCourse("NEXT", "Z", "999", "N", grade, std::to_string(std::min(left, 9))));
       WriteCourses(list);
       CreatePlaceholderHead();
-      ReadCourseFileOnly();
+      LoadCourseFileReadOnly();
       return Screen().second;
     };
     int target = static_cast<int>(std::lround(std::atof(k.gpa) * 100));

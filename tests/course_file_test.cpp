@@ -3,13 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "app/grades_app.h"
 #include "domain/course_list.h"
 #include "runtime/fatal_exit.h"
+#include "support/command_run.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
 
@@ -127,6 +132,49 @@ TEST(CourseFile, TheZeroMarkerEndsTheListWhateverFollows) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     ExpectSameList(Saved(c.file), c.expected);
+  }
+}
+
+// A marker is non-zero in any of its four bytes: a file whose markers have only byte 2, 3
+// or 4 set (a saved file always has 01 00 00 00) holds every record for the screens' load
+// and for the commands' read alike, the head's marker as much as those read in blocks.
+TEST(CourseFile, AMarkerSetInAnyOneOfItsBytesSaysAnotherFollows) {
+  std::vector<CourseRecord> list = ThreeCourses();
+  list.push_back(MakeCourse("SPRING 2026", "D4", "404", "FOURTH", "B", "2", "ROE"));
+  const std::string canonical = FileImage(list);
+  unsetenv("GRADES_FILE");
+  std::string exported;
+  {
+    TempDir dir;
+    WriteFile("GRDBK2", canonical);
+    CliRun r = Cli({"export"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    exported = r.Out;
+  }
+  ASSERT_EQ(std::count(exported.begin(), exported.end(), '\n'), 5) << exported;
+  // The markers of records 1 to 3 (the fourth ends the list), byte by byte.
+  using Marker = std::array<uint8_t, 4>;
+  struct Case {
+    const char* what;
+    Marker markers[3];
+  };
+  const Case cases[] = {
+      {"byte 2", {{0, 1, 0, 0}, {0, 1, 0, 0}, {0, 1, 0, 0}}},
+      {"byte 3", {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}}},
+      {"byte 4", {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}}},
+      {"high bits", {{0, 0x80, 0, 0}, {0, 0, 0x80, 0}, {0, 0, 0, 0x80}}},
+      {"a different byte each", {{0, 0, 0, 2}, {0, 0, 4, 0}, {0, 8, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string image = canonical;
+    for (size_t r = 0; r < 3; ++r) std::memcpy(&image[r * 107 + 103], c.markers[r].data(), 4);
+    TempDir dir;
+    WriteFile("GRDBK2", image);
+    CliRun r = Cli({"export"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, exported) << "the commands' read";
+    ExpectSameList(Saved(image), canonical);  // the screens' load, then a save
   }
 }
 

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -174,6 +176,22 @@ TEST(CrashSafety, AKillAtEveryStepOfASaveLeavesTheOldListOrTheNewOne) {
   EXPECT_EQ(asOld + asNew, 2 * steps);
 }
 
+// The seed of the random timing: GRADES_TEST_SEED when given, so that a failure can be
+// run again with the same timing, else a fresh one; printed either way.
+uint32_t TimingSeed() {
+  const char* given = std::getenv("GRADES_TEST_SEED");
+  uint32_t seed = 0;
+  if (given != nullptr && *given != '\0') {
+    char* end = nullptr;
+    seed = static_cast<uint32_t>(std::strtoul(given, &end, 10));
+    EXPECT_EQ(*end, '\0') << "GRADES_TEST_SEED=" << given << " is not a number";
+  } else {
+    seed = std::random_device{}();
+  }
+  std::printf("the random timing: GRADES_TEST_SEED=%u\n", seed);
+  return seed;
+}
+
 // One kill at a random moment of a save: whenever it lands, before, during or after the
 // save, the file holds one of the two lists.
 TEST(CrashSafety, AKillAtARandomMomentLeavesTheOldListOrTheNewOne) {
@@ -195,7 +213,7 @@ TEST(CrashSafety, AKillAtARandomMomentLeavesTheOldListOrTheNewOne) {
   }
   close(fds[1]);
   char b;
-  const std::random_device::result_type seed = std::random_device{}();
+  const uint32_t seed = TimingSeed();
   std::mt19937 random(seed);
   if (read(fds[0], &b, 1) == 1)
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
@@ -204,7 +222,8 @@ TEST(CrashSafety, AKillAtARandomMomentLeavesTheOldListOrTheNewOne) {
   waitpid(pid, &status, 0);
   close(fds[0]);
   const std::string now = ReadFile("GRDBK2");
-  EXPECT_TRUE(now == oldImage || now == newImage) << "seed " << seed << ": " << now.size();
+  EXPECT_TRUE(now == oldImage || now == newImage)
+      << "GRADES_TEST_SEED=" << seed << ": " << now.size();
 }
 
 // Two processes that both pass the lock by (the save called directly) and save at the

@@ -6,21 +6,26 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/grades_app.h"
 #include "platform/posix_calls.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "store/course_file.h"
+#include "store/rescue_copy.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
 
@@ -60,32 +65,78 @@ int AsNobody(const Nobody& who, Body body) {
 // ---------------------------------------------------------------------------------
 // The lock
 
+// A writer in a child process (as who, when given) that takes the lock and holds it until
+// it is killed.
+struct ChildWriter {
+  pid_t Pid = -1;
+  bool Took = false;
+
+  explicit ChildWriter(const Nobody* who = nullptr) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    std::fflush(nullptr);
+    Pid = fork();
+    if (Pid == 0) {
+      if (who != nullptr &&
+          (setgroups(0, nullptr) != 0 || setgid(who->Gid) != 0 || setuid(who->Uid) != 0))
+        _exit(99);
+      SetSystemCalls(PosixSystemCalls());
+      ReleaseCourseFile();  // the parent's descriptors, should it hold any
+      const char b = LockCourseFile().State == LockState::Held ? 'y' : 'n';
+      (void)!write(ready[1], &b, 1);
+      pause();
+      _exit(0);
+    }
+    char b = 0;
+    Took = read(ready[0], &b, 1) == 1 && b == 'y';
+    close(ready[0]);
+    close(ready[1]);
+  }
+  ~ChildWriter() {
+    if (Pid <= 0) return;
+    kill(Pid, SIGKILL);
+    waitpid(Pid, nullptr, 0);
+  }
+};
+
+std::vector<std::string> DirectoryNames() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(WriterLock, ASecondWriterIsRefusedWithTheHoldersPid) {
   TempDir dir;
   WriteCourses(Three());
   SetSystemCalls(PosixSystemCalls());
-  long holder = -1;
-  ASSERT_EQ(LockCourseFile(&holder), 0);
+  ASSERT_EQ(LockCourseFile().State, LockState::Held);
   const pid_t me = getpid();
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     ReleaseCourseFile();  // this copy's descriptors; the parent's lock stays
-    long other = -1;
-    int r = LockCourseFile(&other);
-    _exit(r == CourseFileBusy && other == me ? 0 : 1);
+    const LockResult r = LockCourseFile();
+    _exit(r.State == LockState::Busy && r.Holder == me &&
+                  CourseFileLockMessage(r) ==
+                      "grades: GRDBK2 is in use by another grades "
+                      "(process " +
+                          std::to_string(me) + ")"
+              ? 0
+              : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second writer got the lock";
-  EXPECT_EQ(CourseFileBusyMessage(me),
-            "grades: GRDBK2 is in use by another grades (process " + std::to_string(me) + ")");
   ReleaseCourseFile();
   EXPECT_TRUE(ReadFile("GRDBK2") == FileImage(Three())) << "the data file was touched";
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"GRDBK2"}) << "a lock file was left";
 }
 
-// The lock is on a file of its own, so the save's rename does not carry it away; and it
-// goes with its holder, even one killed with SIGKILL.
+// The save's new file is locked before it takes the name, so right after the rename
+// another writer is still refused; and the lock goes with its holder, even one killed
+// with SIGKILL.
 int g_ProbeResult = -1;
 void ProbeAfterRename(FileOp op, const char*) {
   static bool renamed = false;
@@ -96,8 +147,7 @@ void ProbeAfterRename(FileOp op, const char*) {
   if (pid == 0) {
     SetSystemCalls(PosixSystemCalls());
     ReleaseCourseFile();
-    long other = 0;
-    _exit(LockCourseFile(&other) == CourseFileBusy ? 0 : 1);
+    _exit(LockCourseFile().State == LockState::Busy ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -108,8 +158,7 @@ TEST(WriterLock, HoldsAcrossTheSavesRenameAndDiesWithItsHolder) {
   TempDir dir;
   WriteCourses(Three());
   SetSystemCalls(FaultySystemCalls());
-  long holder = 0;
-  ASSERT_EQ(LockCourseFile(&holder), 0);
+  ASSERT_EQ(LockCourseFile().State, LockState::Held);
   g_ProbeResult = -1;
   SetFileCallHook(ProbeAfterRename);
   ScriptedConsole sc;
@@ -119,42 +168,149 @@ TEST(WriterLock, HoldsAcrossTheSavesRenameAndDiesWithItsHolder) {
   EXPECT_EQ(g_ProbeResult, 0) << "after the rename another writer could lock";
 
   SetSystemCalls(PosixSystemCalls());
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    long h = 0;
-    char b = LockCourseFile(&h) == 0 ? 'y' : 'n';
-    (void)!write(ready[1], &b, 1);
-    pause();
-    _exit(0);
-  }
-  char b = 0;
-  ASSERT_EQ(read(ready[0], &b, 1), 1);
-  ASSERT_EQ(b, 'y');
-  long h = 0;
-  EXPECT_EQ(LockCourseFile(&h), CourseFileBusy);
-  EXPECT_EQ(h, pid);
+  auto other = std::make_unique<ChildWriter>();
+  ASSERT_TRUE(other->Took);
+  const LockResult busy = LockCourseFile();
+  EXPECT_EQ(busy.State, LockState::Busy);
+  EXPECT_EQ(busy.Holder, other->Pid);
   ReleaseCourseFile();
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  EXPECT_EQ(LockCourseFile(&h), 0) << "a stale lock after SIGKILL";
+  other.reset();  // SIGKILL
+  EXPECT_EQ(LockCourseFile().State, LockState::Held) << "a stale lock after SIGKILL";
   ReleaseCourseFile();
-  close(ready[0]);
-  close(ready[1]);
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"GRDBK2"});
 }
 
-TEST(WriterLock, ALinkPlantedAsTheLockFileIsNotFollowed) {
-  TempDir dir;
-  WriteCourses(Three());
-  WriteFile("victim", "keep");
-  std::filesystem::create_symlink("victim", ".GRDBK2.lock");
-  SetSystemCalls(PosixSystemCalls());
-  long h = 0;
-  EXPECT_EQ(LockCourseFile(&h), ELOOP);
-  ReleaseCourseFile();
-  EXPECT_EQ(ReadFile("victim"), "keep");
+// Whatever stands where a lock file used to lie (one that this user may not open, left
+// by root with umask 077; a link; a directory; a FIFO) is no part of the lock: two
+// writers of the same user still exclude each other, and the thing is left as it is.
+TEST(WriterLock, AnythingAtTheOldLockFileNameLeavesTwoWritersExcluded) {
+  Nobody nobody;
+  if (!FindNobody(nobody)) GTEST_SKIP() << "needs root and the user nobody";
+  struct Case {
+    const char* What;
+    void (*Plant)();
+    bool (*Still)();
+  } cases[] = {
+      {"a file only root may open",
+       [] {
+         WriteFile(".GRDBK2.lock", "1\n");
+         ASSERT_EQ(chmod(".GRDBK2.lock", 0600), 0);
+       },
+       [] { return ReadFile(".GRDBK2.lock") == "1\n"; }},
+      {"a link to a victim", [] { ASSERT_EQ(symlink("victim", ".GRDBK2.lock"), 0); },
+       [] { return std::filesystem::is_symlink(".GRDBK2.lock") && ReadFile("victim") == "keep"; }},
+      {"a directory", [] { ASSERT_EQ(mkdir(".GRDBK2.lock", 0700), 0); },
+       [] { return std::filesystem::is_directory(".GRDBK2.lock"); }},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo(".GRDBK2.lock", 0600), 0); },
+       [] { return std::filesystem::is_fifo(".GRDBK2.lock"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempDir dir;
+    ASSERT_EQ(chmod(".", 0755), 0);
+    WriteCourses(Three());
+    ASSERT_EQ(chown("GRDBK2", nobody.Uid, nobody.Gid), 0);
+    WriteFile("victim", "keep");
+    c.Plant();
+    SetSystemCalls(PosixSystemCalls());
+    {
+      ChildWriter first(&nobody);
+      EXPECT_TRUE(first.Took);
+      EXPECT_EQ(AsNobody(nobody, [] { return LockCourseFile().State == LockState::Busy ? 0 : 1; }),
+                0)
+          << "two writers at once";
+    }
+    EXPECT_TRUE(c.Still());
+    EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{".GRDBK2.lock", "GRDBK2", "victim"}));
+    EXPECT_TRUE(ReadFile("GRDBK2") == FileImage(Three()));
+  }
+}
+
+// Another user, holding a lock on every file of the directory it can open, locks the
+// owner out only of a file it may read, and then the refusal says whose process it is.
+TEST(WriterLock, AnotherUserCanHoldOnlyAFileItMayRead) {
+  Nobody nobody;
+  if (!FindNobody(nobody)) GTEST_SKIP() << "needs root and the user nobody";
+  for (const mode_t mode : {0600, 0640, 0644}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    ASSERT_EQ(chmod(".", 0755), 0);
+    WriteCourses(Three());
+    ASSERT_EQ(chmod("GRDBK2", mode), 0);
+    // A writer has been here before: whatever it leaves, the other user tries too.
+    SetSystemCalls(PosixSystemCalls());
+    ASSERT_EQ(LockCourseFile().State, LockState::Held);
+    ReleaseCourseFile();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(nobody.Gid) != 0 || setuid(nobody.Uid) != 0)
+        _exit(99);
+      char held = 0;
+      for (const std::string& name : DirectoryNames()) {
+        const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) ++held;
+      }
+      (void)!write(ready[1], &held, 1);
+      pause();
+      _exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    const LockResult lock = LockCourseFile();
+    if (mode & S_IROTH) {
+      EXPECT_EQ(lock.State, LockState::Busy);
+      EXPECT_EQ(CourseFileLockMessage(lock), "grades: GRDBK2 is in use by process " +
+                                                 std::to_string(pid) + " of another user (uid " +
+                                                 std::to_string(nobody.Uid) + ")");
+    } else {
+      EXPECT_EQ(held, 0) << "the other user holds a lock here";
+      EXPECT_EQ(lock.State, LockState::Held) << "the other user locked the owner out";
+    }
+    ReleaseCourseFile();
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+  }
+}
+
+// A writer leaves nothing beside the file: not after a save, not after quitting, and a
+// file it made to lock one that was absent goes again when nothing took it. A name as
+// long as a name may be is locked like any other.
+TEST(WriterLock, NothingIsLeftBesideTheFile) {
+  const std::string longName(255, 'G');
+  struct Case {
+    const char* What;
+    std::string Name;
+    bool Present;
+    const char* Keys;  // nullptr: the run ends before the screens (a refused terminal)
+    std::vector<std::string> Left;
+  } cases[] = {
+      {"a save", "GRDBK2", true, "S", {"GRDBK2"}},
+      {"a quit", "GRDBK2", true, "QY", {"GRDBK2"}},
+      {"an absent file, quit: the screens made it", "GRDBK2", false, "QY", {"GRDBK2"}},
+      {"an absent file, no screens", "GRDBK2", false, nullptr, {}},
+      {"a long name, saved", longName, true, "S", {longName}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempDir dir;
+    if (c.Present) WriteFile(c.Name, FileImage(Three()));
+    SetCourseFilePath(c.Name.c_str());
+    SetSystemCalls(PosixSystemCalls());
+    ASSERT_EQ(LockCourseFile().State, LockState::Held);
+    if (c.Keys != nullptr) {
+      ScriptedConsole sc;
+      sc.Keys(c.Keys);
+      EXPECT_EQ(RunProgram(sc), 0);
+    }
+    ReleaseCourseFile();
+    SetCourseFilePath(nullptr);
+    EXPECT_EQ(DirectoryNames(), c.Left);
+  }
 }
 
 // ---------------------------------------------------------------------------------
@@ -344,30 +500,54 @@ TEST(DataFile, AThingPlantedAtTheTemporaryNameIsNeitherFollowedNorABlock) {
 }
 
 // ---------------------------------------------------------------------------------
-// A fatal signal during a save
+// A file-size limit during a save
 
-TEST(DataFile, AFileSizeLimitDuringASaveEndsBySIGXFSZAndLeavesNoTemporary) {
-  TempDir dir;
-  const std::string image = FileImage(Classes(2000));
-  WriteFile("GRDBK2", image);
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    InstallTerminationSignals();
-    rlimit limit{100000, 100000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    ScriptedConsole sc;
-    sc.Keys("S");
-    _exit(RunGrades(sc) & 0xFF);
+// Whether the parent left SIGXFSZ at its default or ignored it, a save past the limit
+// fails with EFBIG like any failed save: the old file whole, no temporary left, and the
+// unsaved class accounted for (here no place can take it, the limit holding everywhere).
+TEST(DataFile, AFileSizeLimitDuringASaveFailsWithEFBIGAndLeavesNoTemporary) {
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGXFSZ ignored by the parent" : "SIGXFSZ at its default");
+    TempDir dir;
+    const std::string image = FileImage(Classes(2000));
+    WriteFile("GRDBK2", image);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
+      setenv("TMPDIR", dir.Path().c_str(), 1);
+      unsetenv("XDG_STATE_HOME");
+      setenv("HOME", dir.Path().c_str(), 1);
+      InstallTerminationSignals();
+      rlimit limit{100000, 100000};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      ScriptedConsole sc;
+      sc.Keys("U").Keys("1").Enter().Keys("FALL 2025").Enter();
+      sc.Keys("A1").Enter().Key(24).Keys("101").Enter().Keys("SMITH").Enter();
+      sc.Keys("3").Keys("A").Enter().Keys("INTRO").Enter().Keys("S");
+      const int code = RunGrades(sc);
+      const std::string said = RescueEndMessage();
+      (void)!write(report[1], said.data(), said.size());
+      _exit(code & 0xFF);
+    }
+    close(report[1]);
+    char said[4096] = {};
+    const ssize_t n = read(report[0], said, sizeof said - 1);
+    close(report[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EFBIG) << status;
+    EXPECT_TRUE(ReadFile("GRDBK2") == image);
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(std::string(said).rfind("the classes of this session could not be kept: ", 0), 0u)
+        << said;
+    EXPECT_NE(std::string(said).find("File too large"), std::string::npos) << said;
+    std::vector<std::string> names = DirectoryNames();
+    names.erase(std::remove(names.begin(), names.end(), ".local"), names.end());
+    EXPECT_EQ(names, std::vector<std::string>{"GRDBK2"}) << "something was left";
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-  EXPECT_TRUE(ReadFile("GRDBK2") == image);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
-                          std::filesystem::directory_iterator()),
-            1)
-      << "the temporary file was left";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -17,6 +18,9 @@
 
 #include "app/grades_app.h"
 #include "platform/posix_calls.h"
+#include "store/course_file.h"
+#include "support/command_run.h"
+#include "support/fault_sweep.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
 
@@ -301,6 +305,145 @@ TEST(FaultInjection, ForeignThingsNamedLikeTheFileAreLeftAlone) {
     c.Check();
     ExpectFatalScreen(c.Code);
   }
+}
+
+// ---------------------------------------------------------------------------------
+// The other writers: the lock with the screens as the program runs them, an import's
+// save (into a file there and into one that is not), and export -o. Every call fails in
+// turn, once and for good: the code is one the writer may give, the file it writes holds
+// the old contents or the whole new ones, and nothing else is left.
+
+// What the directory holds. A temporary file that could not be removed because the
+// removal failed too (a disk gone for good) is no fault of the writer's, and not counted.
+std::vector<std::string> Names() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    const std::string name = e.path().filename().string();
+    if (name[0] == '.' && FileOpFailed(FileOp::Unlinkat)) continue;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// As main runs the screens: the lock first, the run, the lock let go.
+int LockedRun(const char* keys) {
+  SetSystemCalls(FaultySystemCalls());
+  const LockResult lock = LockCourseFile();
+  if (lock.State != LockState::Held) {
+    ReleaseCourseFile();
+    return lock.State == LockState::FileError ? lock.Error : 1;
+  }
+  ScriptedConsole sc;
+  sc.Keys(keys);
+  const int code = RunGrades(sc, FaultySystemCalls());
+  ReleaseCourseFile();
+  return code;
+}
+
+const char* const MoreCsv =
+    "semester,section,course_number,teacher,credits,grade,course_name\n"
+    "SPR 91,Z9,310,T,4,B,NEXT\n";
+
+std::string WithTheImport() {
+  std::vector<CourseRecord> list = Courses(3);
+  list.push_back(MakeCourse("SPR 91", "Z9", "310", "NEXT", "B", "4", "T"));
+  return FileImage(list);
+}
+
+bool OneOf(int code, std::initializer_list<int> codes) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// The lock's own calls failing: a file that cannot be opened or looked at ends as a
+// failed load ends, with that call's errno; a lock the system will not take refuses (1).
+TEST(FaultInjection, TheLocksFailuresKeepTheirOwnErrno) {
+  const struct {
+    const char* What;
+    FileFault Fault;
+    int Code;
+  } cases[] = {
+      {"the file cannot be opened", {FileOp::Openat, 2, EACCES}, EACCES},
+      {"the open file cannot be looked at", {FileOp::Fstat, 1, EACCES}, EACCES},
+      {"the name cannot be looked at again", {FileOp::Fstatat, 2, EIO}, EIO},
+      {"the system takes no lock", {FileOp::Flock, 1, ENOLCK}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempDir dir;
+    WriteFile("GRDBK2", ShortImage());
+    const size_t descriptors = OpenDescriptors();
+    ArmFileFault(c.Fault);
+    EXPECT_EQ(LockedRun("S"), c.Code);
+    EXPECT_GE(FileOpCalls(c.Fault.Op), c.Fault.Nth);
+    DisarmFileFault();
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_TRUE(ReadFile("GRDBK2") == ShortImage());
+  }
+}
+
+TEST(FaultInjection, EveryCallOfTheOtherWritersFailingInTurn) {
+  const FaultSweep sweeps[] = {
+      {"the screens under their lock, saving", [] { WriteFile("GRDBK2", ShortImage()); },
+       [] { return LockedRun("S"); },
+       [](int code) {
+         EXPECT_TRUE(OneOf(code, {0, EIO, 1})) << code;
+         EXPECT_TRUE(ReadFile("GRDBK2") == ShortImage());
+         EXPECT_EQ(Names(), std::vector<std::string>{"GRDBK2"});
+       }},
+      {"the screens under their lock, an absent file, quit", [] {}, [] { return LockedRun("QY"); },
+       [](int code) {
+         EXPECT_TRUE(OneOf(code, {0, EIO, 1})) << code;
+         // The screens made the file when they ran; a run ended before they did leaves
+         // nothing, or (a failing disk keeping it) the empty file made for the lock.
+         EXPECT_TRUE(code != 0 || FileExists("GRDBK2"));
+         EXPECT_TRUE(Names().empty() || Names() == std::vector<std::string>{"GRDBK2"});
+         EXPECT_TRUE(!FileExists("GRDBK2") || ReadFile("GRDBK2").empty());
+       }},
+      {"import's save",
+       [] {
+         WriteFile("GRDBK2", FileImage(Courses(3)));
+         WriteFile("more.csv", MoreCsv);
+       },
+       [] {
+         return Cli({"import", "more.csv"}, FaultySystemCalls()).Status;
+       },
+       [](int code) {
+         EXPECT_TRUE(OneOf(code, {0, 1})) << code;
+         EXPECT_TRUE(ReadFile("GRDBK2") == (code == 0 ? WithTheImport() : FileImage(Courses(3))));
+         EXPECT_EQ(Names(), (std::vector<std::string>{"GRDBK2", "more.csv"}));
+       }},
+      {"import into a file not there yet", [] { WriteFile("more.csv", MoreCsv); },
+       [] {
+         return Cli({"-f", "NEW", "import", "more.csv"}, FaultySystemCalls()).Status;
+       },
+       [](int code) {
+         EXPECT_TRUE(OneOf(code, {0, 1})) << code;
+         if (code == 0) {
+           EXPECT_TRUE(ReadFile("NEW") ==
+                       FileImage({MakeCourse("SPR 91", "Z9", "310", "NEXT", "B", "4", "T")}));
+         } else {
+           // A failing disk may keep the empty file made for the lock: never anything else.
+           EXPECT_TRUE(!FileExists("NEW") || ReadFile("NEW").empty());
+         }
+         for (const std::string& name : Names()) EXPECT_TRUE(name == "NEW" || name == "more.csv");
+       }},
+      {"export -o",
+       [] {
+         WriteFile("GRDBK2", FileImage(Courses(3)));
+         WriteFile("out.csv", "old\n");
+       },
+       [] {
+         return Cli({"export", "-o", "out.csv"}, FaultySystemCalls()).Status;
+       },
+       [](int code) {
+         EXPECT_TRUE(OneOf(code, {0, 1})) << code;
+         const std::string csv = code == 0 ? Cli({"export"}).Out : "old\n";
+         EXPECT_EQ(ReadFile("out.csv"), csv);
+         EXPECT_EQ(Names(), (std::vector<std::string>{"GRDBK2", "out.csv"}));
+       }},
+  };
+  for (const FaultSweep& s : sweeps) SweepEveryCall(s);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "store/rescue_copy.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "platform/posix_calls.h"
 #include "store/course_file.h"
 #include "store/link_target.h"
+#include "support/fault_sweep.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
 
@@ -217,6 +219,104 @@ TEST(RescueCopy, AFailedSaveKeepsTheListWhereverItCan) {
   }
 }
 
+// Places that refuse the copy: beside the data file read-only, every other refusing.
+int RefuseEveryRescue(int d, const char* name, int flags, mode_t mode) {
+  if (std::strstr(name, ".rescue-") != nullptr) {
+    errno = g_Refused++ == 0 ? EROFS : EACCES;
+    return -1;
+  }
+  return PosixSystemCalls().Openat(d, name, flags, mode);
+}
+
+struct RescuePlaces {
+  std::string Root;
+  std::string SavedHome;
+  explicit RescuePlaces(const TempDir& dir) : Root(dir.Path() + "/") {
+    const char* home = std::getenv("HOME");
+    SavedHome = home ? home : "";
+    std::filesystem::create_directory("home");
+    std::filesystem::create_directory("tmp");
+    setenv("HOME", (Root + "home").c_str(), 1);
+    setenv("TMPDIR", (Root + "tmp").c_str(), 1);
+    setenv("XDG_STATE_HOME", (Root + "state").c_str(), 1);
+  }
+  ~RescuePlaces() {
+    unsetenv("XDG_STATE_HOME");
+    unsetenv("TMPDIR");
+    setenv("HOME", SavedHome.c_str(), 1);
+  }
+};
+
+// No place takes the copy: the end says so, with each place's reason, and nothing is
+// left anywhere.
+TEST(RescueCopy, WhenNoPlaceTakesItTheEndSaysSo) {
+  static SystemCalls ops = [] {
+    SystemCalls o = PosixSystemCalls();
+    o.Openat = RefuseEveryRescue;
+    return o;
+  }();
+  TempDir dir;
+  RescuePlaces places(dir);
+  WriteCourses(Classes(2));
+  g_Refused = 0;
+  EndingConsole sc;
+  TypeOneClass(sc);
+  EXPECT_EQ(RunGrades(sc, ops), CodeSignal);
+  EXPECT_EQ(RescueCopyPath(), nullptr);
+  EXPECT_EQ(RescueEndMessage(),
+            "the classes of this session could not be kept: .: Read-only file system; " +
+                places.Root + "state/grades: Permission denied; " + places.Root +
+                "tmp: Permission denied");
+  ExpectSaved(Classes(2), "the data file stays as it was");
+  EXPECT_TRUE(std::filesystem::is_empty("tmp"));
+  EXPECT_TRUE(std::filesystem::is_empty("state/grades"));
+}
+
+// A TMPDIR that is another user's link in a directory that others may write (planted
+// there to catch the copy) is not followed; the user's own link is.
+TEST(RescueCopy, AForeignLinkToARescuePlaceIsNotFollowed) {
+  const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
+  if (nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  static SystemCalls ops = [] {
+    SystemCalls o = PosixSystemCalls();
+    o.Openat = RefuseRescueBeside;
+    return o;
+  }();
+  for (const bool foreign : {true, false}) {
+    SCOPED_TRACE(foreign ? "another user's link" : "the user's own link");
+    TempDir dir;
+    RescuePlaces places(dir);
+    unsetenv("XDG_STATE_HOME");
+    unsetenv("HOME");  // no state directory: the TMPDIR is the one place left
+    std::filesystem::create_directory("public");
+    ASSERT_EQ(chmod("public", 01777), 0);
+    std::filesystem::create_directory("public/catch");
+    ASSERT_EQ(chmod("public/catch", 0777), 0);
+    ASSERT_EQ(symlink("catch", "public/tmp"), 0);
+    if (foreign) {
+      ASSERT_EQ(lchown("public/tmp", nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    setenv("TMPDIR", (places.Root + "public/tmp").c_str(), 1);
+    WriteCourses(Classes(1));
+    g_Refused = 1;
+    EndingConsole sc;
+    TypeOneClass(sc);
+    EXPECT_EQ(RunGrades(sc, ops), CodeSignal);
+    if (foreign) {
+      EXPECT_EQ(RescueCopyPath(), nullptr);
+      EXPECT_TRUE(std::filesystem::is_empty("public/catch")) << "the copy went through the link";
+      EXPECT_NE(
+          RescueEndMessage().find(places.Root + "public/tmp: Too many levels of symbolic links"),
+          std::string::npos)
+          << RescueEndMessage();
+    } else {
+      std::vector<CourseRecord> list = Classes(1);
+      list.push_back(kTyped);
+      ExpectRescued(places.Root + "public/tmp/GRDBK2.rescue-", list);
+    }
+  }
+}
+
 TEST(RescueCopy, NoneAfterQuitAfterASaveOrWithoutChanges) {
   struct Case {
     const char* What;
@@ -246,6 +346,59 @@ TEST(RescueCopy, NoneAfterQuitAfterASaveOrWithoutChanges) {
                             std::filesystem::directory_iterator()),
               1);
   }
+}
+
+// Every file call of a run that ends with a class unsaved failing in turn, once and for
+// good: the copy is written whole in one place, or the end says that it could not be
+// kept; never a piece of one (unless the piece's removal failed as well: a disk gone for
+// good keeps what it has).
+std::vector<std::string> RescueCopiesHere() {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator("."))
+    if (e.path().filename().string().find(".rescue-") != std::string::npos &&
+        (RescueCopyPath() != nullptr || !FileOpFailed(FileOp::Unlinkat)))
+      found.push_back(e.path().string());
+  return found;
+}
+
+TEST(RescueCopy, EveryCallFailingInTurnLeavesAWholeCopyOrSaysSo) {
+  const char* const home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  SweepEveryCall({"a session ended by a signal",
+                  [] {
+                    WriteCourses(Classes(2));
+                    std::filesystem::create_directory("tmp");
+                    const std::string here = std::filesystem::current_path().string();
+                    setenv("TMPDIR", (here + "/tmp").c_str(), 1);
+                    setenv("XDG_STATE_HOME", (here + "/state").c_str(), 1);
+                  },
+                  [] {
+                    EndingConsole sc;
+                    TypeOneClass(sc);
+                    return RunGrades(sc, FaultySystemCalls());
+                  },
+                  [](int code) {
+                    EXPECT_TRUE(code == CodeSignal || code == EIO) << code;
+                    ExpectSaved(Classes(2), "the data file stays as it was");
+                    const std::vector<std::string> copies = RescueCopiesHere();
+                    if (RescueCopyPath() != nullptr) {
+                      ASSERT_EQ(copies.size(), 1u);
+                      std::vector<CourseRecord> list = Classes(2);
+                      list.push_back(kTyped);
+                      EXPECT_TRUE(ReadFile(RescueCopyPath()) == FileImage(list))
+                          << "a piece of a copy";
+                    } else {
+                      EXPECT_TRUE(copies.empty()) << copies.front();
+                      const std::string said = RescueEndMessage();
+                      const bool told =
+                          said.rfind("the classes of this session could not be kept: ", 0) == 0;
+                      EXPECT_TRUE(told || code != CodeSignal) << said;
+                    }
+                  },
+                  CodeSignal});
+  unsetenv("TMPDIR");
+  unsetenv("XDG_STATE_HOME");
+  setenv("HOME", savedHome.c_str(), 1);
 }
 
 // The copy's path as the message gives it: its name alone in the current directory, and

@@ -26,6 +26,7 @@
 #include "app/grades_app.h"
 #include "base/program_end.h"
 #include "codec/cp437.h"
+#include "platform/signals.h"
 #include "support/fixture.h"
 #include "support/key_events.h"
 #include "support/terminal_output.h"

@@ -124,8 +124,7 @@ TEST(TransferCommands, ImportIsRefusedWhileTheFileIsInUse) {
             "semester,section,course_number,teacher,credits,grade,course_name\n"
             "SPR 91,Z9,310,T,4,B,NEXT\n");
   SetSystemCalls(PosixSystemCalls());
-  long holder = -1;
-  ASSERT_EQ(LockCourseFile(&holder), 0);
+  ASSERT_EQ(LockCourseFile().State, LockState::Held);
   const pid_t me = getpid();
   std::fflush(nullptr);
   const pid_t pid = fork();

@@ -10,10 +10,12 @@
 #include <string>
 
 #include "app/grades_app.h"
+#include "base/escaped_text.h"
 #include "base/program_end.h"
 #include "base/system_calls.h"
 #include "cli/command_line.h"
 #include "platform/posix_calls.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "runtime/fatal_exit.h"
 #include "store/course_file.h"
@@ -30,14 +32,29 @@ bool SameTerminal(int a, int b) {
 
 // What the end says stays in the terminal's normal screen (written once the terminal is
 // given back), and goes to standard error as well when that is somewhere else.
-void ReportEnd(int code, const char* rescued) {
+void ReportEnd(int code, const std::string& rescue) {
   std::string text;
   if (CodeHasMessage(code)) text += FatalMessage(code) + "\n";
-  if (rescued != nullptr) text += RescueMessage(rescued) + "\n";
+  if (!rescue.empty()) text += rescue + "\n";
   if (text.empty()) return;
   std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
   if (!SameTerminal(STDOUT_FILENO, STDERR_FILENO)) std::fputs(text.c_str(), stderr);
+}
+
+// One writer per data file, settled before the terminal or the file is touched. A file
+// that cannot be opened ends as a failed load ends; a lock that cannot be had refuses.
+// Returns -1 when the lock is held, else the exit status.
+int TakeTheLock() {
+  const LockResult lock = LockCourseFile();
+  if (lock.State == LockState::Held) return -1;
+  ReleaseCourseFile();
+  if (lock.State == LockState::FileError) {
+    ReportEnd(lock.Error, "");
+    return lock.Error & 0xFF;
+  }
+  std::fprintf(stderr, "%s\n", CourseFileLockMessage(lock).c_str());
+  return 1;
 }
 
 }  // namespace
@@ -45,6 +62,8 @@ void ReportEnd(int code, const char* rescued) {
 int main(int argc, char** argv) {
   // The commands read through the same file seam as the screens.
   SetSystemCalls(PosixSystemCalls());
+  // Whatever ends a command removes what it leaves half written.
+  InstallCommandSignals();
   // A command runs and ends here; without one (the data file's path set from -f or
   // GRADES_FILE), the screens.
   if (const CommandLineResult cli = RunCommandLine(argc, argv, stdout, stderr);
@@ -56,16 +75,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   InstallTerminationSignals();
-  // One writer per data file, settled before the terminal or the file is touched.
-  long holder = 0;
-  if (int locked = LockCourseFile(&holder); locked != 0) {
-    if (locked == CourseFileBusy) {
-      std::fprintf(stderr, "%s\n", CourseFileBusyMessage(holder).c_str());
-      return 1;
-    }
-    ReportEnd(locked, nullptr);
-    return locked & 0xFF;
-  }
+  if (int refused = TakeTheLock(); refused >= 0) return refused;
   int code;
   try {
     ConsoleBackend* terminal = OpenTerminal(TerminalOptions{});
@@ -74,7 +84,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "grades: the terminal type \"%s\" is unknown or cannot place the cursor; "
                    "the screens need one that can\n",
-                   term != nullptr ? term : "");
+                   EscapeControls(term != nullptr ? term : "").c_str());
+      ReleaseCourseFile();
       return 1;
     }
     code = RunGrades(*terminal);
@@ -86,7 +97,8 @@ int main(int argc, char** argv) {
     // Nothing else is thrown; should it be, the terminal is still given back.
     code = 1;
   }
+  ReleaseCourseFile();
   CloseTerminal();
-  ReportEnd(code, RescueCopyPath());
+  ReportEnd(code, RescueEndMessage());
   return code & 0xFF;
 }

@@ -24,6 +24,7 @@ struct SystemCalls {
   int (*Renameat)(int fromDir, const char* from, int toDir, const char* to);
   int (*Unlinkat)(int dirFd, const char* name, int flags);
   int (*Mkdirat)(int dirFd, const char* name, mode_t mode);
+  int (*Dup)(int fd);  // close-on-exec
   int (*Close)(int fd);
 };
 

@@ -21,8 +21,10 @@ void Put(std::FILE* Out, std::string_view Text);
 
 // "grades: Reason" and the usage line on Err; returns ExitUsage.
 int UsageError(CommandIo& Io, std::string_view Reason);
-// "grades: Message" on Err; returns ExitData.
+// "grades: Message" on Err; returns ExitData. Both show control bytes of the text escaped
+// (a path or a value as typed may hold them).
 int DataError(CommandIo& Io, std::string_view Message);
 
-// Flushes Out; false after a message on Err when the output could not be written.
-bool OutputWritten(CommandIo& Io);
+// Flushes Out; false after a message on Err ("cannot write What: ...") when the output
+// could not be written.
+bool OutputWritten(CommandIo& Io, std::string_view What = "the output");

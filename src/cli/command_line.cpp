@@ -5,6 +5,7 @@
 
 #include <langinfo.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/escaped_text.h"
 #include "base/program_end.h"
 #include "cli/arguments.h"
 #include "cli/command_table.h"
@@ -41,6 +43,16 @@ void Write(std::FILE* out, const std::string& text) {
   std::fflush(out);
 }
 
+// Help or the version on Out: ExitOk, or ExitData after a message when it could not be
+// written (a full disk, a closed pipe).
+CommandLineResult WriteHelp(std::FILE* out, std::FILE* err, const std::string& text) {
+  Put(out, text);
+  if (std::fflush(out) == 0 && !std::ferror(out)) return {CommandLineResult::Then::Exit, ExitOk};
+  const int e = errno != 0 ? errno : EIO;
+  Write(err, std::string("grades: cannot write the help: ") + std::strerror(e) + "\n");
+  return {CommandLineResult::Then::Exit, ExitData};
+}
+
 CommandLineResult Exit(int status) {
   return {CommandLineResult::Then::Exit, status};
 }
@@ -48,10 +60,10 @@ CommandLineResult Exit(int status) {
 int LockedRun(const CommandRow& command, const CommandArgs& args, CommandIo& io) {
   switch (command.Uses(args).Start) {
     case ListStart::Read:
-      if (!ReadRecord(io)) return command.Unreadable;
+      if (!ReadCourseList(io)) return command.Unreadable;
       break;
     case ListStart::ReadToWrite:
-      if (!ReadRecord(io, Wording::Writer)) return command.Unreadable;
+      if (!ReadCourseList(io, Wording::Writer)) return command.Unreadable;
       break;
     case ListStart::Empty:
       CreatePlaceholderHead();
@@ -69,14 +81,16 @@ int RunCommand(const CommandRow& command, const CommandArgs& args, CommandIo& io
   if (!command.Uses(args).Lock) {
     status = LockedRun(command, args, io);
   } else {
-    long holder = 0;
-    const int locked = LockCourseFile(&holder);
-    if (locked == CourseFileBusy) {
-      Put(io.Err, CourseFileBusyMessage(holder) + "\n");
+    // On the data file itself, which must be a regular file (an absent one is made).
+    const LockResult lock = LockCourseFile();
+    if (lock.State != LockState::Held) {
+      ReleaseCourseFile();
+      if (lock.State == LockState::FileError)
+        return DataError(io, FileName() + ": " + FailureWords(lock.Error, Wording::Writer) + "; " +
+                                 command.Undone);
+      Put(io.Err, CourseFileLockMessage(lock) + "\n");
       return ExitData;
     }
-    if (locked != 0)
-      return DataError(io, FileName() + ": " + FailureWords(locked, Wording::Writer));
     try {
       status = LockedRun(command, args, io);
     } catch (const std::bad_alloc&) {
@@ -96,16 +110,12 @@ int RunCommand(const CommandRow& command, const CommandArgs& args, CommandIo& io
 CommandLineResult RunCommandLine(int argc, const char* const* argv, std::FILE* Out,
                                  std::FILE* Err) {
   const ParsedLine line = ParseArguments(argc, argv);
-  if (line.Help && (line.Error.empty() || line.Command != nullptr)) {
-    Write(Out, line.Command != nullptr ? CommandHelp(*line.Command) : ProgramHelp());
-    return Exit(ExitOk);
-  }
-  if (line.Version && line.Error.empty()) {
-    Write(Out, std::string(Version) + "\n");
-    return Exit(ExitOk);
-  }
+  if (line.Help && (line.Error.empty() || line.Command != nullptr))
+    return WriteHelp(Out, Err,
+                     line.Command != nullptr ? CommandHelp(*line.Command) : ProgramHelp());
+  if (line.Version && line.Error.empty()) return WriteHelp(Out, Err, std::string(Version) + "\n");
   if (!line.Error.empty()) {
-    Write(Err, "grades: " + line.Error + "\n" +
+    Write(Err, "grades: " + EscapeControls(line.Error) + "\n" +
                    (line.Command != nullptr ? UsageLine(*line.Command) : MainUsage) + "\n");
     return Exit(ExitUsage);
   }

@@ -1,6 +1,7 @@
 // grades export: every class with every field, as CSV (the default) or JSON, on standard
 // output or into a file that is replaced whole or not at all.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,64 +11,91 @@
 #include "base/system_calls.h"
 #include "cli/commands.h"
 #include "cli/transfer.h"
+#include "store/course_file.h"
 #include "store/fresh_file.h"
 #include "store/link_target.h"
 
 namespace {
 
-// -o FILE: written into a fresh file beside it, synced, and renamed over it, so a failure
-// anywhere leaves an old FILE as it was.
-struct OutputFile {
-  int Fd = -1;
-  int Error = 0;  // the first failure's errno
+// -o FILE as a careful tool writes a file named for it. A regular file (or none) is
+// replaced whole or not at all, through the same replacement as the save: a fresh file
+// beside it, given its owner and mode, synced, renamed over it; a link is followed once,
+// so the link stays. A FIFO, a device or a socket is written through, never replaced; a
+// directory is refused, and so is the data file itself.
+
+struct Replacing {
+  FileReplacement File;
+  bool Ok = true;
 };
 
-// A write that takes nothing is a full disk.
-void ToFile(const char* bytes, size_t size, void* context) {
-  auto& f = *static_cast<OutputFile*>(context);
-  if (f.Error != 0) return;
-  const int err = WriteFully(f.Fd, bytes, size);
-  f.Error = err == WroteNothing ? ENOSPC : err;
+void IntoReplacement(const char* bytes, size_t size, void* context) {
+  auto& r = *static_cast<Replacing*>(context);
+  if (r.Ok) r.Ok = WriteReplacement(r.File, bytes, size);
 }
 
-// Like the data file: a link is followed once, the new file is made beside the file it
-// points to and renamed over that file, so the link stays.
+struct Through {
+  int Fd;
+  int Error = 0;
+};
+
+void IntoDescriptor(const char* bytes, size_t size, void* context) {
+  auto& t = *static_cast<Through*>(context);
+  if (t.Error == 0) t.Error = WriteFully(t.Fd, bytes, size);
+}
+
+int CannotWrite(CommandIo& io, const std::string& path, const std::string& reason) {
+  return DataError(io, "cannot write " + path + ": " + reason);
+}
+
+int Replace(const LinkTarget& place, const std::string& path, const ExportStyle& style,
+            CommandIo& io) {
+  Replacing out;
+  if (!BeginReplacement(out.File, place.DirFd, place.Name))
+    return CannotWrite(io, path, std::strerror(out.File.Error));
+  ExportCourseList(style, IntoReplacement, &out);
+  // A new file is made as any program makes one: 0666 less the umask.
+  if (!out.Ok || !FinishReplacement(out.File, 0666))
+    return CannotWrite(io, path,
+                       std::string(std::strerror(out.File.Error)) + " (any old file is as it was)");
+  return ExitOk;
+}
+
+int WriteThrough(const LinkTarget& place, const std::string& path, const ExportStyle& style,
+                 CommandIo& io) {
+  // A FIFO waits here for its reader, as a shell's redirection does.
+  const int fd = Sys().Openat(place.DirFd, place.Name, O_WRONLY | O_NOCTTY | O_NOFOLLOW, 0);
+  if (fd < 0) return CannotWrite(io, path, std::strerror(errno));
+  struct stat st {};
+  if (Sys().Fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) {
+    // Made a regular file meanwhile: that one is never written in place.
+    Sys().Close(fd);
+    return Replace(place, path, style, io);
+  }
+  Through out{fd};
+  ExportCourseList(style, IntoDescriptor, &out);
+  if (Sys().Close(fd) != 0 && out.Error == 0) out.Error = ErrnoOr(EIO);
+  return out.Error == 0 ? ExitOk : CannotWrite(io, path, std::strerror(out.Error));
+}
+
 int WriteToFile(const std::string& path, const ExportStyle& style, CommandIo& io) {
-  const SystemCalls& ops = CurrentSystemCalls();
   LinkTarget place;
   if (const int err = ResolveLinkTarget(path.c_str(), place); err != 0)
-    return DataError(io, "cannot write " + path + ": " + std::strerror(err));
-  char tmp[NAME_MAX + 1];
-  OutputFile out;
-  out.Fd = OpenFreshFile(place.DirFd, place.Name, tmp, 0666);
-  if (out.Fd < 0) {
-    const int err = errno;
-    ops.Close(place.DirFd);
-    return DataError(io, "cannot write " + path + ": " + std::strerror(err));
-  }
-  auto fail = [&](int err) {
-    if (out.Fd >= 0) ops.Close(out.Fd);
-    ops.Unlinkat(place.DirFd, tmp, 0);
-    ops.Close(place.DirFd);
-    return DataError(
-        io, "cannot write " + path + ": " + std::strerror(err) + " (any old file is as it was)");
-  };
-  // An existing file keeps its permission bits.
-  struct stat old {};
-  if (ops.Fstatat(place.DirFd, place.Name, &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-      ops.Fchmod(out.Fd, old.st_mode & 07777) != 0)
-    return fail(errno);
-  ExportCourseList(style, ToFile, &out);
-  if (out.Error != 0) return fail(out.Error);
-  if (ops.Fsync(out.Fd) != 0) return fail(errno);
-  const int fd = out.Fd;
-  out.Fd = -1;
-  if (ops.Close(fd) != 0) return fail(errno);
-  if (ops.Renameat(place.DirFd, tmp, place.DirFd, place.Name) != 0) return fail(errno);
-  // The rename itself made durable; the new file is whole already.
-  ops.Fsync(place.DirFd);
-  ops.Close(place.DirFd);
-  return ExitOk;
+    return CannotWrite(io, path, std::strerror(err));
+  struct stat st {};
+  int status;
+  if (Sys().Fstatat(place.DirFd, place.Name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    status = errno == ENOENT ? Replace(place, path, style, io)
+                             : CannotWrite(io, path, std::strerror(errno));
+  else if (S_ISDIR(st.st_mode))
+    status = CannotWrite(io, path, "is a directory");
+  else if (!S_ISREG(st.st_mode))
+    status = WriteThrough(place, path, style, io);
+  else if (IsCourseFile(st))
+    status = CannotWrite(io, path, "it is the data file itself");
+  else
+    status = Replace(place, path, style, io);
+  Sys().Close(place.DirFd);
+  return status;
 }
 
 }  // namespace
@@ -76,7 +104,9 @@ int RunExport(const CommandArgs& Args, CommandIo& Io) {
   ExportStyle style;
   style.Format = Args.Form == OutputForm::Json ? TransferFormat::Json : TransferFormat::Csv;
   style.Excel = Args.Export.Excel;
-  if (Args.Export.Output) return WriteToFile(*Args.Export.Output, style, Io);
+  // "-" and /dev/stdout are standard output.
+  if (Args.Export.Output && *Args.Export.Output != "-" && *Args.Export.Output != "/dev/stdout")
+    return WriteToFile(*Args.Export.Output, style, Io);
   ExportCourseList(style, StreamSink, Io.Out);
   return ExitOk;
 }

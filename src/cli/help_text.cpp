@@ -1,5 +1,6 @@
 #include "cli/help_text.h"
 
+#include "base/escaped_text.h"
 #include "cli/nearest_name.h"
 #include "cli/text_form.h"
 
@@ -141,18 +142,18 @@ std::string ProgramHelp() {
 int RunHelp(const CommandArgs& Args, CommandIo& Io) {
   if (Args.Help.Command.empty()) {
     Put(Io.Out, ProgramHelp());
-    return ExitOk;
+    return OutputWritten(Io, "the help") ? ExitOk : ExitData;
   }
   std::vector<std::string> names;
   for (const CommandRow& c : CommandTable()) {
     if (Args.Help.Command == c.Name) {
       Put(Io.Out, CommandHelp(c));
-      return ExitOk;
+      return OutputWritten(Io, "the help") ? ExitOk : ExitData;
     }
     names.emplace_back(c.Name);
   }
   const std::string near = NearestName(Args.Help.Command, names);
-  Put(Io.Err, "grades: no command '" + Args.Help.Command + "'" +
+  Put(Io.Err, "grades: no command '" + EscapeControls(Args.Help.Command) + "'" +
                   (near.empty() ? "" : "; did you mean " + near + "?") + "\n" + MainUsage + "\n");
   return ExitUsage;
 }

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "base/escaped_text.h"
 #include "base/program_end.h"
 #include "cli/commands.h"
 #include "cli/failure_words.h"
@@ -28,7 +29,7 @@ struct Reporter {
 
 void Report(const ImportProblem& p, void* context) {
   const auto& r = *static_cast<Reporter*>(context);
-  Put(r.Io->Err, "grades: " + r.Source + ": " + DescribeProblem(p) + "\n");
+  Put(r.Io->Err, "grades: " + EscapeControls(r.Source + ": " + DescribeProblem(p)) + "\n");
 }
 
 std::string Classes(size_t n) {
@@ -59,20 +60,22 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
   const ImportOutcome outcome =
       ImportCourses(in, format, Report, &reporter, ImportOptions{args.Import.KeepDuplicates});
   if (outcome.OffScale > kShownOffScale)
-    Put(io.Err, "grades: " + source + ": " + std::to_string(outcome.OffScale - kShownOffScale) +
+    Put(io.Err, "grades: " + EscapeControls(source) + ": " +
+                    std::to_string(outcome.OffScale - kShownOffScale) +
                     " more grades off the scale, imported as they stand\n");
   if (outcome.Problems > 0)
     return DataError(io, "nothing imported: " + std::to_string(outcome.Problems) +
-                             (outcome.Problems == 1 ? " problem" : " problems") + " in " + source +
+                             (outcome.Problems == 1 ? " problem" : " problems") + " in " +
+                             EscapeControls(source) +
                              (outcome.Problems > kReportedProblems
                                   ? " (the first " + std::to_string(kReportedProblems) + " shown)"
                                   : ""));
   const size_t after = before + outcome.Classes;
   if (dryRun) {
     ExportCourses(outcome.First, ExportStyle{format, false}, StreamSink, io.Out);
-    Put(io.Err, "grades: would add " + Classes(outcome.Classes) + " to " + FileName() +
-                    ", which would then hold " + std::to_string(after) + Skipped(outcome, true) +
-                    "\n");
+    Put(io.Err, "grades: would add " + Classes(outcome.Classes) + " to " +
+                    EscapeControls(FileName()) + ", which would then hold " +
+                    std::to_string(after) + Skipped(outcome, true) + "\n");
     return ExitOk;
   }
   try {
@@ -84,8 +87,9 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
   io.Saved = true;
   // Messages go to standard error, so the output holds data alone (and a full disk there
   // cannot be taken for a failed import).
-  Put(io.Err, "grades: imported " + Classes(outcome.Classes) + " into " + FileName() +
-                  ", which now holds " + std::to_string(after) + Skipped(outcome, false) + "\n");
+  Put(io.Err, "grades: imported " + Classes(outcome.Classes) + " into " +
+                  EscapeControls(FileName()) + ", which now holds " + std::to_string(after) +
+                  Skipped(outcome, false) + "\n");
   return ExitOk;
 }
 

@@ -11,12 +11,12 @@ std::string FileName() {
   return CourseFilePath();
 }
 
-bool ReadRecord(CommandIo& Io, Wording Words) {
+bool ReadCourseList(CommandIo& Io, Wording Words) {
   const bool writer = Words == Wording::Writer;
   int code = 0;
   try {
     CreatePlaceholderHead();
-    ReadCourseFileOnly();
+    LoadCourseFileReadOnly();
     return true;
   } catch (const ProgramEnd& end) {
     code = end.Code;

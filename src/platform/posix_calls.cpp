@@ -71,6 +71,9 @@ int UnlinkatPosix(int dirFd, const char* name, int flags) {
 int MkdiratPosix(int dirFd, const char* name, mode_t mode) {
   return ::mkdirat(dirFd, name, mode);
 }
+int DupPosix(int fd) {
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
 int ClosePosix(int fd) {
   return ::close(fd);
 }
@@ -91,6 +94,7 @@ const SystemCalls kPosix{
     .Renameat = RenameatPosix,
     .Unlinkat = UnlinkatPosix,
     .Mkdirat = MkdiratPosix,
+    .Dup = DupPosix,
     .Close = ClosePosix,
 };
 

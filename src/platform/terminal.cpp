@@ -22,39 +22,24 @@
 #include "base/program_end.h"
 #include "codec/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/signals.h"
 #include "runtime/colour_roles.h"
-#include "store/course_file.h"
 
 namespace {
 
 // ---------------------------------------------------------------------------------
-// Signals
+// Signals: the terminal's own, the resize; the others are platform/signals'.
 
-volatile std::sig_atomic_t Signalled = 0;
 volatile std::sig_atomic_t Resized = 0;
-constexpr int HandledSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGPIPE};
-struct sigaction OldActions[std::size(HandledSignals)];
-bool SignalsInstalled = false;
 struct sigaction OldWinch;
 
-extern "C" void OnTerminationSignal(int) {
-  Signalled = 1;
+extern "C" void OnWinch(int) {
+  Resized = 1;
 }
 
-// The signals that end a process by default and that no wait can turn into an ordinary
-// end: each gives the terminal back, removes a save's temporary file, and ends the
-// process by the same signal, so its status still tells which one it was.
-constexpr int FatalSignals[] = {SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM,
-                                SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
-struct sigaction OldFatalActions[std::size(FatalSignals)];
-
-// What giving the terminal back takes without ncurses (whose calls no signal handler may
-// make): the modes it had before the program, and the strings that leave the program's
-// screen.
-volatile std::sig_atomic_t SavedTtyFd = -1;
-struct termios SavedTtyModes;
-char TtyRestore[256];
-size_t TtyRestoreLength = 0;
+void CheckSignal() {
+  if (TerminationRequested()) throw ProgramEnd{CodeSignal};
+}
 
 // A string capability of the current terminal; nullptr when it has none.
 const char* TerminfoString(const char* Cap) {
@@ -62,20 +47,16 @@ const char* TerminfoString(const char* Cap) {
   return s == reinterpret_cast<const char*>(-1) ? nullptr : s;
 }
 
-void RememberTerminalModes(int fd) {
-  SavedTtyFd = -1;
-  TtyRestoreLength = 0;
-  if (tcgetattr(fd, &SavedTtyModes) == 0) SavedTtyFd = fd;
-}
-
 // Called once ncurses knows the terminal: its strings for leaving the alternate screen,
-// showing the cursor and plain colours, without their padding.
+// showing the cursor and plain colours, without their padding, for a fatal signal to
+// write.
 void RememberRestoreStrings() {
-  TtyRestoreLength = 0;
+  char restore[256];
+  size_t length = 0;
   for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
     const char* s = TerminfoString(cap);
     if (s == nullptr) continue;
-    for (; *s != 0 && TtyRestoreLength < sizeof TtyRestore; ++s) {
+    for (; *s != 0 && length < sizeof restore; ++s) {
       if (s[0] == '$' && s[1] == '<') {
         const char* end = std::strchr(s, '>');
         if (end != nullptr) {
@@ -83,35 +64,10 @@ void RememberRestoreStrings() {
           continue;
         }
       }
-      TtyRestore[TtyRestoreLength++] = *s;
+      restore[length++] = *s;
     }
   }
-}
-
-void ForgetTerminalModes() {
-  SavedTtyFd = -1;
-}
-
-extern "C" void OnFatalSignal(int sig) {
-  const int fd = SavedTtyFd;
-  if (fd >= 0) {
-    (void)!write(fd, TtyRestore, TtyRestoreLength);
-    tcsetattr(fd, TCSANOW, &SavedTtyModes);
-  }
-  RemoveSaveTemporary();
-  // Blocked until this handler returns, then taken with the default action.
-  struct sigaction dfl = {};
-  sigemptyset(&dfl.sa_mask);
-  dfl.sa_handler = SIG_DFL;
-  sigaction(sig, &dfl, nullptr);
-  raise(sig);
-}
-extern "C" void OnWinch(int) {
-  Resized = 1;
-}
-
-void CheckSignal() {
-  if (Signalled) throw ProgramEnd{CodeSignal};
+  RememberTerminalRestore(restore, length);
 }
 
 // ---------------------------------------------------------------------------------
@@ -561,37 +517,4 @@ void CloseTerminal() {
 
 bool StdinStdoutAreTty() {
   return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-}
-
-void InstallTerminationSignals() {
-  if (SignalsInstalled) return;
-  for (size_t i = 0; i < std::size(HandledSignals); ++i) {
-    struct sigaction sa = {};
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: a blocking wait returns at once
-    sa.sa_handler = HandledSignals[i] == SIGPIPE ? SIG_IGN : OnTerminationSignal;
-    sigaction(HandledSignals[i], &sa, &OldActions[i]);
-  }
-  for (size_t i = 0; i < std::size(FatalSignals); ++i) {
-    struct sigaction sa = {};
-    sigfillset(&sa.sa_mask);  // nothing else runs while the terminal is given back
-    sa.sa_handler = OnFatalSignal;
-    sigaction(FatalSignals[i], &sa, &OldFatalActions[i]);
-  }
-  SignalsInstalled = true;
-}
-
-bool TerminationRequested() {
-  return Signalled != 0;
-}
-
-void ResetTerminationSignals() {
-  if (SignalsInstalled) {
-    for (size_t i = 0; i < std::size(HandledSignals); ++i)
-      sigaction(HandledSignals[i], &OldActions[i], nullptr);
-    for (size_t i = 0; i < std::size(FatalSignals); ++i)
-      sigaction(FatalSignals[i], &OldFatalActions[i], nullptr);
-  }
-  SignalsInstalled = false;
-  Signalled = 0;
 }

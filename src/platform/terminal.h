@@ -17,22 +17,11 @@ struct TerminalOptions {
 // returns the backend, or null when the terminal type is unknown or cannot address the
 // cursor (TERM=dumb). Only one terminal is open at a time; opening again closes the
 // previous one. While it is open, LC_CTYPE is the environment's, or C.UTF-8 when that is
-// not a UTF-8 locale. Install the signals first, so that ncurses leaves SIGINT and
-// SIGTERM to them.
+// not a UTF-8 locale. Install the signals first (platform/signals.h), so that ncurses
+// leaves SIGINT and SIGTERM to them.
 ConsoleBackend* OpenTerminal(const TerminalOptions& Options);
 // Gives the terminal back as it was found (endwin; the cursor shown again) and frees
 // the backend. Safe to call on every end path, any number of times.
 void CloseTerminal();
 
 bool StdinStdoutAreTty();
-
-// SIGHUP, SIGTERM and SIGINT only set a flag, which every blocking wait of the backend
-// notices within about 100 ms and ends with ProgramEnd{CodeSignal}; so does the end of
-// the terminal's input (it hung up). SIGPIPE is ignored so that a vanished output shows
-// as a failed write. QUIT, USR1, USR2, ALRM, VTALRM, PROF, XCPU and XFSZ give the
-// terminal back at once (its modes from before OpenTerminal, the normal screen), remove
-// the temporary file of a save in progress, and end the process by that same signal.
-void InstallTerminationSignals();
-bool TerminationRequested();
-// Puts the previous handlers back and clears the flag (for tests).
-void ResetTerminationSignals();

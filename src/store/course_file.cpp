@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "base/escaped_text.h"
 #include "base/program_end.h"
 #include "base/system_calls.h"
 #include "domain/course_list.h"
@@ -41,9 +41,13 @@ LinkTarget g_Place;
 // The descriptor that loading leaves open after it had to create the file.
 int g_OpenFd = -1;
 
-// The temporary file of the save in progress; a fatal signal removes it.
-char g_TempName[NAME_MAX + 1] = {};
-volatile std::sig_atomic_t g_TempLive = 0;
+// The file that loading read (its device and inode), for telling it from another.
+bool g_HaveRead = false;
+struct stat g_Read {};
+
+// The lock made the absent file, and loading has taken it as the one it creates: it
+// stays. One the lock made that nothing took goes again at the end.
+bool g_Claimed = false;
 
 [[noreturn]] void FailWithErrno() {
   EndProgram(ErrnoOr(EIO));
@@ -92,6 +96,7 @@ void CreateEmpty(int existingFd, CreatingNotice announce) {
     if (fd < 0) FailWithErrno();
   }
   g_OpenFd = fd;
+  g_Claimed = true;
   CourseRecord* head = Head();
   head->CourseNumber = Float48Zero;
   std::memset(head->Next, 0, 4);
@@ -100,36 +105,18 @@ void CreateEmpty(int existingFd, CreatingNotice announce) {
 // ---------------------------------------------------------------------------------
 // Saving
 
-struct TempFile {
-  int Fd = -1;
-};
-
-// Any failure: the temporary file goes, the data file stays as it was.
-[[noreturn]] void AbandonSave(TempFile& tmp, int code) {
-  if (tmp.Fd >= 0) Sys().Close(tmp.Fd);
-  RemoveSaveTemporary();
-  EndProgram(code);
+// A failed save ends the program with its code. Records that did not reach the disk
+// whole (a full disk, which may show only at fsync or close) are 101; any other failure
+// is its own error number. The replacement has removed its file by then.
+[[noreturn]] void EndFailedSave(const FileReplacement& r) {
+  const bool unwritten = r.Failed == ReplaceStep::Write || r.Failed == ReplaceStep::Sync ||
+                         r.Failed == ReplaceStep::Close;
+  if (unwritten && (r.Error == ENOSPC || r.Error == EDQUOT)) EndProgram(CodeFileShortWrite);
+  EndProgram(r.Error);
 }
 
-[[noreturn]] void AbandonWithErrno(TempFile& tmp) {
-  AbandonSave(tmp, ErrnoOr(EIO));
-}
-
-// The records did not reach the disk whole: a full disk (which may show only at fsync or
-// close) or a write that took nothing is 101, any other failure its own error number.
-[[noreturn]] void AbandonUnwritten(TempFile& tmp, int err) {
-  if (err == ENOSPC || err == EDQUOT || err == WroteNothing) AbandonSave(tmp, CodeFileShortWrite);
-  AbandonSave(tmp, err);
-}
-
-void OpenTemporary(TempFile& tmp) {
-  tmp.Fd = OpenFreshFile(g_Place.DirFd, g_Place.Name, g_TempName, 0600);
-  if (tmp.Fd < 0) AbandonSave(tmp, ErrnoOr(EEXIST));
-  g_TempLive = 1;
-}
-
-void WriteAll(TempFile& tmp, const uint8_t* data, size_t size) {
-  if (int err = WriteFully(tmp.Fd, data, size); err != 0) AbandonUnwritten(tmp, err);
+void WriteAll(FileReplacement& r, const uint8_t* data, size_t size) {
+  if (!WriteReplacement(r, data, size)) EndFailedSave(r);
 }
 
 // A block starts on a cache line: the kernel copies out of it at full speed.
@@ -139,14 +126,14 @@ struct BlockFree {
 };
 
 struct SaveBlock {
-  TempFile* Tmp = nullptr;
+  FileReplacement* Out = nullptr;
   std::unique_ptr<uint8_t[], BlockFree> Data;  // made when a short run first comes
   size_t Capacity = 0;
   size_t Used = 0;
 };
 
 void FlushBlock(SaveBlock& block) {
-  if (block.Used > 0) WriteAll(*block.Tmp, block.Data.get(), block.Used);
+  if (block.Used > 0) WriteAll(*block.Out, block.Data.get(), block.Used);
   block.Used = 0;
 }
 
@@ -155,7 +142,7 @@ void PutRun(const uint8_t* bytes, size_t size, void* context) {
   SaveBlock& block = *static_cast<SaveBlock*>(context);
   if (size >= DirectRecords * RecordSize) {
     FlushBlock(block);
-    WriteAll(*block.Tmp, bytes, size);
+    WriteAll(*block.Out, bytes, size);
     return;
   }
   if (!block.Data) {
@@ -168,26 +155,22 @@ void PutRun(const uint8_t* bytes, size_t size, void* context) {
   block.Used += size;
 }
 
-// The new file takes the old one's owner, group and mode where the system allows it
-// (root always can); until then it is the saver's alone, mode 0600.
-void GiveOldOwnerAndMode(TempFile& tmp) {
-  struct stat old {};
-  const bool haveOld = Sys().Fstatat(g_Place.DirFd, g_Place.Name, &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       S_ISREG(old.st_mode);
-  if (haveOld && (old.st_uid != geteuid() || old.st_gid != getegid())) {
-    if (Sys().Fchown(tmp.Fd, old.st_uid, old.st_gid) != 0) {
-      if (errno != EPERM) AbandonWithErrno(tmp);
-      // Not allowed to give the file away: the group at least, where ours to give.
-      if (Sys().Fchown(tmp.Fd, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM)
-        AbandonWithErrno(tmp);
-    }
-  }
-  if (Sys().Fchmod(tmp.Fd, haveOld ? old.st_mode & 07777 : 0644) != 0) AbandonWithErrno(tmp);
+// The empty file the lock made for an absent one, when nothing took it: removed, as long
+// as the name still holds it and it is still empty, so a run that ends early leaves
+// nothing behind.
+void RemoveUnclaimedFile() {
+  struct stat held {
+  }, named{};
+  if (Sys().Fstat(WriterLockFd(), &held) != 0 || held.st_size != 0) return;
+  if (Sys().Fstatat(g_Place.DirFd, g_Place.Name, &named, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+    Sys().Unlinkat(g_Place.DirFd, g_Place.Name, 0);
 }
 
 }  // namespace
 
 void SetCourseFilePath(const char* path) {
+  ReleaseCourseFile();
   g_Path = (path != nullptr && *path != 0) ? path : CourseFileName;
 }
 
@@ -200,14 +183,29 @@ int ResolveCourseFile() {
   return ResolveLinkTarget(g_Path.c_str(), g_Place);
 }
 
-int LockCourseFile(long* holder) {
-  if (int err = ResolveCourseFile(); err != 0) return err;
-  return TakeWriterLock(g_Place.DirFd, g_Place.Name, holder);
+LockResult LockCourseFile() {
+  if (int err = ResolveCourseFile(); err != 0) {
+    LockResult r;
+    r.State = LockState::FileError;
+    r.Error = err;
+    return r;
+  }
+  return TakeWriterLock(g_Place.DirFd, g_Place.Name);
 }
 
-std::string CourseFileBusyMessage(long holder) {
-  return "grades: " + g_Path + " is in use by another grades (process " + std::to_string(holder) +
-         ")";
+std::string CourseFileLockMessage(const LockResult& lock) {
+  const std::string path = EscapeControls(g_Path);
+  const std::string pid = std::to_string(lock.Holder);
+  if (lock.State == LockState::Busy) {
+    if (lock.Holder <= 0) return "grades: " + path + " is in use by another grades";
+    if (lock.HolderUid >= 0 && lock.HolderUid != static_cast<long>(geteuid()))
+      return "grades: " + path + " is in use by process " + pid + " of another user (uid " +
+             std::to_string(lock.HolderUid) + ")";
+    return "grades: " + path + " is in use by another grades (process " + pid + ")";
+  }
+  const std::string reason = lock.Error == EAGAIN ? "it keeps being replaced by another program"
+                                                  : std::strerror(lock.Error);
+  return "grades: cannot lock " + path + " for writing: " + reason + "; nothing was changed";
 }
 
 int CourseFileDirectory() {
@@ -223,12 +221,19 @@ const char* CourseFileDirectoryPath() {
 namespace {
 
 // The whole records of the open file fd; what is no regular file (a directory, a device,
-// a pipe) is neither read nor emptied.
+// a pipe) is neither read nor emptied. The file is the one read from now on.
 size_t CountRecords(int fd) {
   struct stat st {};
   if (Sys().Fstat(fd, &st) != 0) CloseAndFail(fd, ErrnoOr(EIO));
   if (!S_ISREG(st.st_mode)) CloseAndFail(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  g_Read = st;
+  g_HaveRead = true;
   return static_cast<size_t>(st.st_size) / RecordSize;
+}
+
+// What the name holds, opened without waiting on a FIFO or taking a terminal.
+int OpenNamed(int access) {
+  return Sys().Openat(g_Place.DirFd, g_Place.Name, access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
 }
 
 // Fills the list from the file's count whole records, from its start: record 0 into the
@@ -264,7 +269,7 @@ void ReadRecords(int fd, size_t count) {
 
 LoadOutcome LoadCourseFile(CreatingNotice announce) {
   EnsureResolved();
-  int fd = Sys().Openat(g_Place.DirFd, g_Place.Name, O_RDWR | O_NOFOLLOW, 0);
+  int fd = OpenNamed(O_RDWR);
   if (fd < 0) {
     // Only an absent file is created; any other failure leaves the file alone.
     if (errno != ENOENT) FailWithErrno();
@@ -284,46 +289,42 @@ LoadOutcome LoadCourseFile(CreatingNotice announce) {
 
 void SaveCourseFile() {
   EnsureResolved();
-  TempFile tmp;
-  OpenTemporary(tmp);
+  FileReplacement out;
+  if (!BeginReplacement(out, g_Place.DirFd, g_Place.Name)) EndFailedSave(out);
 
   // Every marker but the last is written as 1, so the same list always gives the same
   // file. Long runs of records go to the file straight from the list; short ones (a list
   // changed here and there) are gathered in a block first, so no record costs a call.
   SaveBlock block;
-  block.Tmp = &tmp;
+  block.Out = &out;
   try {
     WriteCourseRuns(WriteRecords, PutRun, &block);
     FlushBlock(block);
   } catch (const std::bad_alloc&) {
-    AbandonSave(tmp, CodeOutOfMemory);
+    AbandonReplacement(out);
+    EndProgram(CodeOutOfMemory);
   }
 
-  GiveOldOwnerAndMode(tmp);
-  if (Sys().Fsync(tmp.Fd) != 0) AbandonUnwritten(tmp, ErrnoOr(EIO));
-  if (Sys().Close(tmp.Fd) != 0) {
-    tmp.Fd = -1;
-    AbandonUnwritten(tmp, ErrnoOr(EIO));
-  }
-  tmp.Fd = -1;
-  // Into the directory and the name found at start: a link is never followed again.
-  if (Sys().Renameat(g_Place.DirFd, g_TempName, g_Place.DirFd, g_Place.Name) != 0)
-    AbandonWithErrno(tmp);
-  g_TempLive = 0;
-
+  // Into the directory and the name found at start: a link is never followed again. A
+  // writer's lock goes over to the new file before it takes the name.
+  int lock = -1;
+  if (!FinishReplacement(out, 0644, WriterLockHeld() ? &lock : nullptr)) EndFailedSave(out);
+  if (lock >= 0) AdoptWriterLock(lock);
   CloseCourseFile();
-  // The rename is durable once the directory is on disk too. The new file is in place by
-  // now, so a failure here is not reported as a lost save.
-  Sys().Fsync(g_Place.DirFd);
 }
 
-void ReadCourseFileOnly() {
-  int fd = Sys().Open(g_Path.c_str(), O_RDONLY, 0);
+void LoadCourseFileReadOnly() {
+  EnsureResolved();
+  int fd = OpenNamed(O_RDONLY);
   if (fd < 0) FailWithErrno();
   // Too short for a record: the list is empty, as the screens find it.
   size_t count = CountRecords(fd);
   if (count >= 1) ReadRecords(fd, count);
   if (Sys().Close(fd) != 0) FailWithErrno();
+}
+
+bool IsCourseFile(const struct stat& st) {
+  return g_HaveRead && st.st_dev == g_Read.st_dev && st.st_ino == g_Read.st_ino;
 }
 
 void CloseCourseFile() {
@@ -335,15 +336,10 @@ void CloseCourseFile() {
 
 void ReleaseCourseFile() {
   CloseCourseFile();
+  if (WriterLockMadeFile() && !g_Claimed) RemoveUnclaimedFile();
   ReleaseWriterLock();
   if (g_Place.DirFd >= 0) Sys().Close(g_Place.DirFd);
   g_Place = LinkTarget{};
-  g_TempLive = 0;
-}
-
-void RemoveSaveTemporary() {
-  if (g_TempLive && g_Place.DirFd >= 0) {
-    g_TempLive = 0;
-    Sys().Unlinkat(g_Place.DirFd, g_TempName, 0);
-  }
+  g_Claimed = false;
+  g_HaveRead = false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The data file "GRDBK2": 107-byte records in list order, no header; the Next bytes of a
 // record are zero in the last record of the list and non-zero before it.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "store/writer_lock.h"
@@ -8,7 +10,8 @@
 inline constexpr const char* CourseFileName = "GRDBK2";
 
 // The path of the data file that loading and saving use: CourseFileName in the current
-// directory until start-up names another (the command line's -f, or GRADES_FILE).
+// directory until start-up names another (the command line's -f, or GRADES_FILE). Naming
+// a path forgets where the last one was found, and lets its lock go.
 void SetCourseFilePath(const char* path);
 const char* CourseFilePath();
 
@@ -23,16 +26,15 @@ int ResolveCourseFile();
 
 // The writer lock, for every program that changes the data file (the screens for their
 // whole run, an import for its own): one writer per file at a time; readers take none.
-// Resolves the file first, then locks ".GRDBK2.lock" beside it (made when absent, never
-// removed; the holder's pid written in it). The lock holds across a save's rename and
-// dies with its holder, however it ends. Needs no console. Returns 0 when held (or when
-// the directory cannot be written by anyone here, where no lock can be made: it then
-// runs without one), CourseFileBusy with *holder set to the other writer's pid (0 when
-// unknown) when another holds it, or the system's error number. Released by
-// ReleaseCourseFile.
-int LockCourseFile(long* holder);
-// "grades: GRDBK2 is in use by another grades (process N)", with the path as it was given.
-std::string CourseFileBusyMessage(long holder);
+// Resolves the file first (a failure there is a FileError with its code), then locks the
+// file itself (writer_lock.h); an absent file is made, empty, to be locked, and goes
+// again at the end when nothing took it. The lock holds across a save's rename and dies
+// with its holder, however it ends. Needs no console. Released by ReleaseCourseFile.
+LockResult LockCourseFile();
+// The refusal for a lock that is Busy or a LockError, with the path as it was given:
+// "grades: GRDBK2 is in use by another grades (process N)", or by another user's
+// process, or "grades: cannot lock GRDBK2 for writing: REASON; nothing was changed".
+std::string CourseFileLockMessage(const LockResult& lock);
 
 // Fills the list from the file, or creates the file when it is absent (a file too short
 // for one record is read as empty and left as it is). On that creating path announce (when
@@ -41,23 +43,26 @@ std::string CourseFileBusyMessage(long holder);
 enum class LoadOutcome { Loaded, CreatedEmpty };
 using CreatingNotice = int (*)();
 LoadOutcome LoadCourseFile(CreatingNotice announce = nullptr);
-// The commands' reading: the same records into the list, opened read-only, no console, no
-// lock, nothing created or changed. The list must hold the placeholder head. An absent
-// file ends with ENOENT; every other failure as in LoadCourseFile.
-void ReadCourseFileOnly();
+// The commands' reading: the file found as the screens find it (foreign links refused
+// with ELOOP), opened read-only without waiting (a FIFO is refused at once, as anything
+// that is no regular file), its records into the list; no console, no lock, nothing
+// created or changed. The list must hold the placeholder head. An absent file ends with
+// ENOENT; every other failure as in LoadCourseFile.
+void LoadCourseFileReadOnly();
+// True when st describes the file that was last loaded (its device and inode): a command
+// that writes a file of its own never writes over the data file.
+bool IsCourseFile(const struct stat& st);
 // Writes the whole list, atomically: into a fresh temporary file beside the file (mode
 // 0600 until it carries the old file's owner, group and mode), synced, then renamed over
-// the file. Failures end the program (ProgramEnd) with their code and leave the file as
-// it was. Needs no console.
+// the file (fresh_file.h). A writer's lock is carried over to the new file before the
+// rename. Failures end the program (ProgramEnd) with their code and leave the file as it
+// was; a fatal signal meanwhile removes the temporary file. Needs no console.
 void SaveCourseFile();
 // Closes the file if loading left it open (at the end of the program).
 void CloseCourseFile();
 // The end of a run: closes the file, releases the lock and the directory; the next run
 // finds the file afresh.
 void ReleaseCourseFile();
-
-// For a fatal signal: removes the temporary file of a save in progress. Async-signal-safe.
-void RemoveSaveTemporary();
 
 // Where the file was found (for the rescue copy): the directory's descriptor (-1 before
 // ResolveCourseFile), the file's name in it, and the directory as a path.

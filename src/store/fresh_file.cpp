@@ -1,13 +1,17 @@
 #include "store/fresh_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 
+#include "base/signal_cleanups.h"
 #include "base/system_calls.h"
 
 namespace {
@@ -57,9 +61,128 @@ int WriteFully(int fd, const void* data, size_t size) {
   while (size > 0) {
     const ssize_t n = Sys().Write(fd, bytes, size);
     if (n < 0) return ErrnoOr(EIO);
-    if (n == 0) return WroteNothing;
+    if (n == 0) return ENOSPC;
     bytes += n;
     size -= static_cast<size_t>(n);
   }
   return 0;
+}
+
+namespace {
+
+// The replacement under way, for a fatal signal to remove its file.
+FileReplacement* volatile g_Active = nullptr;
+
+// Async-signal-safe, so the system's own call: a test's table may not be.
+void RemoveActiveTemporary() {
+  FileReplacement* r = g_Active;
+  if (r == nullptr) return;
+  g_Active = nullptr;
+  ::unlinkat(r->DirFd, r->TempName, 0);
+}
+
+bool Fail(FileReplacement& r, ReplaceStep step, int err) {
+  AbandonReplacement(r);
+  r.Failed = step;
+  r.Error = err;
+  return false;
+}
+
+bool FailWithErrno(FileReplacement& r, ReplaceStep step) {
+  return Fail(r, step, ErrnoOr(EIO));
+}
+
+mode_t LessUmask(mode_t mode) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mode & ~mask;
+}
+
+// The old file's owner, group and mode; a file that was not there gets modeIfNew.
+bool GiveOldOwnerAndMode(FileReplacement& r, mode_t modeIfNew) {
+  struct stat old {};
+  const bool haveOld =
+      Sys().Fstatat(r.DirFd, r.Name, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+  if (haveOld && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+    if (Sys().Fchown(r.Fd, old.st_uid, old.st_gid) != 0) {
+      if (errno != EPERM) return FailWithErrno(r, ReplaceStep::Owner);
+      // Not allowed to give the file away: the group at least, where ours to give.
+      if (Sys().Fchown(r.Fd, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM)
+        return FailWithErrno(r, ReplaceStep::Owner);
+    }
+  }
+  const mode_t mode = haveOld ? old.st_mode & 07777 : LessUmask(modeIfNew);
+  if (Sys().Fchmod(r.Fd, mode) != 0) return FailWithErrno(r, ReplaceStep::Owner);
+  return true;
+}
+
+}  // namespace
+
+bool BeginReplacement(FileReplacement& r, int dirFd, const char* name) {
+  r.DirFd = dirFd;
+  r.Name = name;
+  r.Failed = ReplaceStep::None;
+  r.Error = 0;
+  RegisterSignalCleanup(RemoveActiveTemporary);
+  r.Fd = OpenFreshFile(dirFd, name, r.TempName, 0600);
+  if (r.Fd < 0) {
+    r.Failed = ReplaceStep::Create;
+    r.Error = ErrnoOr(EEXIST);
+    return false;
+  }
+  BeginFileWrite();
+  g_Active = &r;
+  return true;
+}
+
+bool WriteReplacement(FileReplacement& r, const void* data, size_t size) {
+  if (int err = WriteFully(r.Fd, data, size); err != 0) return Fail(r, ReplaceStep::Write, err);
+  return true;
+}
+
+bool FinishReplacement(FileReplacement& r, mode_t modeIfNew, int* lockedFd) {
+  if (!GiveOldOwnerAndMode(r, modeIfNew)) return false;
+  if (Sys().Fsync(r.Fd) != 0) return FailWithErrno(r, ReplaceStep::Sync);
+  int lock = -1;
+  if (lockedFd != nullptr) {
+    // A second descriptor of the new file carries the lock past the close below.
+    lock = Sys().Dup(r.Fd);
+    if (lock < 0) return FailWithErrno(r, ReplaceStep::Lock);
+    if (Sys().Flock(lock, LOCK_EX | LOCK_NB) != 0) {
+      const int err = ErrnoOr(EIO);
+      Sys().Close(lock);
+      return Fail(r, ReplaceStep::Lock, err);
+    }
+  }
+  const int fd = r.Fd;
+  r.Fd = -1;
+  if (Sys().Close(fd) != 0) {
+    const int err = ErrnoOr(EIO);
+    if (lock >= 0) Sys().Close(lock);
+    return Fail(r, ReplaceStep::Close, err);
+  }
+  if (Sys().Renameat(r.DirFd, r.TempName, r.DirFd, r.Name) != 0) {
+    const int err = ErrnoOr(EIO);
+    if (lock >= 0) Sys().Close(lock);
+    return Fail(r, ReplaceStep::Rename, err);
+  }
+  g_Active = nullptr;
+  EndFileWrite();
+  if (lockedFd != nullptr) *lockedFd = lock;
+  // The rename is durable once the directory is on disk too. The new file is in place by
+  // now, so a failure here is no lost replacement.
+  Sys().Fsync(r.DirFd);
+  return true;
+}
+
+void AbandonReplacement(FileReplacement& r) {
+  if (r.Fd >= 0) {
+    Sys().Close(r.Fd);
+    r.Fd = -1;
+  }
+  if (g_Active == &r) {
+    g_Active = nullptr;
+    Sys().Unlinkat(r.DirFd, r.TempName, 0);
+    EndFileWrite();
+  }
 }

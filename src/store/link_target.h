@@ -16,6 +16,12 @@ struct LinkTarget {
 // yet is found too: where it will be made. The caller closes DirFd.
 int ResolveLinkTarget(const char* Path, LinkTarget& Out);
 
+// The directory path names, seen from the directory at (AT_FDCWD: the current one), with
+// every symbolic link on the way followed unless it is foreign as above (ELOOP); with make,
+// what is missing of it is made (mode 0700). Returns its descriptor, readable where
+// allowed and else only held (O_PATH), or -1 with errno set.
+int OpenDirectoryPath(int at, const char* path, bool make);
+
 // path seen from the directory base ("." for the current one), for messages: path alone
 // when absolute or when base is ".", else the two joined by one slash. A result too long
 // is cut.

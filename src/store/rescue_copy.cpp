@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/escaped_text.h"
+#include "base/signal_cleanups.h"
 #include "base/system_calls.h"
 #include "domain/course_list.h"
 #include "store/course_file.h"
@@ -23,19 +26,40 @@ bool g_Loaded = false;
 uint64_t g_LoadedGeneration = 0;
 char g_Path[PATH_MAX] = {};  // the copy's, empty until one is written
 
+// The places that would not take the copy, each with its reason.
+struct Refusal {
+  char Place[PATH_MAX];
+  int Error;
+};
+constexpr int Places = 3;
+Refusal g_Refusals[Places] = {};
+int g_RefusalCount = 0;
+
+// The copy being written, for a fatal signal to remove: a piece of a list is no copy.
+int g_WritingDir = -1;
+char g_WritingName[NAME_MAX + 1] = {};
+volatile std::sig_atomic_t g_Writing = 0;
+
+void RemovePartialCopy() {
+  if (!g_Writing) return;
+  g_Writing = 0;
+  ::unlinkat(g_WritingDir, g_WritingName, 0);  // the system's own: async-signal-safe
+}
+
 struct Sink {
   int Fd;
-  bool Failed;
+  int Error;
 };
 
 // Straight from the list: no block, no allocation.
 void PutRun(const uint8_t* bytes, size_t size, void* context) {
   Sink& sink = *static_cast<Sink*>(context);
-  if (!sink.Failed && WriteFully(sink.Fd, bytes, size) != 0) sink.Failed = true;
+  if (sink.Error == 0) sink.Error = WriteFully(sink.Fd, bytes, size);
 }
 
-// Writes the list into a fresh file in dirFd; on success the file's name is in name.
-bool WriteInto(int dirFd, char (&name)[NAME_MAX + 1]) {
+// Writes the list into a fresh file in dirFd, made exclusively, never through a link;
+// on success the file's name is in name. 0 or the errno of the failure.
+int WriteInto(int dirFd, char (&name)[NAME_MAX + 1]) {
   const char* base = CourseFileBaseName()[0] != 0 ? CourseFileBaseName() : CourseFileName;
   int fd = -1;
   for (int k = 0; k < 100 && fd < 0; ++k) {
@@ -44,51 +68,47 @@ bool WriteInto(int dirFd, char (&name)[NAME_MAX + 1]) {
     else
       std::snprintf(name, sizeof name, "%s.rescue-%ld-%d", base, static_cast<long>(getpid()), k);
     fd = Sys().Openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) return ErrnoOr(EIO);
   }
-  if (fd < 0) return false;
-  Sink sink{fd, false};
+  if (fd < 0) return EEXIST;
+  g_WritingDir = dirFd;
+  std::memcpy(g_WritingName, name, sizeof name);
+  g_Writing = 1;
+  Sink sink{fd, 0};
   WriteCourseRuns(16384, PutRun, &sink);
-  if (!sink.Failed && Sys().Fsync(fd) != 0) sink.Failed = true;
-  if (Sys().Close(fd) != 0) sink.Failed = true;
-  if (sink.Failed) Sys().Unlinkat(dirFd, name, 0);
-  return !sink.Failed;
+  if (sink.Error == 0 && Sys().Fsync(fd) != 0) sink.Error = ErrnoOr(EIO);
+  if (Sys().Close(fd) != 0 && sink.Error == 0) sink.Error = ErrnoOr(EIO);
+  g_Writing = 0;
+  if (sink.Error != 0) Sys().Unlinkat(dirFd, name, 0);
+  return sink.Error;
 }
 
-// Opens an absolute directory path, making what is missing of it (mode 0700).
-int MakeDirectories(const char* path) {
-  if (path[0] != '/') return -1;
-  int fd = Sys().Open("/", O_PATH | O_DIRECTORY, 0);
-  const char* p = path;
-  while (fd >= 0) {
-    while (*p == '/') ++p;
-    if (*p == 0) return fd;
-    char part[NAME_MAX + 1];
-    size_t len = std::strcspn(p, "/");
-    if (len > NAME_MAX) break;
-    std::memcpy(part, p, len);
-    part[len] = 0;
-    p += len;
-    if (Sys().Mkdirat(fd, part, 0700) != 0 && errno != EEXIST) break;
-    int next = Sys().Openat(fd, part, O_PATH | O_DIRECTORY, 0);
-    Sys().Close(fd);
-    fd = next;
-  }
-  if (fd >= 0) Sys().Close(fd);
-  return -1;
+void Refused(const char* place, int err) {
+  if (g_RefusalCount >= Places) return;
+  Refusal& r = g_Refusals[g_RefusalCount++];
+  std::snprintf(r.Place, sizeof r.Place, "%s", place);
+  r.Error = err;
 }
 
 bool TryDirectory(int dirFd, const char* dirPath) {
   char name[NAME_MAX + 1];
-  if (dirFd < 0 || !WriteInto(dirFd, name)) return false;
-  JoinDirPath(g_Path, dirPath != nullptr ? dirPath : ".", name);
+  const int err = WriteInto(dirFd, name);
+  if (err != 0) {
+    Refused(dirPath, err);
+    return false;
+  }
+  JoinDirPath(g_Path, dirPath, name);
   return true;
 }
 
-bool TryMadeDirectory(const char* path) {
-  int fd = MakeDirectories(path);
-  if (fd < 0) return false;
-  bool ok = TryDirectory(fd, path);
+// An absolute directory, reached without a foreign link, and made where make says.
+bool TryPath(const char* path, bool make) {
+  const int fd = OpenDirectoryPath(AT_FDCWD, path, make);
+  if (fd < 0) {
+    Refused(path, ErrnoOr(EIO));
+    return false;
+  }
+  const bool ok = TryDirectory(fd, path);
   Sys().Close(fd);
   return ok;
 }
@@ -98,6 +118,7 @@ bool TryMadeDirectory(const char* path) {
 void ResetRescueCopy() {
   g_Loaded = false;
   g_Path[0] = 0;
+  g_RefusalCount = 0;
 }
 
 void NoteListMatchesFile() {
@@ -109,24 +130,24 @@ void WriteRescueCopy(int code) {
   if (code == 0 || !g_Loaded || Head() == nullptr || CourseListGeneration() == g_LoadedGeneration)
     return;
   g_Loaded = false;  // once per run
+  RegisterSignalCleanup(RemovePartialCopy);
+  BeginFileWrite();
   char dir[PATH_MAX];
   const char* state = std::getenv("XDG_STATE_HOME");
   const char* home = std::getenv("HOME");
   const char* tmp = std::getenv("TMPDIR");
-  bool ok = TryDirectory(CourseFileDirectory(), CourseFileDirectoryPath());
+  bool ok = CourseFileDirectory() >= 0 &&
+            TryDirectory(CourseFileDirectory(),
+                         CourseFileDirectoryPath()[0] != 0 ? CourseFileDirectoryPath() : ".");
   if (!ok && state != nullptr && state[0] == '/' &&
       std::snprintf(dir, sizeof dir, "%s/grades", state) < static_cast<int>(sizeof dir))
-    ok = TryMadeDirectory(dir);
+    ok = TryPath(dir, true);
   else if (!ok && home != nullptr && home[0] == '/' &&
            std::snprintf(dir, sizeof dir, "%s/.local/state/grades", home) <
                static_cast<int>(sizeof dir))
-    ok = TryMadeDirectory(dir);
-  if (!ok) {
-    const char* t = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-    int fd = Sys().Open(t, O_PATH | O_DIRECTORY, 0);
-    ok = TryDirectory(fd, t);
-    if (fd >= 0) Sys().Close(fd);
-  }
+    ok = TryPath(dir, true);
+  if (!ok) ok = TryPath(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp", false);
+  EndFileWrite();
 }
 
 const char* RescueCopyPath() {
@@ -134,5 +155,16 @@ const char* RescueCopyPath() {
 }
 
 std::string RescueMessage(const char* path) {
-  return std::string("the classes of this session are kept in ") + path;
+  return "the classes of this session are kept in " + EscapeControls(path);
+}
+
+std::string RescueEndMessage() {
+  if (g_Path[0] != 0) return RescueMessage(g_Path);
+  if (g_RefusalCount == 0) return "";
+  std::string reason;
+  for (int i = 0; i < g_RefusalCount; ++i) {
+    if (i > 0) reason += "; ";
+    reason += EscapeControls(g_Refusals[i].Place) + ": " + std::strerror(g_Refusals[i].Error);
+  }
+  return "the classes of this session could not be kept: " + reason;
 }

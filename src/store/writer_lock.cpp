@@ -1,72 +1,176 @@
 #include "store/writer_lock.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/system_calls.h"
 
 namespace {
 
 int g_LockFd = -1;
+bool g_MadeFile = false;
 
-long ReadHolder(int fd) {
-  char text[32] = {};
-  ssize_t n = Sys().Read(fd, text, sizeof text - 1);
-  long pid = 0;
-  for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
-    pid = pid * 10 + (text[i] - '0');
-  return pid;
+// How often the name may change under a writer taking the lock before it gives up.
+constexpr int Tries = 20;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The pid of a process holding a flock on the file st describes, from /proc/locks, where
+// each lock is a line "N: FLOCK  ADVISORY  WRITE PID MAJ:MIN:INODE 0 EOF" (a waiter's line
+// has "->" after the number). 0 when the system does not tell.
+long FindHolder(const struct stat& st) {
+  const int fd = Sys().Open("/proc/locks", O_RDONLY, 0);
+  if (fd < 0) return 0;
+  char want[64];
+  std::snprintf(want, sizeof want, " %02x:%02x:%llu ", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  char buf[8192];
+  size_t used = 0;
+  long found = 0;
+  for (;;) {
+    const ssize_t n = Sys().Read(fd, buf + used, sizeof buf - 1 - used);
+    if (n <= 0) break;
+    used += static_cast<size_t>(n);
+    buf[used] = 0;
+    char* line = buf;
+    for (char* end; found == 0 && (end = std::strchr(line, '\n')) != nullptr; line = end + 1) {
+      *end = 0;
+      if (std::strstr(line, "->") != nullptr || std::strstr(line, " FLOCK ") == nullptr) continue;
+      const char* at = std::strstr(line, want);
+      if (at == nullptr) continue;
+      // The pid is the word before the device.
+      const char* p = at;
+      while (p > line && p[-1] >= '0' && p[-1] <= '9') --p;
+      found = std::strtol(p, nullptr, 10);
+    }
+    if (found != 0) break;
+    // Keep the unfinished last line for the next read.
+    used = std::strlen(line);
+    std::memmove(buf, line, used);
+    if (used >= sizeof buf - 1) used = 0;  // a line longer than any /proc/locks writes
+  }
+  Sys().Close(fd);
+  return found;
+}
+
+long OwnerOf(long pid) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%ld", pid);
+  struct stat st {};
+  return Sys().Fstatat(AT_FDCWD, path, &st, 0) == 0 ? static_cast<long>(st.st_uid) : -1;
+}
+
+LockResult Failed(LockState state, int err) {
+  LockResult r;
+  r.State = state;
+  r.Error = err;
+  return r;
+}
+
+// Opens what the name holds, or makes it when nothing is there: a descriptor of a
+// regular file, -1 with *result set otherwise. *made tells whether it was made here.
+int OpenOrMake(int dirFd, const char* name, bool* made, LockResult* result) {
+  // O_NONBLOCK: a FIFO at the name opens at once, and is refused below.
+  const int look = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  *made = false;
+  for (int tries = 0; tries < Tries; ++tries) {
+    int fd = Sys().Openat(dirFd, name, look, 0);
+    if (fd < 0 && errno == ENOENT) {
+      fd = Sys().Openat(dirFd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+      if (fd < 0 && errno == EEXIST) continue;  // another writer made it first
+      *made = fd >= 0;
+    }
+    if (fd < 0) {
+      *result = Failed(LockState::FileError, ErrnoOr(EIO));
+      return -1;
+    }
+    struct stat st {};
+    int err = 0;
+    if (Sys().Fstat(fd, &st) != 0)
+      err = ErrnoOr(EIO);
+    else if (!S_ISREG(st.st_mode))
+      err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (err == 0) return fd;
+    Sys().Close(fd);
+    *result = Failed(LockState::FileError, err);
+    return -1;
+  }
+  *result = Failed(LockState::LockError, EAGAIN);
+  return -1;
 }
 
 }  // namespace
 
-int TakeWriterLock(int dirFd, const char* name, long* holder) {
+LockResult TakeWriterLock(int dirFd, const char* name) {
   ReleaseWriterLock();
-  char lockName[NAME_MAX + 1];
-  if (std::snprintf(lockName, sizeof lockName, ".%s.lock", name) >=
-      static_cast<int>(sizeof lockName))
-    return ENAMETOOLONG;
-  // Never through a link, and never blocking on whatever stands at the name.
-  const int flags = O_NOFOLLOW | O_NONBLOCK;
-  bool writable = true;
-  int fd = Sys().Openat(dirFd, lockName, O_RDWR | O_CREAT | flags, 0644);
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-    writable = false;
-    fd = Sys().Openat(dirFd, lockName, O_RDONLY | flags, 0);
-    // A directory nobody here may write: no other copy of this user can save into it.
-    if (fd < 0 && (errno == ENOENT || errno == EACCES || errno == EROFS)) return 0;
-  }
-  if (fd < 0) return ErrnoOr(EIO);
-  struct stat st {};
-  if (Sys().Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int err = S_ISREG(st.st_mode) ? ErrnoOr(EIO) : EINVAL;
-    Sys().Close(fd);
-    return err;
-  }
-  if (Sys().Flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int err = ErrnoOr(EIO);
-    if (err == EWOULDBLOCK) {
-      *holder = ReadHolder(fd);
+  for (int tries = 0; tries < Tries; ++tries) {
+    bool made = false;
+    LockResult result;
+    const int fd = OpenOrMake(dirFd, name, &made, &result);
+    if (fd < 0) return result;
+    if (Sys().Flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = ErrnoOr(EIO);
+      struct stat st {};
+      const bool known = err == EWOULDBLOCK && Sys().Fstat(fd, &st) == 0;
       Sys().Close(fd);
-      return CourseFileBusy;
+      if (err != EWOULDBLOCK) return Failed(LockState::LockError, err);
+      result.State = LockState::Busy;
+      result.Holder = known ? FindHolder(st) : 0;
+      result.HolderUid = result.Holder > 0 ? OwnerOf(result.Holder) : -1;
+      return result;
     }
-    Sys().Close(fd);
-    return err;
+    // Locked: but the name may have been given another file meanwhile (a save renamed
+    // over it, or the file was removed), whose lock this one is not.
+    struct stat held {
+    }, named{};
+    if (Sys().Fstat(fd, &held) != 0) {
+      const int err = ErrnoOr(EIO);
+      Sys().Close(fd);
+      return Failed(LockState::LockError, err);
+    }
+    const bool looked = Sys().Fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!looked && errno != ENOENT) {
+      const int err = ErrnoOr(EIO);
+      Sys().Close(fd);
+      return Failed(LockState::FileError, err);
+    }
+    if (!looked || !SameFile(held, named)) {
+      Sys().Close(fd);
+      continue;
+    }
+    g_LockFd = fd;
+    g_MadeFile = made;
+    return LockResult{};
   }
-  if (writable) {
-    // Only for the refusal's message: a failure here costs nothing else.
-    char text[32];
-    int n = std::snprintf(text, sizeof text, "%ld\n", static_cast<long>(getpid()));
-    if (Sys().Ftruncate(fd, 0) == 0) (void)Sys().Write(fd, text, static_cast<size_t>(n));
-  }
-  g_LockFd = fd;
-  return 0;
+  return Failed(LockState::LockError, EAGAIN);
+}
+
+bool WriterLockHeld() {
+  return g_LockFd >= 0;
+}
+
+int WriterLockFd() {
+  return g_LockFd;
+}
+
+bool WriterLockMadeFile() {
+  return g_LockFd >= 0 && g_MadeFile;
+}
+
+void AdoptWriterLock(int newFd) {
+  if (g_LockFd >= 0) Sys().Close(g_LockFd);
+  g_LockFd = newFd;
+  g_MadeFile = false;
 }
 
 void ReleaseWriterLock() {
@@ -74,4 +178,5 @@ void ReleaseWriterLock() {
     Sys().Close(g_LockFd);
     g_LockFd = -1;
   }
+  g_MadeFile = false;
 }

@@ -1,14 +1,40 @@
 #pragma once
-// The lock that makes one writer per data file: ".NAME.lock" beside the file, locked
-// with flock on its own open file, so it survives any rename of the data file, is never
-// waited for, and goes with its holder's last descriptor, however the holder ends.
+// One writer per data file: an exclusive flock on the data file's own inode, taken on a
+// read-only descriptor of it and held for the writer's whole run. There is no lock file,
+// so there is nothing to plant and nothing left behind, and the lock goes with its
+// holder's last descriptor however the holder ends (SIGKILL included). A save carries it
+// over: the new file is locked before it is renamed into place (AdoptWriterLock), so the
+// name is never without its lock. After taking a lock the descriptor is checked to be
+// still the file the name names, and the lock is taken afresh when it is not.
+//
+// Anyone who may open the data file may lock it, reading being enough (as with SQLite's
+// locks): a user who may read it can hold it up, and the refusal then names that user's
+// process. A file only its owner may read cannot be held by anyone else.
 
-// What taking the lock returns when another process holds it.
-inline constexpr int CourseFileBusy = -1;
+enum class LockState {
+  Held,
+  Busy,       // another process holds the lock
+  FileError,  // the data file cannot be opened, or is no regular file
+  LockError,  // the file is there, but no lock can be taken on it
+};
 
-// Takes the lock for the file name in the directory dirFd. Returns 0 when held (or when
-// no lock file can be made because the directory cannot be written), CourseFileBusy with
-// *holder set to the holder's pid (0 when unknown) when another process holds it, else
-// the system's error number.
-int TakeWriterLock(int dirFd, const char* name, long* holder);
+struct LockResult {
+  LockState State = LockState::Held;
+  int Error = 0;        // FileError, LockError: the system's error number
+  long Holder = 0;      // Busy: the holder's pid, 0 when the system cannot tell
+  long HolderUid = -1;  // Busy: the holder's user, -1 when unknown
+};
+
+// Takes the lock on the file name in the directory dirFd. An absent file is made, empty,
+// to be locked (WriterLockMadeFile then tells so). Never blocks, never follows a link, and
+// opens a FIFO or a device only to see what it is.
+LockResult TakeWriterLock(int dirFd, const char* name);
+bool WriterLockHeld();
+// The lock's descriptor, -1 when none is held.
+int WriterLockFd();
+// The file was absent until TakeWriterLock made it, and no save has replaced it since.
+bool WriterLockMadeFile();
+// The save's new file, now renamed over the name: newFd, locked already, becomes the
+// lock, and the old file's descriptor goes.
+void AdoptWriterLock(int newFd);
 void ReleaseWriterLock();

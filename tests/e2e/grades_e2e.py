@@ -25,6 +25,8 @@ import traceback
 from fractions import Fraction
 
 COLS, ROWS = 80, 25
+# The slice in which the terminal backend waits for a key (WaitSliceMs).
+KEY_WAIT_MS = 100
 TIMEOUT = 15.0  # seconds a screen may take to appear (sanitizer builds are slow)
 
 # PC colours: low three bits blue, green, red. ANSI: red, green, blue.
@@ -268,9 +270,10 @@ class Session:
         self.term = term
         # Unix socket paths are short: keep it in /tmp, unique per process and session.
         self.sock = f"/tmp/grades-e2e-{os.getpid()}-{Session.counter}.sock"
-        self.bellfile = os.path.join(workdir, "bells")
         self.last = None
         self.runs = 0
+        self.keys_from = None  # the program's reads before the keys not yet settled
+        self.syncs = 0
 
     # tmux itself
     def tmux(self, *args, check_rc=True):
@@ -293,9 +296,11 @@ class Session:
             pass
         return False
 
-    def start(self, extra_env=None):
-        """Starts the program in the pane (a new server on the first start)."""
+    def start(self, extra_env=None, ignore=""):
+        """Starts the program in the pane (a new server on the first start), with the
+        signals named in ignore (as the shell's trap knows them) ignored, as nohup does."""
         self.runs += 1
+        self.keys_from = None
         for f in ("status", "stderr", "stty.before", "stty.after", "pid"):
             try:
                 os.unlink(os.path.join(self.dir, f))
@@ -305,16 +310,21 @@ class Session:
         env.update(extra_env or {})
         assigns = " ".join(f"{k}={shlex.quote(v)}" for k, v in env.items())
         # The shell notes the terminal's settings around the program, its pid and status.
-        script = (f"cd {shlex.quote(self.dir)}; stty -g > stty.before; "
+        # No core dumps: a crash signal's end is told by the status alone.
+        trap = f"trap '' {ignore}; " if ignore else ""
+        script = (f"cd {shlex.quote(self.dir)}; ulimit -c 0; {trap}stty -g > stty.before; "
                   f"{assigns} sh -c 'echo $$ > pid; exec \"$0\"' {shlex.quote(self.binary)} "
                   f"2> stderr; echo $? > status; stty -g > stty.after")
         cmd = ["sh", "-c", script]
-        hook = f"run-shell 'echo b >> {shlex.quote(self.bellfile)}'"
+        # Each bell the pane's program rings adds one to @bells, inside tmux itself, so a
+        # bell is counted as soon as tmux has taken in the output that rang it.
+        hook = "set -gF @bells '#{e|+:#{@bells},1}'"
         if self.runs == 1:
             self.tmux("start-server", ";", "set", "-g", "status", "off", ";",
                       "set", "-g", "remain-on-exit", "on", ";",
                       "set", "-g", "monitor-bell", "on", ";",
                       "set", "-g", "bell-action", "any", ";",
+                      "set", "-g", "@bells", "0", ";",
                       "set-hook", "-g", "alert-bell", hook, ";",
                       "new-session", "-d", "-s", "e2e", "-x", str(COLS), "-y", str(ROWS),
                       shlex.join(cmd))
@@ -379,7 +389,15 @@ class Session:
         except (OSError, IndexError):
             return False
         # read, poll, select, epoll_wait, pselect6, ppoll
-        return state == "S" and bool(call) and call[0] in ("0", "7", "23", "232", "270", "271")
+        if not (state == "S" and bool(call) and call[0] in ("0", "7", "23", "232", "270", "271")):
+            return False
+        # A poll shorter than the wait for a key (slices of KEY_WAIT_MS) is a pause within a
+        # key's work: a tone's, which keeps the keys typed meanwhile for later, or the rest
+        # of an escape sequence.
+        if call[0] == "7" and len(call) > 3:
+            timeout = int(call[3], 16) & 0xFFFFFFFF
+            return timeout >= 0x80000000 or timeout >= KEY_WAIT_MS
+        return True
 
     def wait_input(self, what="the program to wait for a key", after_reads=None,
                    timeout=TIMEOUT):
@@ -387,7 +405,9 @@ class Session:
         than that many bytes)."""
         deadline = time.time() + timeout
         while True:
-            if self.waiting_for_input() and (after_reads is None or self.reads() > after_reads):
+            # The reads first: a wait seen after them is the one the program went into after
+            # taking the keys, not the one it was in before they arrived.
+            if (after_reads is None or self.reads() > after_reads) and self.waiting_for_input():
                 return
             if time.time() > deadline:
                 raise Failure(f"timed out waiting for {what}; the screen:\n{self.screen()}")
@@ -419,21 +439,43 @@ class Session:
             time.sleep(0.02)
 
     # keys
+    def note_keys(self):
+        if self.keys_from is None:
+            self.keys_from = self.reads()
+
     def keys(self, *names):
         """Key names as tmux knows them: Enter, Escape, C-c, F1, Home, BTab, ..."""
+        self.note_keys()
         for n in names:
             self.tmux("send-keys", "-t", "e2e", n)
 
     def type(self, text):
         if text:
+            self.note_keys()
             self.tmux("send-keys", "-t", "e2e", "-l", "--", text)
 
     def bells(self):
+        return int(self.tmux("show-options", "-gv", "@bells").strip() or 0)
+
+    def settled_bells(self, timeout=TIMEOUT):
+        """The bells once the program has taken the keys sent and waits again, and tmux has
+        taken in all it wrote: a title set on the pane's terminal from outside, behind
+        that output, shows in tmux only after every bell in front of it has been counted."""
+        self.wait_input("the program to take the keys", after_reads=self.keys_from,
+                        timeout=timeout)
+        self.keys_from = None
+        self.syncs += 1
+        title = f"grades-e2e-sync-{self.syncs}"
+        tty = self.tmux("display-message", "-p", "-t", "e2e", "#{pane_tty}").strip()
+        fd = os.open(tty, os.O_WRONLY | os.O_NOCTTY)
         try:
-            with open(self.bellfile) as f:
-                return len(f.read().split())
-        except OSError:
-            return 0
+            os.write(fd, f"\033]2;{title}\033\\".encode())
+        finally:
+            os.close(fd)
+        self.wait(lambda s: self.tmux("display-message", "-p", "-t", "e2e",
+                                      "#{pane_title}").strip() == title,
+                  "tmux to take in the program's output", timeout)
+        return self.bells()
 
     # the end
     def status(self, timeout=TIMEOUT):
@@ -761,11 +803,10 @@ def expect_field(g: Session, text, pos, bells, what):
                 all(s.attr(c, 5) == FIELD for c in range(1, 19) if c != pos))
 
     s = g.wait(ok, f"{what}: field {want!r} with the edit position on {pos}", timeout=5)
-    # Bells arrive through a hook of tmux: give them a moment.
-    deadline = time.time() + 3
-    while g.bells() < bells and time.time() < deadline:
-        time.sleep(0.05)
-    check(g.bells() == bells, f"{what}: {g.bells()} bells, not {bells}")
+    # Counted once everything the program wrote for the keys has reached tmux, so a bell
+    # rung late is seen, and one that is missing is not waited for in vain.
+    rung = g.settled_bells()
+    check(rung == bells, f"{what}: {rung} bells, not {bells}")
     return s
 
 
@@ -886,6 +927,19 @@ def terminal_that_cannot_place_the_cursor_is_refused(g: Session):
     g.expect_terminal_sane()
 
 
+@case
+def a_terminal_type_holding_escape_bytes_is_shown_escaped(g: Session):
+    g.term = "\x1b]0;PWNED\x07\x1b[2J"
+    # ncurses keeps what it set up for a type it does not know: no leak of the program's.
+    g.start({"ASAN_OPTIONS": "detect_leaks=0"})
+    check(g.status() == 1, "exit status")
+    want = ('grades: the terminal type "\\e]0;PWNED\\x07\\e[2J" is unknown or cannot place '
+            'the cursor; the screens need one that can\n')
+    check(g.stderr() == want, f"stderr: {g.stderr()!r}")
+    check(not os.path.exists(os.path.join(g.dir, "GRDBK2")), "GRDBK2 was left")
+    g.expect_terminal_sane()
+
+
 def signal_case(sig, where):
     def run(g: Session):
         courses = sample_courses()[:4]
@@ -930,8 +984,8 @@ def wait_for(pred, what, timeout=TIMEOUT):
 
 
 def leftovers(directory):
-    return [n for n in os.listdir(directory)
-            if n.startswith(".GRDBK2.") and n != ".GRDBK2.lock"]
+    """A save's temporary files, or a lock file: the writer leaves neither."""
+    return [n for n in os.listdir(directory) if n.startswith(".GRDBK2.")]
 
 
 @case
@@ -956,7 +1010,7 @@ def a_second_copy_on_the_same_file_is_refused(g: Session):
             # The first goes on: a class entered and saved, the file whole.
             enter_semester(g, "SPRING 2025 TERM", [sample_courses()[6]])
             g.wait(is_menu, "the main menu")
-            time.sleep(0.05)
+            g.wait_input("the main menu to wait for a key")
             g.type("S")
             check(g.status() == 0, "the first copy's exit status")
             check(read(path) == file_image(courses + [sample_courses()[6]]), "the saved file")
@@ -992,8 +1046,59 @@ def fatal_signal_case(sig):
     return run
 
 
-for _sig in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM, signal.SIGXFSZ):
+for _sig in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM, signal.SIGXFSZ,
+             signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGABRT,
+             signal.SIGTRAP, signal.SIGSYS):
     case(fatal_signal_case(_sig))
+
+
+@case
+def a_crash_during_a_long_save_gives_the_terminal_back_and_leaves_no_temporary(g: Session):
+    """A million classes: SIGSEGV while the save writes its temporary file."""
+    path = os.path.join(g.dir, "GRDBK2")
+    one = file_image(sample_courses()[:1])
+    record = one[:103] + b"\x01\0\0\0"
+    image = record * 999999 + one
+    with open(path, "wb") as f:
+        f.write(image)
+    for attempt in range(5):
+        g.start()
+        g.wait(is_menu, "the main menu", timeout=60)
+        g.type("S")
+        # Caught while the temporary file grows: stopped there, then crashed.
+        deadline = time.time() + 60
+        while not leftovers(g.dir) and time.time() < deadline:
+            pass
+        os.kill(g.pid(), signal.SIGSTOP)
+        if leftovers(g.dir):
+            break
+        os.kill(g.pid(), signal.SIGCONT)  # the save was done before it was caught
+        check(g.status() == 0, "the save's status")
+        with open(path, "wb") as f:
+            f.write(image)
+    else:
+        raise Failure("the save was never caught while it wrote")
+    os.kill(g.pid(), signal.SIGSEGV)
+    os.kill(g.pid(), signal.SIGCONT)
+    check(g.status() == 128 + signal.SIGSEGV, "the status does not tell SIGSEGV")
+    check(leftovers(g.dir) == [], f"left beside the file: {leftovers(g.dir)}")
+    check(os.path.getsize(path) == len(image) and read(path) == image, "the file changed")
+    g.expect_terminal_sane()
+
+
+@case
+def a_hangup_ignored_at_start_stays_ignored(g: Session):
+    path = os.path.join(g.dir, "GRDBK2")
+    image = file_image(sample_courses()[:2])
+    with open(path, "wb") as f:
+        f.write(image)
+    g.start(ignore="HUP")
+    g.wait(is_menu, "the main menu")
+    os.kill(g.pid(), signal.SIGHUP)
+    at_menu(g, "Q", lambda s: s.row(19).startswith("CONFIRM NO SAVE"), "the question")
+    g.type("Y")
+    check(g.status() == 0, "the hangup ended the program")
+    g.expect_terminal_sane()
 
 
 @case

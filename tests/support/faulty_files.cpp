@@ -12,6 +12,7 @@ bool g_Armed = false;
 bool g_ReadGone = false;  // after a short read, the file ends
 FileOp g_Failed = FileOp::Any;
 std::map<FileOp, int> g_Calls;
+std::map<FileOp, bool> g_FailedOps;
 FileCallHook g_Hook = nullptr;
 
 const SystemCalls& Real() {
@@ -24,8 +25,12 @@ bool Hit(FileOp op, const char* name = nullptr) {
   int n = ++g_Calls[op];
   int any = ++g_Calls[FileOp::Any];
   if (!g_Armed) return false;
-  bool hit = g_Fault.Op == FileOp::Any ? g_Fault.Nth == any : g_Fault.Op == op && g_Fault.Nth == n;
-  if (hit) g_Failed = op;
+  const int count = g_Fault.Op == FileOp::Any ? any : g_Fault.Op == op ? n : 0;
+  const bool hit = count != 0 && (g_Fault.Persistent ? count >= g_Fault.Nth : count == g_Fault.Nth);
+  if (hit) {
+    g_Failed = op;
+    g_FailedOps[op] = true;
+  }
   return hit;
 }
 
@@ -93,6 +98,9 @@ int UnlinkatF(int d, const char* p, int f) {
 int MkdiratF(int d, const char* p, mode_t m) {
   return Hit(FileOp::Mkdirat, p) ? Fail() : Real().Mkdirat(d, p, m);
 }
+int DupF(int fd) {
+  return Hit(FileOp::Dup) ? Fail() : Real().Dup(fd);
+}
 int CloseF(int fd) {
   if (!Hit(FileOp::Close)) return Real().Close(fd);
   Real().Close(fd);  // the descriptor is gone either way, as with a real failing close
@@ -115,6 +123,7 @@ const SystemCalls kFaulty{
     .Renameat = RenameatF,
     .Unlinkat = UnlinkatF,
     .Mkdirat = MkdiratF,
+    .Dup = DupF,
     .Close = CloseF,
 };
 
@@ -130,6 +139,7 @@ void ArmFileFault(const FileFault& fault) {
   g_ReadGone = false;
   g_Failed = FileOp::Any;
   g_Calls.clear();
+  g_FailedOps.clear();
 }
 
 void DisarmFileFault() {
@@ -143,6 +153,9 @@ int FileOpCalls(FileOp op) {
 }
 FileOp FailedFileOp() {
   return g_Failed;
+}
+bool FileOpFailed(FileOp op) {
+  return g_FailedOps[op];
 }
 void SetFileCallHook(FileCallHook hook) {
   g_Hook = hook;
