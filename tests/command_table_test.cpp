@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -52,6 +53,27 @@ std::string BashOffers(const std::string& script, const std::vector<std::string>
   pclose(p);
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
+}
+
+// A shell's output for a command line run in a fresh directory holding the script, and
+// whether it ended with 0; Ran is false without that shell.
+struct ShellRun {
+  bool Ran;
+  bool Ok;
+  std::string Out;
+};
+ShellRun InShell(const std::string& shell, const std::string& script, const std::string& file,
+                 const std::string& command) {
+  if (std::system(("command -v " + shell + " >/dev/null 2>&1").c_str()) != 0)
+    return {false, false, ""};
+  TempDir dir;
+  WriteFile(file, script);
+  std::FILE* p = popen((shell + " -c '" + command + "' 2>&1").c_str(), "r");
+  if (p == nullptr) return {false, false, ""};
+  std::string out;
+  char buf[512];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  return {true, pclose(p) == 0, out};
 }
 
 std::set<std::string> Words(const std::string& text) {
@@ -101,6 +123,21 @@ TEST(CommandTable, CompletionsOfferExactlyTheTable) {
   EXPECT_EQ(Cli({"completion", "bash"}).Out, bash);
   EXPECT_EQ(Cli({"completion", "fish"}).Out, fish);
   EXPECT_EQ(Cli({"completion", "tcsh"}).Status, 2);
+  // Where zsh and fish are there: their scripts parse, and fish offers a value's choices.
+  const ShellRun z = InShell("zsh", zsh, "_grades", "zsh -n _grades");
+  if (z.Ran) {
+    EXPECT_TRUE(z.Ok) << z.Out;
+  }
+  const ShellRun f = InShell("fish", fish, "grades.fish",
+                             "source grades.fish; complete -C \"grades export --format \"");
+  if (f.Ran) {
+    EXPECT_TRUE(f.Ok) << f.Out;
+    std::set<std::string> offered;
+    std::istringstream lines(f.Out);
+    for (std::string line; std::getline(lines, line);)
+      offered.insert(line.substr(0, line.find('\t')));
+    EXPECT_EQ(offered, (std::set<std::string>{"csv", "json"})) << f.Out;
+  }
   if (BashOffers(bash, {""}).empty()) GTEST_SKIP() << "no bash";
   std::set<std::string> commands;
   for (const CommandRow& c : CommandTable()) commands.insert(c.Name);
