@@ -1,8 +1,8 @@
 # Short commands over the CMake presets, each in a build folder of its own (build: the
 # program, build-test, build-sanitize, build-fuzz, build-bench), so that going from one to
 # another rebuilds nothing. Each first has scripts/install-deps install what it needs.
-.PHONY: all build run test test-normal test-sanitize test-fuzz format-check bench fuzz install clean \
-        deps-build deps-test deps-format deps-bench deps-fuzz
+.PHONY: all build run test test-normal test-sanitize test-fuzz format-check bench fuzz install package \
+        clean deps-build deps-test deps-format deps-bench deps-fuzz
 
 # The sources the format check reads.
 FORMATTED = $(shell find src tests bench fuzz -name '*.cpp' -o -name '*.h' | sort)
@@ -61,5 +61,11 @@ fuzz: deps-fuzz
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)" --strip
 
+# The Debian package of a Release build: build-package/grades_VERSION_ARCH.deb.
+package: deps-build
+	@cmake --preset package >/dev/null
+	@cmake --build --preset package
+	cd build-package && cpack -G DEB
+
 clean:
-	rm -rf build build-test build-sanitize build-bench build-fuzz
+	rm -rf build build-test build-sanitize build-bench build-fuzz build-package

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,36 @@ namespace {
 // colours, and none.
 constexpr const char* Terms[] = {"xterm-256color", "tmux-256color", "linux", "vt100"};
 constexpr const char* TermType = Terms[0];
+// The locales the bytes per key are counted in: UTF-8, and two that are not (the screens
+// then send the locale's own characters and the terminal's line-drawing set).
+constexpr const char* Locales[] = {"C.UTF-8", "C", "en_US.ISO-8859-1"};
+
+// LC_ALL for the program (which takes it from the environment) and LC_CTYPE for the
+// minimal programs, both given back afterwards. False when the system lacks the locale.
+class LocaleScope {
+ public:
+  explicit LocaleScope(const char* Locale) : old_(std::setlocale(LC_CTYPE, nullptr)) {
+    const char* env = std::getenv("LC_ALL");
+    hadEnv_ = env != nullptr;
+    if (hadEnv_) oldEnv_ = env;
+    setenv("LC_ALL", Locale, 1);
+    Ok = std::setlocale(LC_CTYPE, Locale) != nullptr;
+  }
+  ~LocaleScope() {
+    std::setlocale(LC_CTYPE, old_.c_str());
+    if (hadEnv_)
+      setenv("LC_ALL", oldEnv_.c_str(), 1);
+    else
+      unsetenv("LC_ALL");
+  }
+  LocaleScope(const LocaleScope&) = delete;
+  LocaleScope& operator=(const LocaleScope&) = delete;
+  bool Ok = false;
+
+ private:
+  std::string old_, oldEnv_;
+  bool hadEnv_ = false;
+};
 // 39 characters typed into the 40-wide course-name field.
 constexpr const char* CourseName = "INTRODUCTION TO THE THEORY OF COMPUTING";
 static_assert(sizeof("INTRODUCTION TO THE THEORY OF COMPUTING") - 1 == 39);
@@ -232,13 +263,21 @@ KeyScript SemesterScript() {
 }
 
 // Keys of the samples of one terminal: "bytes-key" on xterm-256color, "bytes-key@linux"
-// on the others.
-std::string TermKey(const char* what, const char* term) {
-  return term == TermType ? std::string(what) : std::string(what) + "@" + term;
+// on the others; in a locale other than UTF-8, "bytes-key@vt100/C".
+std::string TermKey(const char* what, const char* term, const char* locale = Locales[0]) {
+  std::string key =
+      term == TermType && locale == Locales[0] ? what : std::string(what) + "@" + term;
+  return locale == Locales[0] ? key : key + "/" + locale;
 }
 
 void BM_TerminalBytes(benchmark::State& state) {
   const char* term = Terms[state.range(0)];
+  const char* locale = Locales[state.range(1)];
+  LocaleScope inLocale(locale);
+  if (!inLocale.Ok) {
+    state.SkipWithError((std::string("the locale ") + locale + " is missing (localedef)").c_str());
+    return;
+  }
   if (chdir(DataDirFor(3).c_str()) != 0) throw std::runtime_error("chdir");
   const KeyScript script = SemesterScript();
   const size_t typed = std::strlen(CourseName);
@@ -270,6 +309,15 @@ void BM_TerminalBytes(benchmark::State& state) {
     const ScreenModel& field = counting.ScreenAtRead[first];
     const MinimalBytes plain = MeasureMinimal(term, menu, field, false);
     const MinimalBytes lean = MeasureMinimal(term, menu, field, true);
+    state.counters["bytes_per_key"] = perKey;
+    state.counters["minimal_per_key"] = lean.Key;
+    state.counters["menu_frame"] = frame;
+    state.counters["minimal_frame"] = lean.Frame;
+    if (locale != Locales[0]) {
+      AddSample(TermKey("bytes-key", term, locale), perKey);
+      AddSample(TermKey("bytes-key-minimal", term, locale), lean.Key);
+      continue;
+    }
     AddSample(TermKey("bytes-key", term), perKey);
     AddSample(TermKey("bytes-key-minimal", term), lean.Key);
     AddSample(TermKey("bytes-frame", term), frame);
@@ -279,16 +327,13 @@ void BM_TerminalBytes(benchmark::State& state) {
       AddSample("bytes-key-row-redrawn", lean.KeyRowRedrawn);
       AddSample("bytes-frame-minimal-plain", plain.Frame);
     }
-    state.counters["bytes_per_key"] = perKey;
-    state.counters["minimal_per_key"] = lean.Key;
-    state.counters["menu_frame"] = frame;
-    state.counters["minimal_frame"] = lean.Frame;
   }
   if (chdir(BenchDir().c_str()) != 0) std::perror("chdir");
 }
 BENCHMARK(BM_TerminalBytes)
-    ->ArgName("xterm_tmux_linux_vt100")
-    ->DenseRange(0, static_cast<int>(std::size(Terms)) - 1)
+    ->ArgNames({"xterm_tmux_linux_vt100", "utf8_c_latin1"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(Terms)) - 1, 1),
+                   benchmark::CreateDenseRange(0, static_cast<int>(std::size(Locales)) - 1, 1)})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -452,6 +497,14 @@ void AddKeyFigures() {
                "bytes-key-minimal-plain", 0, "minimal program, pair 0 white on black", 0, "bytes"});
     AddFigure({"Bytes per key with the field's row repainted whole", "bytes-key-row-redrawn",
                "bytes-key-minimal", 0, "minimal ncurses program, the same two cells", 0, "bytes"});
+  }
+  for (const char* locale : Locales) {
+    if (locale == Locales[0]) continue;
+    for (const char* term : Terms)
+      AddFigure({"Bytes sent per key typed into the 40-wide course-name field (" +
+                     std::string(term) + ", LC_ALL=" + locale + ")",
+                 TermKey("bytes-key", term, locale), TermKey("bytes-key-minimal", term, locale), 0,
+                 "minimal ncurses program, the same two cells, the same locale", 1.0, "bytes"});
   }
   for (const char* term : Terms) {
     const bool main = term == TermType;

@@ -4,7 +4,8 @@
 // come within the delay of each other decode exactly as the bytes would in one piece.
 //
 // Input: bytes 0 and 1 seed the cuts (a piece of 1 to 8 bytes) and the pauses between
-// pieces (longer than the delay, or shorter); the rest are the terminal's bytes.
+// pieces (longer than the delay, or shorter), the top bit of byte 1 the decoding of bytes
+// from 0x80 up (UTF-8, or an 8-bit locale's); the rest are the terminal's bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,9 +26,13 @@ void Expect(bool ok, const char* what) {
   if (!ok) Finding(what);
 }
 
-KeyDecoder Fresh() {
+// EightBit: as in a locale that is not UTF-8, each byte from 0x80 up one character, some
+// of them keys and some dropped.
+KeyDecoder Fresh(bool EightBit) {
   KeyDecoder d;
   AddCommonKeySequences(d);
+  d.EightBit = EightBit;
+  for (size_t i = 0; i < d.ByteKeys.size(); ++i) d.ByteKeys[i] = static_cast<uint8_t>(i * 37 + 11);
   return d;
 }
 
@@ -60,8 +65,8 @@ struct Cuts {
 };
 
 // The bytes in pieces; Pauses: some pieces come after a silence longer than the delay.
-KeyDecoder DecodeInPieces(std::string_view bytes, uint32_t seed, bool pauses) {
-  KeyDecoder d = Fresh();
+KeyDecoder DecodeInPieces(std::string_view bytes, uint32_t seed, bool pauses, bool eightBit) {
+  KeyDecoder d = Fresh(eightBit);
   const size_t longest = Longest(d);
   Cuts cuts{seed};
   long long now = 1000;
@@ -100,16 +105,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t seed = data[0] | (data[1] << 8);
   const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
 
-  KeyDecoder one = Fresh();
+  const bool eightBit = (data[1] & 0x80) != 0;
+  KeyDecoder one = Fresh(eightBit);
   DecodeBytes(one, bytes, 0);
   DecodeTimeout(one, EscDelayMs);
   CheckKeys(one, bytes.size());
 
-  const KeyDecoder cut = DecodeInPieces(bytes, seed, false);
+  const KeyDecoder cut = DecodeInPieces(bytes, seed, false, eightBit);
   Expect(cut.Keys.size() == one.Keys.size(), "pieces within the delay give other keys");
   for (size_t i = 0; i < one.Keys.size(); ++i)
     Expect(Same(one.Keys[i], cut.Keys[i]), "pieces within the delay give other keys");
 
-  DecodeInPieces(bytes, seed, true);
+  DecodeInPieces(bytes, seed, true, eightBit);
   return 0;
 }

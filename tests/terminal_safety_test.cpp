@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -120,12 +122,15 @@ TEST(TerminalSafetyRule, FindsWhatTheDataCouldStart) {
 struct Terminal {
   const char* Name;
   const char* Shifts;  // SO and SI where the description's attribute strings hold them
+  const char* Locale;  // LC_ALL of the run
 };
 
 class TerminalSafety : public ::testing::TestWithParam<Terminal> {};
 
 TEST_P(TerminalSafety, EveryByteOfEveryTextFieldReachesTheTerminalAsAGlyph) {
   TempDir dir;
+  ScopedEnv locale("LC_ALL", GetParam().Locale);
+  const bool utf8 = std::strstr(GetParam().Locale, "UTF-8") != nullptr;
   const std::vector<CourseRecord> records = EveryByte();
   WriteCourses(records);
   const size_t pages = (records.size() + 9) / 10;
@@ -190,19 +195,29 @@ TEST_P(TerminalSafety, EveryByteOfEveryTextFieldReachesTheTerminalAsAGlyph) {
     if (!Allowed(seq, GetParam().Shifts) && ++faults <= 20) ADD_FAILURE() << SequenceText(seq);
   EXPECT_EQ(faults, 0u);
   for (const std::string& f : screen.Faults) ADD_FAILURE() << f;
-  for (int b = 0; b < 256; ++b)
-    EXPECT_TRUE(screen.Glyphs.count(Cp437ToUnicode(static_cast<uint8_t>(b))))
-        << "byte " << b << " never showed as its glyph";
+  if (utf8) {
+    for (int b = 0; b < 256; ++b)
+      EXPECT_TRUE(screen.Glyphs.count(Cp437ToUnicode(static_cast<uint8_t>(b))))
+          << "byte " << b << " never showed as its glyph";
+  } else {
+    // In the C locale the glyphs are ASCII stand-ins and line-drawing characters alone.
+    EXPECT_EQ(std::count_if(stream.begin(), stream.end(),
+                            [](char c) { return static_cast<unsigned char>(c) > 0x7F; }),
+              0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalSafety,
-                         ::testing::Values(Terminal{"xterm-256color", ""},
-                                           Terminal{"vt100", "\x0e\x0f"},
-                                           Terminal{"linux", "\x0e\x0f"}),
+                         ::testing::Values(Terminal{"xterm-256color", "", "C.UTF-8"},
+                                           Terminal{"vt100", "\x0e\x0f", "C.UTF-8"},
+                                           Terminal{"linux", "\x0e\x0f", "C.UTF-8"},
+                                           Terminal{"vt100", "\x0e\x0f", "C"},
+                                           Terminal{"linux", "\x0e\x0f", "C"}),
                          [](const ::testing::TestParamInfo<Terminal>& param) {
-                           std::string name = param.param.Name;
+                           std::string name =
+                               std::string(param.param.Name) + "_" + param.param.Locale;
                            for (char& c : name)
-                             if (c == '-') c = '_';
+                             if (c == '-' || c == '.') c = '_';
                            return name;
                          });
 

@@ -6,15 +6,18 @@
 #include <curses.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +29,7 @@
 #include "app/grades_app.h"
 #include "base/program_end.h"
 #include "codec/cp437.h"
+#include "codec/locale_text.h"
 #include "platform/signals.h"
 #include "support/fixture.h"
 #include "support/key_events.h"
@@ -107,6 +111,9 @@ class TerminalTest : public ::testing::Test {
     return fresh;
   }
 
+  // The locale and NO_COLOR as the tests set them, whatever the environment they run in.
+  ScopedEnv locale_{"LC_ALL", "C.UTF-8"};
+  ScopedEnv noColour_{"NO_COLOR", nullptr};
   int keys_[2] = {-1, -1};
   FILE* in_ = nullptr;
   FILE* out_ = nullptr;
@@ -224,6 +231,161 @@ TEST_F(TerminalTest, MonochromeKeepsEditingVisible) {
       EXPECT_EQ(cell.Bold, cases[k].Bold) << "attr " << int(cases[k].Attr);
       EXPECT_EQ(cell.Fg, -1);
     }
+    CloseTerminal();
+  }
+}
+
+// NO_COLOR set and not empty: the looks of a terminal without colours, on one that has them.
+TEST_F(TerminalTest, NoColorGivesTheMonochromeLooks) {
+  for (const char* value : {"1", ""}) {
+    SCOPED_TRACE(std::string("NO_COLOR=") + value);
+    setenv("NO_COLOR", value, 1);
+    const bool mono = *value != 0;
+    ConsoleBackend& t = Open("xterm-256color");
+    EXPECT_EQ(t.VideoMode(), mono ? 7 : 3);
+    ScreenModel m = BlankModel();
+    m.Cells[5][10] = {'A', 26};
+    m.Cells[5][11] = {'B', 14};
+    m.Cells[5][12] = {'C', 0x1C};
+    t.Show(m);
+    TerminalEmulator emu(25, 80);
+    emu.Feed(NewOutput());
+    ASSERT_TRUE(emu.Faults.empty()) << emu.Faults.front();
+    EXPECT_EQ(emu.At(5, 10).Underline, mono);
+    EXPECT_EQ(emu.At(5, 11).Reverse, mono);
+    EXPECT_EQ(emu.At(5, 12).Bold, mono);
+    for (int c = 10; c < 13; ++c) EXPECT_EQ(emu.At(5, c).Fg == -1, mono) << "col " << c;
+    CloseTerminal();
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// Characters by locale
+
+// Made by .ci/run where it is missing.
+::testing::AssertionResult LocaleInstalled(const char* Name) {
+  locale_t l = newlocale(LC_CTYPE_MASK, Name, nullptr);
+  if (l == nullptr)
+    return ::testing::AssertionFailure()
+           << "the locale " << Name << " is missing (localedef -i en_US -f ISO-8859-1 " << Name
+           << ")";
+  freelocale(l);
+  return ::testing::AssertionSuccess();
+}
+
+// Outside a UTF-8 locale nothing is sent that the locale's set cannot show: a glyph the
+// set holds goes as itself, a box line or corner as the terminal's line-drawing character,
+// and the rest as the ASCII stand-in of the manual. An unknown locale is the C locale.
+TEST_F(TerminalTest, CharactersFollowTheLocale) {
+  struct Shown {
+    uint8_t Byte;
+    char32_t Ch;
+    bool LineDrawing;
+  };
+  struct Case {
+    const char* Locale;
+    const char* Term;
+    EmulatorCharset Charset;
+    std::vector<Shown> Cells;
+  };
+  // The single and double lines and corners, a block, an arrow, accented letters, a sign.
+  const std::vector<Shown> boxesDrawn = {
+      {0xC4, U'─', true}, {0xB3, U'│', true}, {0xDA, U'┌', true}, {0xBF, U'┐', true},
+      {0xC0, U'└', true}, {0xD9, U'┘', true}, {0xC5, U'┼', true}, {0xC1, U'┴', true},
+      {0xCD, U'─', true}, {0xBA, U'│', true}, {0xC9, U'┌', true}, {0xBC, U'┘', true}};
+  auto with = [&](std::vector<Shown> more) {
+    more.insert(more.begin(), boxesDrawn.begin(), boxesDrawn.end());
+    return more;
+  };
+  const Case cases[] = {
+      {"C", "vt100", EmulatorCharset::Utf8,
+       with({{0xDB, U'#', false},
+             {0x1A, U'>', false},
+             {0x82, U'e', false},
+             {0xF8, U'°', true},
+             {0x01, U'o', false},
+             {0xE3, U'π', true},
+             {0xAB, U'/', false}})},
+      {"C", "linux", EmulatorCharset::Utf8,
+       with({{0xDB, U'█', true}, {0x1A, U'→', true}, {0x82, U'e', false}, {0xB1, U'▒', true}})},
+      {"xx_NOWHERE.UTF-8", "vt100", EmulatorCharset::Utf8,
+       with({{0x82, U'e', false}, {0x8E, U'A', false}})},
+      {"C",
+       "xterm-r5",
+       EmulatorCharset::Utf8,
+       {{0xC4, U'-', false},
+        {0xB3, U'|', false},
+        {0xDA, U'+', false},
+        {0xDB, U'#', false},
+        {0xCD, U'-', false},
+        {0x82, U'e', false}}},
+      {"en_US.ISO-8859-1", "xterm-256color", EmulatorCharset::Latin1,
+       with({{0x82, U'é', false},
+             {0x8E, U'Ä', false},
+             {0x9C, U'£', false},
+             {0xF8, U'°', false},
+             {0xAB, U'½', false},
+             {0xFF, U' ', false},
+             {0xDB, U'#', false}})},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.Locale) + " " + k.Term);
+    setenv("LC_ALL", k.Locale, 1);
+    if (k.Charset == EmulatorCharset::Latin1) {
+      ASSERT_TRUE(LocaleInstalled(k.Locale));
+    }
+    ConsoleBackend& t = Open(k.Term);
+    ScreenModel m = BlankModel();
+    for (int b = 0; b < 256; ++b) m.Cells[b / 32][b % 32] = {static_cast<uint8_t>(b), 0x07};
+    t.Show(m);
+    const std::string sent = NewOutput();
+    CloseTerminal();
+    TerminalEmulator emu(25, 80, k.Charset);
+    emu.Feed(sent);
+    ASSERT_TRUE(emu.Faults.empty()) << emu.Faults.front();
+    if (k.Charset == EmulatorCharset::Utf8) {
+      const auto high = std::find_if(sent.begin(), sent.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+      EXPECT_EQ(high, sent.end()) << "a byte above 0x7F at " << (high - sent.begin());
+    }
+    for (const Shown& want : k.Cells) {
+      const TerminalCell& cell = emu.At(want.Byte / 32, want.Byte % 32);
+      EXPECT_EQ(cell.Ch, want.Ch) << "byte " << int(want.Byte);
+      EXPECT_EQ(cell.LineDrawing, want.LineDrawing) << "byte " << int(want.Byte);
+    }
+    // Every other cell: its glyph, a character of the line-drawing set, or its stand-in.
+    for (int b = 0; b < 256; ++b) {
+      const TerminalCell& cell = emu.At(b / 32, b % 32);
+      const char32_t glyph = Cp437ToUnicode(static_cast<uint8_t>(b));
+      EXPECT_TRUE(cell.Ch == glyph || cell.LineDrawing ||
+                  cell.Ch == static_cast<char32_t>(AsciiStandIn(glyph)))
+          << "byte " << b;
+    }
+  }
+}
+
+// In an 8-bit locale the terminal sends a character beyond ASCII as one byte of that set:
+// it is its code page 437 key where there is one; in the C locale such a byte is nothing.
+TEST_F(TerminalTest, KeysFollowTheLocale) {
+  struct Case {
+    const char* Locale;
+    std::string Typed;
+    std::vector<uint8_t> Keys;
+  };
+  const Case cases[] = {
+      {"en_US.ISO-8859-1", "\xE9\xC4x\xA7\xB5", {0x82, 0x8E, 'x', 0xE6}},
+      {"C", "\xE9x\xC3\xA9", {'x'}},
+      {"C.UTF-8", "\xC3\xA9x\xE9", {0x82, 'x'}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Locale);
+    ASSERT_TRUE(LocaleInstalled(k.Locale));
+    setenv("LC_ALL", k.Locale, 1);
+    ConsoleBackend& t = Open("xterm-256color");
+    Type(k.Typed + "!");
+    std::vector<uint8_t> got;
+    for (KeyEvent key = t.ReadKey(); key.Code != '!'; key = t.ReadKey()) got.push_back(key.Code);
+    EXPECT_EQ(got, k.Keys);
     CloseTerminal();
   }
 }

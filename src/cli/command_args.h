@@ -9,7 +9,7 @@
 
 #include "cli/course_key.h"
 
-enum class OutputForm { Text, Csv, Json };
+enum class OutputForm { Text, Csv, Json, Svg };
 
 // One change of whatif, in the order typed.
 struct WhatIfChange {
@@ -24,6 +24,7 @@ struct ReportArgs {
   bool Classes = false;
   bool Ascii = false;
   bool Excel = false;  // CSV for spreadsheets (and --format csv when no form is given)
+  std::optional<std::string> Output;  // -o FILE, for the picture
 };
 
 struct WhatIfArgs {

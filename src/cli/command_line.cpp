@@ -3,12 +3,8 @@
 // and its output checked.
 #include "cli/command_line.h"
 
-#include <langinfo.h>
-
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -20,6 +16,7 @@
 #include "cli/command_table.h"
 #include "cli/failure_words.h"
 #include "cli/help_text.h"
+#include "cli/locale_streams.h"
 #include "cli/record_read.h"
 #include "domain/course_list.h"
 #include "store/course_file.h"
@@ -28,14 +25,13 @@ namespace {
 
 constexpr const char* Version = "grades " GRADES_VERSION;
 
-bool Utf8Locale() {
-  // Only the character type: numbers never go through the locale.
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
-  const char* codeset = nl_langinfo(CODESET);
-  bool utf8 = codeset != nullptr &&
-              (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  std::setlocale(LC_CTYPE, "C");
-  return utf8;
+// Whether a command's output is text for a person, which takes the locale's characters,
+// rather than a file format (CSV, JSON, SVG), which stays UTF-8. Import's --format names
+// its input: what it writes is text.
+bool WritesText(const CommandRow& Command, const CommandArgs& Args) {
+  const std::string_view name = Command.Name;
+  if (name == "export") return false;
+  return name == "import" || !Args.Form || *Args.Form == OutputForm::Text;
 }
 
 void Write(std::FILE* out, const std::string& text) {
@@ -109,6 +105,8 @@ int RunCommand(const CommandRow& command, const CommandArgs& args, CommandIo& io
 
 CommandLineResult RunCommandLine(int argc, const char* const* argv, std::FILE* Out,
                                  std::FILE* Err) {
+  LocaleStreams streams(Out, Err);
+  Err = streams.Err;
   const ParsedLine line = ParseArguments(argc, argv);
   if (line.Help && (line.Error.empty() || line.Command != nullptr))
     return WriteHelp(Out, Err,
@@ -121,6 +119,7 @@ CommandLineResult RunCommandLine(int argc, const char* const* argv, std::FILE* O
   }
   SetCourseFilePath(line.File.empty() ? nullptr : line.File.c_str());
   if (line.Command == nullptr) return {CommandLineResult::Then::RunTheScreens, 0};
-  CommandIo io{Out, Err, UsageLine(*line.Command), Utf8Locale()};
+  CommandIo io{Out, Err, UsageLine(*line.Command), streams.Utf8};
+  if (WritesText(*line.Command, line.Args)) io.Out = streams.TextOut();
   return Exit(RunCommand(*line.Command, line.Args, io));
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::vector<std::string> TextCsvJson = {"text", "csv", "json"};
+const std::vector<std::string> TextCsvJsonSvg = {"text", "csv", "json", "svg"};
 const std::vector<std::string> TextJson = {"text", "json"};
 const std::vector<std::string> CsvJson = {"csv", "json"};
 
@@ -43,6 +43,17 @@ bool SetText(CommandArgs& a, std::string_view v, std::string&) {
   return true;
 }
 
+// -o FILE, --output FILE.
+OptionRow OutputRow(const char* help, OptionUpdate update) {
+  return {.Long = "--output",
+          .Short = 'o',
+          .Kind = OptionKind::Value,
+          .ValueName = "FILE",
+          .Help = help,
+          .CompletesFiles = true,
+          .Update = update};
+}
+
 bool AddChange(CommandArgs& a, WhatIfChange::Kind what, std::string_view option, std::string_view v,
                std::string& why) {
   WhatIfChange c;
@@ -69,13 +80,19 @@ bool ExcelIsCsv(CommandArgs& a, bool excel, std::string& why) {
   if (!excel) return true;
   if (!a.Form) a.Form = OutputForm::Csv;
   if (a.Form == OutputForm::Csv) return true;
-  why = std::string("--excel is a form of CSV, not of ") +
-        (a.Form == OutputForm::Json ? "JSON" : "text");
+  why = std::string("--excel is a form of CSV, not of ") + (a.Form == OutputForm::Json  ? "JSON"
+                                                            : a.Form == OutputForm::Svg ? "SVG"
+                                                                                        : "text");
   return false;
 }
 
 bool ReportCheck(CommandArgs& a, std::string& why) {
-  return ExcelIsCsv(a, a.Report.Excel, why);
+  if (!ExcelIsCsv(a, a.Report.Excel, why)) return false;
+  if (a.Report.Output && a.Form != OutputForm::Svg) {
+    why = "-o FILE is where the picture goes: give --format svg";
+    return false;
+  }
+  return true;
 }
 
 bool ExportCheck(CommandArgs& a, std::string& why) {
@@ -94,10 +111,12 @@ const CommandRow Commands[] = {
                  {.Long = "--ascii",
                   .Help = "Bars of plain # even where the locale is UTF-8",
                   .Update = SetFlag<&CommandArgs::Report, &ReportArgs::Ascii>},
-                 FormatRow(TextCsvJson, "Output form (default text)"),
+                 FormatRow(TextCsvJsonSvg, "Output form (default text); svg: a picture"),
                  {.Long = "--excel",
                   .Help = ExcelHelp,
-                  .Update = SetFlag<&CommandArgs::Report, &ReportArgs::Excel>}},
+                  .Update = SetFlag<&CommandArgs::Report, &ReportArgs::Excel>},
+                 OutputRow("Write the picture to FILE (replaced whole or not at all), not stdout",
+                           SetText<&CommandArgs::Report, &ReportArgs::Output>)},
      .Uses = ReadsTheList,
      .Check = ReportCheck,
      .Run = RunReport},
@@ -166,13 +185,8 @@ const CommandRow Commands[] = {
                  {.Long = "--excel",
                   .Help = ExcelHelp,
                   .Update = SetFlag<&CommandArgs::Export, &ExportArgs::Excel>},
-                 {.Long = "--output",
-                  .Short = 'o',
-                  .Kind = OptionKind::Value,
-                  .ValueName = "FILE",
-                  .Help = "Write FILE (replaced whole or not at all), not stdout",
-                  .CompletesFiles = true,
-                  .Update = SetText<&CommandArgs::Export, &ExportArgs::Output>}},
+                 OutputRow("Write FILE (replaced whole or not at all), not stdout",
+                           SetText<&CommandArgs::Export, &ExportArgs::Output>)},
      .Uses = ReadsTheList,
      .Check = ExportCheck,
      .Run = RunExport},

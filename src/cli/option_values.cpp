@@ -103,6 +103,8 @@ bool ParseOutputForm(std::string_view Text, OutputForm& Form) {
     Form = OutputForm::Csv;
   else if (Text == "json")
     Form = OutputForm::Json;
+  else if (Text == "svg")
+    Form = OutputForm::Svg;
   else
     return false;
   return true;

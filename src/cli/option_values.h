@@ -16,5 +16,5 @@ bool ParseTargetGpa(std::string_view Text, int& Hundredths, std::string& Reason)
 inline constexpr int64_t MaxTargetCredits = 100000;
 bool ParseTargetCredits(std::string_view Option, std::string_view Text, int64_t& Credits,
                         std::string& Reason);
-// "text", "csv" or "json".
+// "text", "csv", "json" or "svg".
 bool ParseOutputForm(std::string_view Text, OutputForm& Form);

@@ -1,6 +1,7 @@
 // grades report: one row per semester, in the order the semesters first appear, with each
 // semester's figures and the cumulative figures through it, then the G screen's total.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,7 +11,9 @@
 #include "cli/course_key.h"
 #include "cli/grade_words.h"
 #include "cli/json_out.h"
+#include "cli/output_file.h"
 #include "cli/record_read.h"
+#include "cli/svg_chart.h"
 #include "cli/text_form.h"
 #include "codec/csv.h"
 #include "domain/course_list.h"
@@ -356,6 +359,32 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
   Put(io.Out, ",\n  \"total\": " + total.Close() + "\n}\n");
 }
 
+// The picture: each semester's shown GPA and counted credits, the cumulative GPA, and the
+// grade scale's points on its axis.
+int WriteSvg(CommandIo& io, const Report& rep, const std::optional<std::string>& output) {
+  Chart chart;
+  chart.Title = "GPA per semester: " + FileName();
+  for (size_t i = 0; i < ScaleSize; ++i) {
+    int64_t points = 0;
+    for (char c : Float48ToFixed(ScalePoints(i), 2))
+      if (c >= '0' && c <= '9') points = points * 10 + (c - '0');
+    chart.Scale.push_back({std::string(ScaleGrade(i)), points});
+  }
+  for (const SemesterRow& r : rep.Rows)
+    chart.Semesters.push_back(
+        {Glyphs(r.Text), ShownHundredths(r.Own), r.Own.Credits, ShownHundredths(r.Cumulative)});
+  const std::string svg = ChartSvg(chart);
+  if (!output) {
+    Put(io.Out, svg);
+    return ExitOk;
+  }
+  const auto produce = [](const void* text, ByteSink sink, void* context) {
+    const auto& s = *static_cast<const std::string*>(text);
+    sink(s.data(), s.size(), context);
+  };
+  return WriteOutput(*output, {produce, &svg}, io);
+}
+
 }  // namespace
 
 int RunReport(const CommandArgs& Args, CommandIo& Io) {
@@ -371,6 +400,8 @@ int RunReport(const CommandArgs& Args, CommandIo& Io) {
     case OutputForm::Json:
       WriteJson(Io, rep, classes);
       break;
+    case OutputForm::Svg:
+      return WriteSvg(Io, rep, Args.Report.Output);
   }
   return ExitOk;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "codec/csv.h"
+#include "codec/locale_text.h"
 #include "codec/text_codec.h"
 #include "domain/float48_text.h"
 
@@ -10,9 +11,9 @@ std::string Glyphs(std::string_view Cp437) {
   return GlyphsUtf8(Cp437);
 }
 
-bool ToCp437(std::string_view Utf8, std::string& Out) {
+bool ToCp437(std::string_view Text, std::string& Out) {
   Out.clear();
-  return AppendBytesFromUtf8(Out, Utf8).Error == GlyphError::None;
+  return AppendBytesFromCharset(Out, Text);
 }
 
 size_t GlyphWidth(std::string_view Utf8) {

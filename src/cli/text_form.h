@@ -12,8 +12,9 @@
 // Stored bytes as their code page 437 glyphs in UTF-8 (the exports' codec: byte 0 as ␀,
 // 255 as a no-break space): no byte leaves as a control byte.
 std::string Glyphs(std::string_view Cp437);
-// A UTF-8 argument in code page 437; false when a character has no byte there.
-bool ToCp437(std::string_view Utf8, std::string& Out);
+// An argument, typed in the locale's characters, in code page 437; false when a character
+// has no byte there.
+bool ToCp437(std::string_view Text, std::string& Out);
 // Columns a Glyphs text takes on a terminal: one per character.
 size_t GlyphWidth(std::string_view Utf8);
 std::string PadRight(std::string_view Utf8, size_t Width);

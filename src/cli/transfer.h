@@ -10,6 +10,7 @@
 #include <istream>
 #include <string>
 
+#include "cli/byte_sink.h"
 #include "domain/course_record.h"
 
 enum class TransferFormat { Csv, Json };
@@ -18,9 +19,6 @@ struct ExportStyle {
   TransferFormat Format = TransferFormat::Csv;
   bool Excel = false;  // CSV for spreadsheets: byte order mark, CRLF, formulas made inert
 };
-
-// Receives the output in pieces; a failure is the sink's to report (it may throw).
-using ByteSink = void (*)(const char* Bytes, size_t Size, void* Context);
 
 // A ByteSink writing to the std::FILE* that is its Context; the stream holds any failure.
 void StreamSink(const char* Bytes, size_t Size, void* Context);

@@ -98,6 +98,10 @@ class FrontDecoder {
     if (c == 9 || c == 13) return Push(Plain(static_cast<uint8_t>(c)), 1);
     if (c < 32) return Push(Plain(static_cast<uint8_t>(c), true), 1);  // Ctrl+letter, Ctrl+J
     if (c < 127) return Push(Plain(static_cast<uint8_t>(c)), 1);
+    if (d_.EightBit) {
+      if (const uint8_t key = d_.ByteKeys[c - 0x80]; key >= 128) d_.Keys.push_back(Plain(key));
+      return {1, false};
+    }
     return Utf8(c);
   }
 

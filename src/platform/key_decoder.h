@@ -3,6 +3,7 @@
 // time they came, keys come out, and a key whose bytes stop short (a lone Esc, a sequence
 // cut off) is taken as it stands once the escape delay has passed without a byte. It
 // reads nothing itself: the terminal's read loop feeds it and asks how long to wait.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <span>
@@ -32,6 +33,12 @@ struct KeyDecoder {
   bool Skipping = false;      // inside a sequence nobody knows, which is dropped
   long long LastByteMs = 0;   // when the last byte came
   std::deque<KeyEvent> Keys;  // decoded, not yet taken
+  // A terminal in a locale that is not UTF-8 sends each character beyond ASCII as one
+  // byte of its own set: then EightBit is set and a byte from 0x80 up is the code page 437
+  // byte of ByteKeys[byte - 0x80]; below 0x80 (a character code page 437 lacks, or the
+  // glyph of a control byte) it is dropped.
+  bool EightBit = false;
+  std::array<uint8_t, 128> ByteKeys = {};
 };
 
 // The terminal description's keys that are PC keys; its others are dropped.

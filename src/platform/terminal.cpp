@@ -1,7 +1,6 @@
 #include "platform/terminal.h"
 
 #include <curses.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
@@ -13,6 +12,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
@@ -21,6 +21,7 @@
 
 #include "base/program_end.h"
 #include "codec/cp437.h"
+#include "codec/locale_text.h"
 #include "platform/key_decoder.h"
 #include "platform/signals.h"
 #include "runtime/colour_roles.h"
@@ -95,17 +96,82 @@ bool CanAddressCursor(const char* Term, int Fd) {
   return can;
 }
 
-bool Utf8Locale() {
-  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+// The terminal's line-drawing set (ncurses' alternate character set) for the glyphs it
+// holds: the VT100 letter of each, drawn where the locale lacks the glyph itself. Double
+// lines take the single line of the same shape; the half blocks, the whole block.
+struct LineDrawing {
+  char32_t Glyph;
+  char Letter;
+};
+// clang-format off
+constexpr LineDrawing LineDrawings[] = {
+    {U'─', 'q'}, {U'═', 'q'}, {U'│', 'x'}, {U'║', 'x'},
+    {U'┌', 'l'}, {U'╔', 'l'}, {U'╒', 'l'}, {U'╓', 'l'},
+    {U'┐', 'k'}, {U'╗', 'k'}, {U'╕', 'k'}, {U'╖', 'k'},
+    {U'└', 'm'}, {U'╚', 'm'}, {U'╘', 'm'}, {U'╙', 'm'},
+    {U'┘', 'j'}, {U'╝', 'j'}, {U'╛', 'j'}, {U'╜', 'j'},
+    {U'├', 't'}, {U'╠', 't'}, {U'╞', 't'}, {U'╟', 't'},
+    {U'┤', 'u'}, {U'╣', 'u'}, {U'╡', 'u'}, {U'╢', 'u'},
+    {U'┴', 'v'}, {U'╩', 'v'}, {U'╧', 'v'}, {U'╨', 'v'},
+    {U'┬', 'w'}, {U'╦', 'w'}, {U'╤', 'w'}, {U'╥', 'w'},
+    {U'┼', 'n'}, {U'╬', 'n'}, {U'╪', 'n'}, {U'╫', 'n'},
+    {U'█', '0'}, {U'▄', '0'}, {U'▌', '0'}, {U'▐', '0'}, {U'▀', '0'}, {U'■', '0'},
+    {U'░', 'h'}, {U'▒', 'a'}, {U'▓', 'a'},
+    {U'→', '+'}, {U'►', '+'}, {U'←', ','}, {U'◄', ','},
+    {U'↑', '-'}, {U'▲', '-'}, {U'↓', '.'}, {U'▼', '.'},
+    {U'♦', '`'}, {U'°', 'f'}, {U'±', 'g'}, {U'≤', 'y'}, {U'≥', 'z'}, {U'π', '{'},
+    {U'£', '}'}, {U'·', '~'}, {U'∙', '~'}, {U'•', '~'},
+};
+// clang-format on
+
+// Whether the description names Letter in the terminal's line-drawing set (acsc) as a
+// character of its own (printable ASCII: a code page byte there would leave the locale's
+// set), and has the way into that set (smacs). ncurses then sends it.
+bool HasLineDrawing(char Letter) {
+  const char* acsc = TerminfoString("acsc");
+  if (acsc == nullptr || TerminfoString("smacs") == nullptr) return false;
+  for (; acsc[0] != 0 && acsc[1] != 0; acsc += 2)
+    if (acsc[0] == Letter) return acsc[1] >= 0x20 && acsc[1] < 0x7F;
+  return false;
 }
 
-// What a cell shows when the locale cannot show its glyph in one column.
-wchar_t AsciiFallback(uint8_t Byte) {
-  if (Byte == 0xB3 || Byte == 0xBA) return L'|';
-  if (Byte == 0xC4 || Byte == 0xCD) return L'-';
-  if (Byte >= 0xB4 && Byte <= 0xDA) return L'+';
-  if (Byte == 0x00 || Byte == 0xFF) return L' ';
-  return L'?';
+// How a cell byte is drawn: a character of the locale, with A_ALTCHARSET one of the
+// terminal's line-drawing set.
+struct Glyph {
+  wchar_t Ch;
+  attr_t Attrs;
+};
+
+// In a UTF-8 locale every byte is its glyph, as long as the C library gives it one
+// column. In any other the glyph where the locale's set holds it, else the terminal's
+// line-drawing character where its description names one, else the ASCII stand-in.
+Glyph GlyphFor(uint8_t Byte, bool Utf8) {
+  const char32_t glyph = Cp437ToUnicode(Byte);
+  if (Utf8) {
+    const auto wide = static_cast<wchar_t>(glyph);
+    return {wcwidth(wide) == 1 ? wide : static_cast<wchar_t>(AsciiStandIn(glyph)), A_NORMAL};
+  }
+  char bytes[MaxCharsetBytes];
+  if (glyph < 0x80 || CharsetBytes(glyph, bytes) > 0)
+    return {static_cast<wchar_t>(glyph), A_NORMAL};
+  for (const LineDrawing& d : LineDrawings)
+    if (d.Glyph == glyph && HasLineDrawing(d.Letter))
+      return {static_cast<wchar_t>(d.Letter), A_ALTCHARSET};
+  return {static_cast<wchar_t>(AsciiStandIn(glyph)), A_NORMAL};
+}
+
+// The keys a terminal in an 8-bit locale sends beyond ASCII, one byte each.
+void TakeEightBitKeys(KeyDecoder& Decoder) {
+  Decoder.EightBit = true;
+  if (MB_CUR_MAX != 1) return;  // a multibyte set other than UTF-8: none are taken
+  for (int b = 0x80; b < 0x100; ++b) {
+    const char byte = static_cast<char>(b);
+    wchar_t wide = 0;
+    std::mbstate_t state{};
+    if (std::mbrtowc(&wide, &byte, 1, &state) != 1) continue;
+    const int key = UnicodeToCp437(static_cast<char32_t>(wide));
+    if (key > 0) Decoder.ByteKeys[b - 0x80] = static_cast<uint8_t>(key);
+  }
 }
 
 // PC colour numbers have the low bits blue, green, red; ANSI's red, green, blue.
@@ -161,7 +227,9 @@ class Terminal final : public ConsoleBackend {
  public:
   Terminal(SCREEN* Screen, FILE* In, FILE* Out)
       : screen_(Screen), out_(Out), inFd_(fileno(In)), outFd_(fileno(Out)) {
-    colour_ = has_colors();
+    // NO_COLOR set and not empty (no-color.org): the looks of a terminal without colours.
+    const char* noColour = std::getenv("NO_COLOR");
+    colour_ = has_colors() && (noColour == nullptr || *noColour == 0);
     if (colour_) {
       start_color();
       // Pair 0 as the terminal's own colours: an update then ends without a colour reset.
@@ -169,10 +237,9 @@ class Terminal final : public ConsoleBackend {
     }
     const char* name = termname();
     linuxConsole_ = name && std::strncmp(name, "linux", 5) == 0;
-    for (int b = 0; b < 256; ++b) {
-      const auto g = static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(b)));
-      glyph_[b] = wcwidth(g) == 1 ? g : AsciiFallback(static_cast<uint8_t>(b));
-    }
+    const bool utf8 = CharsetIsUtf8();
+    for (int b = 0; b < 256; ++b) glyph_[b] = GlyphFor(static_cast<uint8_t>(b), utf8);
+    if (!utf8) TakeEightBitKeys(decoder_);
     for (const KeyCapability& k : TerminfoKeyCapabilities()) {
       if (const char* s = TerminfoString(k.Name)) AddKeySequence(decoder_, s, k.Event);
     }
@@ -368,9 +435,10 @@ class Terminal final : public ConsoleBackend {
         if (!whole && drawn.Ch == cell.Ch && drawn.Attr == cell.Attr) continue;
         drawn = cell;
         const CellLook& look = Look(cell.Attr);
-        const wchar_t text[2] = {glyph_[cell.Ch], L'\0'};
+        const Glyph& glyph = glyph_[cell.Ch];
+        const wchar_t text[2] = {glyph.Ch, L'\0'};
         cchar_t cc;
-        setcchar(&cc, text, look.Attrs, look.Pair, nullptr);
+        setcchar(&cc, text, look.Attrs | glyph.Attrs, look.Pair, nullptr);
         mvwadd_wch(stdscr, r, c, &cc);
       }
     }
@@ -439,7 +507,7 @@ class Terminal final : public ConsoleBackend {
   bool bellSet_ = false;
   unsigned bellHz_ = 0, bellMs_ = 0;
 
-  wchar_t glyph_[256];
+  Glyph glyph_[256];
   CellLook looks_[256] = {};
   short pairs_[16][8] = {};
   short nextPair_ = 1;
@@ -464,9 +532,9 @@ std::string OldLocale;  // LC_CTYPE before OpenTerminal, given back by CloseTerm
 
 ConsoleBackend* OpenTerminal(const TerminalOptions& Options) {
   CloseTerminal();
-  // The glyphs need a UTF-8 locale.
+  // The environment's character set: ncurses writes each character in it.
   OldLocale = std::setlocale(LC_CTYPE, nullptr);
-  if (!std::setlocale(LC_CTYPE, "") || !Utf8Locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
+  TakeEnvironmentCharset();
   FILE* in = Options.In ? Options.In : stdin;
   FILE* out = Options.Out ? Options.Out : stdout;
   // Ours before newterm, so that ncurses leaves SIGWINCH alone.

@@ -16,9 +16,11 @@ struct TerminalOptions {
 // Starts ncurses on the streams (raw mode, no echo, keypad, 25 ms escape delay) and
 // returns the backend, or null when the terminal type is unknown or cannot address the
 // cursor (TERM=dumb). Only one terminal is open at a time; opening again closes the
-// previous one. While it is open, LC_CTYPE is the environment's, or C.UTF-8 when that is
-// not a UTF-8 locale. Install the signals first (platform/signals.h), so that ncurses
-// leaves SIGINT and SIGTERM to them.
+// previous one. While it is open, LC_CTYPE is the environment's (the C locale when the
+// system lacks it), and each cell shows its glyph in that locale's characters, else in the
+// terminal's line-drawing set, else as its ASCII stand-in. With NO_COLOR set and not
+// empty the terminal is treated as one without colours (video mode 7). Install the signals
+// first (platform/signals.h), so that ncurses leaves SIGINT and SIGTERM to them.
 ConsoleBackend* OpenTerminal(const TerminalOptions& Options);
 // Gives the terminal back as it was found (endwin; the cursor shown again) and frees
 // the backend. Safe to call on every end path, any number of times.

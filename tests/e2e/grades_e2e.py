@@ -183,10 +183,14 @@ class Screen:
 
 SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 
+# What a cell drawn from the terminal's line-drawing set (between SO and SI) shows: the
+# VT100's characters, with the Linux console's arrows and block.
+LINE_DRAWING = dict(zip("+,-.0`afghjklmnqtuvwxyz{|}~", "→←↑↓█◆▒°±░┘┐┌└┼─├┤┴┬│≤≥π≠£·"))
+
 
 def parse_capture(raw: str) -> Screen:
     """capture-pane -p -e -N output: SGR state carries over from line to line."""
-    fg, bg, bold, rev, und = None, None, False, False, False
+    fg, bg, bold, rev, und, drawing = None, None, False, False, False, False
     rows, attrs, marks = [], [], []
     for line in raw.split("\n")[:ROWS]:
         text, at, mk = [], [], []
@@ -235,6 +239,11 @@ def parse_capture(raw: str) -> Screen:
                 continue
             ch = line[pos]
             pos += 1
+            if ch in "\x0e\x0f":
+                drawing = ch == "\x0e"
+                continue
+            if drawing:
+                ch = LINE_DRAWING.get(ch, "\ufffd")
             f = 7 if fg is None else ANSI_TO_PC[fg & 7] | (8 if fg >= 8 else 0)
             if bold:
                 f |= 8
@@ -242,7 +251,7 @@ def parse_capture(raw: str) -> Screen:
             text.append(ch)
             at.append(b * 16 + f)
             mk.append(frozenset(n for n, on in (("reverse", rev), ("underline", und),
-                                                ("bold", bold)) if on))
+                                                ("bold", bold), ("line", drawing)) if on))
         while len(text) < COLS:  # trailing cells tmux left out are blank, default colours
             text.append(" ")
             at.append(PLAIN)
@@ -890,6 +899,45 @@ def monochrome_terminal_shows_the_edit_position(g: Session):
     os.kill(g.pid(), signal.SIGTERM)
     check(g.status() == 255, "exit status")
     g.expect_terminal_sane()
+
+
+@case
+def c_locale_draws_with_the_terminals_line_drawing_set(g: Session):
+    """LANG=C on a VT100: no byte above 0x7F reaches the terminal; the lines of the
+    listing and the report come from the terminal's line-drawing set, and a letter the
+    locale lacks shows as its ASCII stand-in (the file keeps its byte)."""
+    def cp437(text):  # stored as its code page 437 bytes
+        return text.encode("cp437").decode("latin-1")
+
+    courses = sample_courses()[:3] + [
+        Course("FALL 2024", cp437("É1"), "120", cp437("MÜLLER"), "3", "B", cp437("CAFÉ ½"))]
+    path = os.path.join(g.dir, "GRDBK2")
+    with open(path, "wb") as f:
+        f.write(file_image(courses))
+    raw = os.path.join(g.dir, "sent")
+    g.term = "vt100"
+    g.start({"LC_ALL": "C"})
+    g.wait(is_menu, "the menu")
+    g.tmux("pipe-pane", "-o", "-t", "e2e", f"cat > {shlex.quote(raw)}")
+    shown = {cp437("É"): "E", cp437("Ü"): "U", cp437("½"): "/"}
+    page = [row.translate(str.maketrans(shown)) for row in listing_pages(courses, False)[0]]
+    at_menu(g, "V", lambda s: s.row(24).startswith(ANY_KEY), "the listing")
+    s = g.wait_checked(lambda s: expect_page(s, page, ANY_KEY), "the listing")
+    check(all("line" in s.mark(c, 2) for c in range(1, 81)), "the rule is not line drawing")
+    g.type(" ")
+    at_menu(g, "G", lambda s: s.row(6).startswith("PRESS ANY KEY"), "the report")
+    rows = gpa_rows(courses)
+    s = g.wait_checked(lambda s: check([s.row(r).rstrip() for r in range(1, 7)] == rows,
+                                       f"the report:\n{s}"), "the report")
+    check(all("line" in s.mark(c, 2) for c in range(1, 78)), "the report's rule")
+    g.tmux("pipe-pane", "-t", "e2e")
+    sent = read(raw)
+    check(len(sent) > 1000, f"only {len(sent)} bytes were piped")
+    check(all(b < 0x80 for b in sent), "a byte above 0x7F reached the terminal")
+    check(b"\x0e" in sent, "the line-drawing set was never used")
+    os.kill(g.pid(), signal.SIGTERM)
+    check(g.status() == 255, "exit status")
+    check(read(path) == file_image(courses), "the file changed")
 
 
 @case

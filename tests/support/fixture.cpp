@@ -31,6 +31,23 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+ScopedEnv::ScopedEnv(const char* Name, const char* Value) : name_(Name) {
+  const char* old = std::getenv(Name);
+  had_ = old != nullptr;
+  if (had_) old_ = old;
+  if (Value != nullptr)
+    setenv(Name, Value, 1);
+  else
+    unsetenv(Name);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_)
+    setenv(name_.c_str(), old_.c_str(), 1);
+  else
+    unsetenv(name_.c_str());
+}
+
 Float48 Number(std::string_view decimal) {
   std::string_view ip = decimal, fp;
   size_t dot = decimal.find('.');

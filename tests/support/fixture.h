@@ -22,6 +22,20 @@ class TempDir {
   std::string old_;
 };
 
+// An environment variable set (or, with nullptr, unset) for a scope, then given back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* Name, const char* Value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::string old_;
+  bool had_;
+};
+
 // A record with the given fields (course number through the program's own decimal
 // conversion, so "101" and "230.5" meet typed values exactly).
 CourseRecord MakeCourse(std::string_view semester, std::string_view section,

@@ -48,11 +48,15 @@ Piece EscapePiece(const std::string& s, size_t i) {
   return Sequence(SequenceKind::Escape, at, i, "", c);
 }
 
-Piece NextPiece(const std::string& s, size_t i) {
+Piece NextPiece(const std::string& s, size_t i, EmulatorCharset Charset) {
   const auto b = static_cast<unsigned char>(s[i]);
   if (b == 0x1B) return EscapePiece(s, i);
   if (b < 0x20 || b == 0x7F) return Sequence(SequenceKind::Control, i, i + 1, "", 0, b);
   if (b < 0x80) return {true, b, {}, i + 1};
+  if (Charset == EmulatorCharset::Latin1) {
+    if (b < 0xA0) return Sequence(SequenceKind::Control, i, i + 1, "", 0, b);
+    return {true, b, {}, i + 1};
+  }
   // UTF-8, neither overlong nor past U+10FFFF in its first byte.
   const int len = b >= 0xF5 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
   bool valid = len > 0 && i + len <= s.size();
@@ -95,6 +99,20 @@ std::string Visible(const std::string& bytes) {
   return out;
 }
 
+// The line-drawing set: the VT100's characters from 0x5F up, and the Linux console's
+// arrows and block below them; 0 for a byte it does not draw.
+char32_t LineDrawingGlyph(char32_t Ch) {
+  static constexpr char32_t Low[] = {U'→', U'←', U'↑', U'↓'};  // + , - .
+  static constexpr char32_t High[] = {U' ', U'◆', U'▒', U'␉', U'␌', U'␍', U'␊', U'°',
+                                      U'±', U'░', U'␋', U'┘', U'┐', U'┌', U'└', U'┼',
+                                      U'⎺', U'⎻', U'─', U'⎼', U'⎽', U'├', U'┤', U'┴',
+                                      U'┬', U'│', U'≤', U'≥', U'π', U'≠', U'£', U'·'};
+  if (Ch >= U'+' && Ch <= U'.') return Low[Ch - U'+'];
+  if (Ch == U'0') return U'█';
+  if (Ch >= 0x5F && Ch <= 0x7E) return High[Ch - 0x5F];
+  return 0;
+}
+
 }  // namespace
 
 std::string SequenceText(const TerminalSequence& Seq) {
@@ -121,8 +139,8 @@ std::string SequenceText(const TerminalSequence& Seq) {
   return text + " at byte " + std::to_string(Seq.At);
 }
 
-TerminalEmulator::TerminalEmulator(int Rows, int Cols)
-    : rows_(Rows), cols_(Cols), grid_(Rows * Cols), bottom_(Rows - 1) {}
+TerminalEmulator::TerminalEmulator(int Rows, int Cols, EmulatorCharset Charset)
+    : rows_(Rows), cols_(Cols), grid_(Rows * Cols), bottom_(Rows - 1), charset_(Charset) {}
 
 std::u32string TerminalEmulator::Text(int Row, int Col, int Len) const {
   std::u32string s;
@@ -133,7 +151,7 @@ std::u32string TerminalEmulator::Text(int Row, int Col, int Len) const {
 void TerminalEmulator::Feed(const std::string& Bytes) {
   size_t i = 0;
   while (i < Bytes.size()) {
-    Piece p = NextPiece(Bytes, i);
+    Piece p = NextPiece(Bytes, i, charset_);
     i = p.End;
     if (p.IsGlyph) {
       Glyphs.insert(p.Ch);
@@ -230,7 +248,14 @@ void TerminalEmulator::Scroll(int From, int To, int N) {
 }
 
 void TerminalEmulator::Print(char32_t Ch) {
-  if (shifted_ || lineDrawing_) Faults.push_back("text in the line-drawing set");
+  const bool drawing = shifted_ ? g1Drawing_ : g0Drawing_;
+  if (shifted_ && !drawing)
+    Faults.push_back("text shifted to a set that is not the line-drawing one");
+  if (drawing) {
+    const char32_t shown = LineDrawingGlyph(Ch);
+    if (shown == 0) Faults.push_back("a character the line-drawing set lacks");
+    Ch = shown;
+  }
   if (wrap_) {
     col_ = 0;
     LineFeed();
@@ -238,6 +263,7 @@ void TerminalEmulator::Print(char32_t Ch) {
   TerminalCell& cell = Cell(row_, col_);
   cell = pen_;
   cell.Ch = Ch;
+  cell.LineDrawing = drawing;
   last_ = Ch;
   if (col_ == cols_ - 1)
     wrap_ = true;
@@ -248,9 +274,11 @@ void TerminalEmulator::Print(char32_t Ch) {
 void TerminalEmulator::Escape(const TerminalSequence& Seq) {
   switch (Seq.Final) {
     case '(':
-      lineDrawing_ = Seq.Params == "0";
+      g0Drawing_ = Seq.Params == "0";
       break;
     case ')':
+      g1Drawing_ = Seq.Params == "0";
+      break;
     case '=':
     case '>':
       break;

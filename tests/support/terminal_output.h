@@ -2,8 +2,10 @@
 // A small terminal emulator: enough of xterm, the VT100 and the Linux console to replay
 // what ncurses sends and tell what the screen then shows. Anything it does not know, and
 // every control byte outside cursor movement, the bell, the tab and the shifts, is a
-// fault. Beside the screen it keeps every control byte and sequence it read, so that a
-// test can hold the stream to a stricter rule than the emulator's own.
+// fault. The line-drawing set (ESC ( 0 or ESC ) 0 with SO) shows the characters of the
+// VT100's, with the Linux console's arrows and blocks. Beside the screen it keeps every control
+// byte and sequence it read, so that a test can hold the stream to a stricter rule than the
+// emulator's own.
 #include <cstddef>
 #include <set>
 #include <string>
@@ -14,7 +16,12 @@ struct TerminalCell {
   char32_t Ch = U' ';
   int Fg = -1, Bg = -1;  // -1: the terminal's default
   bool Bold = false, Underline = false, Reverse = false;
+  bool LineDrawing = false;  // drawn from the line-drawing set
 };
+
+// How the emulator reads bytes from 0x80 up: as UTF-8, or each as one ISO-8859-1 character
+// (0x80 to 0x9F are then C1 controls).
+enum class EmulatorCharset { Utf8, Latin1 };
 
 enum class SequenceKind {
   Control,  // a C0 control byte, DEL, or a C1 control sent as UTF-8: Code
@@ -37,7 +44,7 @@ std::string SequenceText(const TerminalSequence& Seq);
 
 class TerminalEmulator {
  public:
-  TerminalEmulator(int Rows, int Cols);
+  TerminalEmulator(int Rows, int Cols, EmulatorCharset Charset = EmulatorCharset::Utf8);
 
   std::vector<std::string> Faults;
   int Bells = 0;
@@ -73,7 +80,9 @@ class TerminalEmulator {
   int top_ = 0, bottom_;
   TerminalCell pen_;
   char32_t last_ = U' ';
-  bool shifted_ = false, lineDrawing_ = false;
+  EmulatorCharset charset_;
+  bool shifted_ = false;
+  bool g0Drawing_ = false, g1Drawing_ = false;  // each set designated the line-drawing one
   bool cursorVisible_ = true;
   std::pair<int, int> saved_{0, 0};
 };
