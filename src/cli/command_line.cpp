@@ -25,15 +25,6 @@ namespace {
 
 constexpr const char* Version = "grades " GRADES_VERSION;
 
-// Whether a command's output is text for a person, which takes the locale's characters,
-// rather than a file format (CSV, JSON, SVG), which stays UTF-8. Import's --format names
-// its input: what it writes is text.
-bool WritesText(const CommandRow& Command, const CommandArgs& Args) {
-  const std::string_view name = Command.Name;
-  if (name == "export") return false;
-  return name == "import" || !Args.Form || *Args.Form == OutputForm::Text;
-}
-
 void Write(std::FILE* out, const std::string& text) {
   Put(out, text);
   std::fflush(out);
@@ -120,6 +111,6 @@ CommandLineResult RunCommandLine(int argc, const char* const* argv, std::FILE* O
   SetCourseFilePath(line.File.empty() ? nullptr : line.File.c_str());
   if (line.Command == nullptr) return {CommandLineResult::Then::RunTheScreens, 0};
   CommandIo io{Out, Err, UsageLine(*line.Command), streams.Utf8};
-  if (WritesText(*line.Command, line.Args)) io.Out = streams.TextOut();
+  if (line.Command->WritesText(line.Args)) io.Out = streams.TextOut();
   return Exit(RunCommand(*line.Command, line.Args, io));
 }

@@ -62,6 +62,15 @@ bool AddChange(CommandArgs& a, WhatIfChange::Kind what, std::string_view option,
   return true;
 }
 
+bool NeverText(const CommandArgs&) {
+  return false;
+}
+
+// Import's --format names its input: what it writes is text.
+bool AlwaysText(const CommandArgs&) {
+  return true;
+}
+
 FileUse ReadsTheList(const CommandArgs&) {
   return {ListStart::Read, false};
 }
@@ -189,7 +198,8 @@ const CommandRow Commands[] = {
                            SetText<&CommandArgs::Export, &ExportArgs::Output>)},
      .Uses = ReadsTheList,
      .Check = ExportCheck,
-     .Run = RunExport},
+     .Run = RunExport,
+     .WritesText = NeverText},
     {.Name = "import",
      .Help = "Classes from CSV or JSON as export writes them, checked before anything is saved.",
      .Options = {{.Long = "FILE",
@@ -211,6 +221,7 @@ const CommandRow Commands[] = {
                   .Update = SetFlag<&CommandArgs::Import, &ImportArgs::KeepDuplicates>}},
      .Uses = ImportUses,
      .Run = RunImport,
+     .WritesText = AlwaysText,
      .Undone = "nothing imported",
      .Notes = ImportColumnsHelp},
     {.Name = "help",
@@ -238,6 +249,10 @@ const CommandRow Commands[] = {
 };
 
 }  // namespace
+
+bool FormIsText(const CommandArgs& Args) {
+  return !Args.Form || *Args.Form == OutputForm::Text;
+}
 
 std::span<const CommandRow> CommandTable() {
   return Commands;

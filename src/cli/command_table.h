@@ -47,6 +47,11 @@ struct FileUse {
   bool Lock;  // the command writes the file: it holds the writer lock for its run
 };
 
+// Whether a run's output is text for a person, which takes the locale's characters, or a
+// file format (CSV, JSON, SVG), which stays UTF-8. The rows' usual answer: text unless
+// --format names a file format.
+bool FormIsText(const CommandArgs& Args);
+
 struct CommandRow {
   const char* Name = "";
   const char* Help = "";
@@ -57,6 +62,7 @@ struct CommandRow {
   bool (*Check)(CommandArgs& Args, std::string& Reason) = nullptr;
   // Runs on the list as Uses asked for it; the output is checked after it.
   int (*Run)(const CommandArgs& Args, CommandIo& Io) = nullptr;
+  bool (*WritesText)(const CommandArgs& Args) = FormIsText;
   // What a writer leaves undone when its run fails with an exception ("nothing imported").
   const char* Undone = "";
   // The status when the data file cannot be read; check's 2 tells it from "found something".
