@@ -36,7 +36,7 @@ std::vector<CourseRecord> ListNow() {
 ImportOutcome ImportText(const std::string& text, TransferFormat format) {
   CreatePlaceholderHead();
   std::istringstream in(text);
-  return ImportClasses(in, format, nullptr, nullptr);
+  return ImportCourses(in, format, nullptr, nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 # What `make install` puts on the system, and the Debian package CPack builds of it
-# (`make package`): the program, its manual page, the completion scripts there are, and,
-# in the package alone, its copyright, changelog and lintian overrides.
+# (`make package`): the program, its manual page, the completion scripts for bash, zsh and
+# fish, and, in the package alone, its copyright, changelog and lintian overrides.
 include(GNUInstallDirs)
 option(GRADES_PACKAGE "Install what the Debian package holds besides the program (make package)" OFF)
 
@@ -16,20 +16,30 @@ add_custom_command(
 add_custom_target(grades_manual ALL DEPENDS ${GRADES_MANUAL_GZ})
 install(FILES ${GRADES_MANUAL_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# Each shell's completion where that shell looks for the completions of packages.
+# Each shell's completion, written by the program itself from its command table, where
+# that shell looks for the completions of packages.
+set(GRADES_COMPLETION_DIR ${CMAKE_BINARY_DIR}/completion)
 set(GRADES_COMPLETIONS
-    "grades.bash|${CMAKE_INSTALL_DATADIR}/bash-completion/completions|grades"
-    "_grades|${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions|_grades"
-    "grades.fish|${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d|grades.fish")
+    "bash|grades.bash|${CMAKE_INSTALL_DATADIR}/bash-completion/completions|grades"
+    "zsh|_grades|${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions|_grades"
+    "fish|grades.fish|${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d|grades.fish")
+set(GRADES_COMPLETION_FILES)
 foreach(entry IN LISTS GRADES_COMPLETIONS)
   string(REPLACE "|" ";" parts "${entry}")
-  list(GET parts 0 source)
-  list(GET parts 1 destination)
-  list(GET parts 2 name)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/completion/${source})
-    install(FILES completion/${source} DESTINATION ${destination} RENAME ${name})
-  endif()
+  list(GET parts 0 shell)
+  list(GET parts 1 file)
+  list(GET parts 2 destination)
+  list(GET parts 3 name)
+  add_custom_command(
+    OUTPUT ${GRADES_COMPLETION_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GRADES_COMPLETION_DIR}
+    COMMAND grades completion ${shell} > ${GRADES_COMPLETION_DIR}/${file}
+    DEPENDS grades
+    VERBATIM)
+  list(APPEND GRADES_COMPLETION_FILES ${GRADES_COMPLETION_DIR}/${file})
+  install(FILES ${GRADES_COMPLETION_DIR}/${file} DESTINATION ${destination} RENAME ${name})
 endforeach()
+add_custom_target(grades_completions ALL DEPENDS ${GRADES_COMPLETION_FILES})
 
 if(NOT GRADES_PACKAGE)
   return()

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,15 +58,15 @@ std::vector<CourseRecord> Fixture() {
 //   FALL 21: 1x4 = 12 (3 credits x A); 12 + 3.2999999999992724 = 15.2999999999992724, in
 //   [8,16) the last bit is 2^-36, so it truncates to 15.299999999988358; + 2x2 = 4 gives
 //   19.299999999988358 exactly (in [16,32) the last bit is 2^-35 and the sum lies on it):
-//   shortest 19.29999999998836. Credits 3+1+2 = 6. 19.29999999998836 / 6 =
-//   3.21666666666473, truncated 3.2166666666635138: "3.22".
-//   SPRING 22: credits 0 (X) + 2 (F) = 2, points 0 + 0 = 0: "0.00".
-//   Fall 21: only class 9 counts, with 0 credits: credits 0, "-". SUMMER 22: nothing: "-".
-//   Cumulative: through FALL 21 the FALL 21 classes alone (1, 2, 7): 6, "3.22"; through
-//   SPRING 22 classes 1, 2, 4, 6, 7 in list order: the same sum (4 and 6 add 0) over 8
-//   credits: 19.29999999998836 / 8 = 2.412499999998545: "2.41"; later semesters add 0
-//   credits: 8, "2.41". The total is the G screen's: 8 credits, 2.41.
-//   Not counted: 3, 5, 8, 10: four.
+//   the machine forms give each Float48 as its shortest decimal that reads back as the same
+//   six bytes, here 19.3 (nearer to the sum than half its last bit). Credits 3+1+2
+//   = 6. 19.29999999998836 / 6 = 3.21666666666473, truncated 3.2166666666635138: "3.22". SPRING 22:
+//   credits 0 (X) + 2 (F) = 2, points 0 + 0 = 0: "0.00". Fall 21: only class 9 counts, with 0
+//   credits: credits 0, "-". SUMMER 22: nothing: "-". Cumulative: through FALL 21 the FALL 21
+//   classes alone (1, 2, 7): 6, "3.22"; through SPRING 22 classes 1, 2, 4, 6, 7 in list order: the
+//   same sum (4 and 6 add 0) over 8 credits: 19.29999999998836 / 8 = 2.412499999998545: "2.41";
+//   later semesters add 0 credits: 8, "2.41". The total is the G screen's: 8 credits, 2.41. Not
+//   counted: 3, 5, 8, 10: four.
 
 class CliTest : public ::testing::Test {
  protected:
@@ -121,28 +122,69 @@ TEST_F(CliTest, ReportText) {
             "TOTAL             10        8            4  2.41");
 }
 
+// Each class under its semester, below a header of its own, in 80 columns: place,
+// section, number, name (cut with an ellipsis where it does not fit), credits, grade,
+// grade points, quality points (credits x points, two decimals: 1 x 3.2999999999992724
+// shows 3.30); why a class does not count, or counts with 0 credits, below it.
 TEST_F(CliTest, ReportClassesText) {
-  CliRun r = Cli({"report", "--classes", "--ascii"});
+  // In list order, as ReportText.
+  CliRun r = Cli({"report", "--classes", "--ascii", "--order", "list"});
   EXPECT_EQ(r.Status, 0) << r.Err;
-  // Class lines: place, section, number, name, credits, grade, grade points, quality
-  // points (credits x points, two decimals: 1 x 3.2999999999992724 shows 3.30).
-  std::vector<std::string> want = {
-      "       1  A1    101.00  CALCULUS                                 3  A   4.00  12.00",
-      "       2  B2    102.00  PHYSICS                                  1  B+  3.30   3.30",
-      "       3  C3    103.00  ART                                      3  a      -      -  not "
-      "counted: grade 'a' is not on the scale; it differs from A only in case or "
-      "blanks",
-      "       4  D4    104.00  CHEMISTRY                                X  B   3.00   0.00  "
-      "credits 'X' are not a single digit, so the class counts with 0 credits",
-      "       9  H8    108.00  LAB                                         D   1.00   0.00  no "
-      "credits are given, so the class counts with 0 credits",
-      "      10  I9    109.00  SEMINAR                                  3         -      -  not "
-      "counted: grade '' (no grade) is not a letter grade on the scale"};
-  for (const std::string& line : want)
-    EXPECT_NE(r.Out.find(line + "\n"), std::string::npos) << line;
-  // Each class under its own semester: 7 (FALL 21) before the SPRING 22 row.
-  EXPECT_LT(r.Out.find("\n       7  G7"), r.Out.find("\nSPRING 22"));
-  EXPECT_GT(r.Out.find("\n       4  D4"), r.Out.find("\nSPRING 22"));
+  const std::string want =
+      "rules: order list\n"
+      "SEMESTER     CLASSES  CREDITS  NOT COUNTED   GPA  CUM CREDITS  CUM GPA\n"
+      "FALL 21            4        6            1  3.22            6     3.22\n"
+      "       #  SECT     NUMBER  COURSE NAME                   CR GRADE POINTS QUALITY\n"
+      "       1  A1       101.00  CALCULUS                      3  A       4.00   12.00\n"
+      "       2  B2       102.00  PHYSICS                       1  B+      3.30    3.30\n"
+      "       3  C3       103.00  ART                           3  a          -       -\n"
+      "          not counted: grade 'a' is not on the scale; it differs from A only in\n"
+      "            case or blanks\n"
+      "       7  G7       107.00  MUSIC                         2  C       2.00    4.00\n"
+      "\n"
+      "SPRING 22          3        2            1  0.00            8     2.41\n"
+      "       #  SECT     NUMBER  COURSE NAME                   CR GRADE POINTS QUALITY\n"
+      "       4  D4       104.00  CHEMISTRY                     X  B       3.00    0.00\n"
+      "          credits 'X' are not a single digit, so the class counts with 0 credits\n"
+      "       5  E5       105.00  BIOLOGY                       3  W          -       -\n"
+      "          not counted: grade 'W' (withdrawn) is not a letter grade on the scale\n"
+      "       6  F6       106.00  HISTORY                       2  F       0.00    0.00\n"
+      "\n"
+      "Fall 21            2        0            1     -            8     2.41\n"
+      "       #  SECT     NUMBER  COURSE NAME                   CR GRADE POINTS QUALITY\n"
+      "       8  A1       101.00  CALCULUS II                   3  A          -       -\n"
+      "          not counted: grade 'A ' is not on the scale; it differs from A only in\n"
+      "            case or blanks\n"
+      "       9  H8       108.00  LAB                              D       1.00    0.00\n"
+      "          no credits are given, so the class counts with 0 credits\n"
+      "\n"
+      "SUMMER 22          1        0            1     -            8     2.41\n"
+      "       #  SECT     NUMBER  COURSE NAME                   CR GRADE POINTS QUALITY\n"
+      "      10  I9       109.00  SEMINAR                       3             -       -\n"
+      "          not counted: grade '' (no grade) is not a letter grade on the scale\n"
+      "\n"
+      "TOTAL             10        8            4  2.41\n"
+      "\n"
+      "SEMESTER     ATTEMPTED  EARNED  GPA CREDITS  QUALITY POINTS  CUM EARNED\n"
+      "FALL 21              6       6            6           19.30           6\n"
+      "SPRING 22            2       0            2            0.00           6\n"
+      "Fall 21              0       0            0            0.00           6\n"
+      "SUMMER 22            0       0            0            0.00           6\n"
+      "TOTAL                8       6            8           19.30\n"
+      "\n"
+      "GPA per semester on a scale of 0 to 4, each # a tenth of a grade point:\n"
+      "FALL 21     |################################        | 3.22  cumulative 3.22\n"
+      "SPRING 22   |                                        | 0.00  cumulative 2.41\n"
+      "Fall 21     |                                        |    -  cumulative 2.41\n"
+      "SUMMER 22   |                                        |    -  cumulative 2.41\n";
+  EXPECT_EQ(r.Out, want);
+  // A long name is cut in the text, never in the machine forms.
+  WriteCourses({MakeCourse("FALL 21", "A1", "4500", std::string(40, 'N'), "A", "3")});
+  r = Cli({"report", "--classes"});
+  EXPECT_NE(r.Out.find("      4500.00  " + std::string(27, 'N') + "…  3  A"), std::string::npos)
+      << r.Out;
+  EXPECT_NE(Cli({"report", "--classes", "--format", "csv"}).Out.find(std::string(40, 'N')),
+            std::string::npos);
 }
 
 TEST_F(CliTest, ReportCsv) {
@@ -150,15 +192,14 @@ TEST_F(CliTest, ReportCsv) {
   CliRun r = Cli({"report", "--format", "csv"});
   EXPECT_EQ(r.Status, 0) << r.Err;
   const std::string want =
-      "kind,semester,classes,credits,not_counted,quality_points,gpa,gpa_text,cumulative_credits,"
-      "cumulative_quality_points,cumulative_gpa,cumulative_gpa_text,replaced,attempted,earned,"
-      "cumulative_attempted,cumulative_earned\r\n"
-      "semester,FALL 21,4,6,1,19.29999999998836,3.2166666666635138,3.22,6,19.29999999998836,"
-      "3.2166666666635138,3.22,0,6,6,6,6\r\n"
-      "semester,Fall 21,2,0,1,0,,-,6,19.29999999998836,3.2166666666635138,3.22,0,0,0,6,6\r\n"
-      "semester,SPRING 22,3,2,1,0,0,0.00,8,19.29999999998836,2.412499999998545,2.41,0,2,0,8,6\r\n"
-      "semester,SUMMER 22,1,0,1,0,,-,8,19.29999999998836,2.412499999998545,2.41,0,0,0,8,6\r\n"
-      "total,,10,8,4,19.29999999998836,2.412499999998545,2.41,,,,,0,8,6,,\r\n";
+      "kind,semester,class_count,credits,not_counted,quality_points,gpa,gpa_text,cumulative_"
+      "credits,cumulative_quality_points,cumulative_gpa,cumulative_gpa_text,replaced,attempted,"
+      "earned,cumulative_attempted,cumulative_earned\r\n"
+      "semester,FALL 21,4,6,1,19.3,3.216666666664,3.22,6,19.3,3.216666666664,3.22,0,6,6,6,6\r\n"
+      "semester,Fall 21,2,0,1,0,,-,6,19.3,3.216666666664,3.22,0,0,0,6,6\r\n"
+      "semester,SPRING 22,3,2,1,0,0,0.00,8,19.3,2.4125,2.41,0,2,0,8,6\r\n"
+      "semester,SUMMER 22,1,0,1,0,,-,8,19.3,2.4125,2.41,0,0,0,8,6\r\n"
+      "total,,10,8,4,19.3,2.4125,2.41,,,,,0,8,6,,\r\n";
   EXPECT_EQ(r.Out, want);
 }
 
@@ -166,69 +207,74 @@ TEST_F(CliTest, ReportJson) {
   CliRun r = Cli({"report", "--format", "json"});
   EXPECT_EQ(r.Status, 0) << r.Err;
   const std::string cum8 =
-      "\"cumulative_credits\":8,\"cumulative_quality_points\":19.29999999998836,"
-      "\"cumulative_gpa\":2.412499999998545,\"cumulative_gpa_text\":\"2.41\","
+      "\"cumulative_credits\":8,\"cumulative_quality_points\":19.3,"
+      "\"cumulative_gpa\":2.4125,\"cumulative_gpa_text\":\"2.41\","
       "\"cumulative_attempted\":8,\"cumulative_earned\":6}";
   const std::string cum6 =
-      "\"cumulative_credits\":6,\"cumulative_quality_points\":19.29999999998836,"
-      "\"cumulative_gpa\":3.2166666666635138,\"cumulative_gpa_text\":\"3.22\","
+      "\"cumulative_credits\":6,\"cumulative_quality_points\":19.3,"
+      "\"cumulative_gpa\":3.216666666664,\"cumulative_gpa_text\":\"3.22\","
       "\"cumulative_attempted\":6,\"cumulative_earned\":6}";
   const std::string want =
       "{\n  \"file\": \"GRDBK2\",\n  \"order\": \"time\",\n  \"semesters\": [\n"
-      "    {\"semester\":\"FALL 21\",\"classes\":4,\"not_counted\":1,\"replaced\":0,\"credits\":6,"
-      "\"quality_points\":19.29999999998836,\"gpa\":3.2166666666635138,\"gpa_text\":\"3.22\","
+      "    {\"semester\":\"FALL 21\",\"class_count\":4,\"not_counted\":1,\"replaced\":0,"
+      "\"credits\":6,\"quality_points\":19.3,\"gpa\":3.216666666664,\"gpa_text\":\"3.22\","
       "\"attempted\":6,\"earned\":6," +
       cum6 +
       ",\n"
-      "    {\"semester\":\"Fall 21\",\"classes\":2,\"not_counted\":1,\"replaced\":0,\"credits\":0,"
-      "\"quality_points\":0.0,\"gpa\":null,\"gpa_text\":\"-\",\"attempted\":0,\"earned\":0," +
+      "    {\"semester\":\"Fall 21\",\"class_count\":2,\"not_counted\":1,\"replaced\":0,"
+      "\"credits\":0,\"quality_points\":0,\"gpa\":null,\"gpa_text\":\"-\",\"attempted\":0,"
+      "\"earned\":0," +
       cum6 +
       ",\n"
-      "    {\"semester\":\"SPRING "
-      "22\",\"classes\":3,\"not_counted\":1,\"replaced\":0,\"credits\":2,"
-      "\"quality_points\":0.0,\"gpa\":0.0,\"gpa_text\":\"0.00\",\"attempted\":2,\"earned\":0," +
+      "    {\"semester\":\"SPRING 22\",\"class_count\":3,\"not_counted\":1,\"replaced\":0,"
+      "\"credits\":2,\"quality_points\":0,\"gpa\":0,\"gpa_text\":\"0.00\",\"attempted\":2,"
+      "\"earned\":0," +
       cum8 +
       ",\n"
-      "    {\"semester\":\"SUMMER "
-      "22\",\"classes\":1,\"not_counted\":1,\"replaced\":0,\"credits\":0,"
-      "\"quality_points\":0.0,\"gpa\":null,\"gpa_text\":\"-\",\"attempted\":0,\"earned\":0," +
+      "    {\"semester\":\"SUMMER 22\",\"class_count\":1,\"not_counted\":1,\"replaced\":0,"
+      "\"credits\":0,\"quality_points\":0,\"gpa\":null,\"gpa_text\":\"-\",\"attempted\":0,"
+      "\"earned\":0," +
       cum8 +
       "\n  ],\n"
-      "  \"total\": {\"classes\":10,\"not_counted\":4,\"replaced\":0,\"credits\":8,"
-      "\"quality_points\":19.29999999998836,\"gpa\":2.412499999998545,\"gpa_text\":\"2.41\","
-      "\"attempted\":8,\"earned\":6}\n"
+      "  \"total\": {\"class_count\":10,\"not_counted\":4,\"replaced\":0,\"credits\":8,"
+      "\"quality_points\":19.3,\"gpa\":2.4125,\"gpa_text\":\"2.41\",\"attempted\":8,"
+      "\"earned\":6}\n"
       "}\n";
   EXPECT_EQ(r.Out, want);
 }
 
+// Each class named once on a line of its own, each finding below it, in 80 columns.
 TEST_F(CliTest, CheckText) {
   CliRun r = Cli({"check"});
   EXPECT_EQ(r.Status, 1);
   const std::string want =
-      "class 3 (FALL 21, section C3, number 103.00, ART): not counted: grade 'a' is not on the "
-      "scale; it differs from A only in case or blanks\n"
-      "class 4 (SPRING 22, section D4, number 104.00, CHEMISTRY): credits 'X' are not a single "
-      "digit, so the class counts with 0 credits\n"
-      "class 5 (SPRING 22, section E5, number 105.00, BIOLOGY): not counted: grade 'W' "
-      "(withdrawn) is not a letter grade on the scale\n"
-      "class 8 (Fall 21, section A1, number 101.00, CALCULUS II): not counted: grade 'A ' is "
-      "not on the scale; it differs from A only in case or blanks\n"
-      "class 8 (Fall 21, section A1, number 101.00, CALCULUS II): the deletion and change "
-      "screens cannot reach it: class 1 has the same section and course number\n"
-      "class 8 (Fall 21, section A1, number 101.00, CALCULUS II): semester 'Fall 21' differs "
-      "from 'FALL 21' only in case or blanks; the report shows them apart\n"
-      "class 9 (Fall 21, section H8, number 108.00, LAB): no credits are given, so the class "
-      "counts with 0 credits\n"
-      "class 10 (SUMMER 22, section I9, number 109.00, SEMINAR): not counted: grade '' (no "
-      "grade) is not a letter grade on the scale\n";
+      "class 3 (FALL 21, section C3, number 103.00, ART):\n"
+      "  not counted: grade 'a' is not on the scale; it differs from A only in case or\n"
+      "    blanks\n"
+      "class 4 (SPRING 22, section D4, number 104.00, CHEMISTRY):\n"
+      "  credits 'X' are not a single digit, so the class counts with 0 credits\n"
+      "class 5 (SPRING 22, section E5, number 105.00, BIOLOGY):\n"
+      "  not counted: grade 'W' (withdrawn) is not a letter grade on the scale\n"
+      "class 8 (Fall 21, section A1, number 101.00, CALCULUS II):\n"
+      "  not counted: grade 'A ' is not on the scale; it differs from A only in case or\n"
+      "    blanks\n"
+      "  the deletion and change screens cannot reach it: class 1 has the same section\n"
+      "    and course number\n"
+      "  semester 'Fall 21' differs from 'FALL 21' only in case or blanks; the report\n"
+      "    shows them apart\n"
+      "class 9 (Fall 21, section H8, number 108.00, LAB):\n"
+      "  no credits are given, so the class counts with 0 credits\n"
+      "class 10 (SUMMER 22, section I9, number 109.00, SEMINAR):\n"
+      "  not counted: grade '' (no grade) is not a letter grade on the scale\n";
   EXPECT_EQ(r.Out, want);
 }
 
 TEST_F(CliTest, CheckJsonAndCleanRecord) {
   CliRun r = Cli({"check", "--format", "json"});
   EXPECT_EQ(r.Status, 1);
-  EXPECT_NE(r.Out.find("{\"place\":8,\"semester\":\"Fall 21\",\"section\":\"A1\",\"number\":"
-                       "\"101.00\",\"name\":\"CALCULUS II\",\"kind\":\"unreachable\""),
+  EXPECT_NE(r.Out.find("{\"place\":8,\"semester\":\"Fall 21\",\"section\":\"A1\",\"course_number\":"
+                       "101,\"teacher\":\"\",\"credits\":\"3\",\"grade\":\"A \",\"course_name\":"
+                       "\"CALCULUS II\",\"kind\":\"unreachable\""),
             std::string::npos)
       << r.Out;
   EXPECT_NE(r.Out.find("\"count\": 8\n}\n"), std::string::npos) << r.Out;
@@ -236,7 +282,7 @@ TEST_F(CliTest, CheckJsonAndCleanRecord) {
   WriteCourses({MakeCourse("FALL 21", "A1", "101", "CALCULUS", "A", "3")});
   r = Cli({"check"});
   EXPECT_EQ(r.Status, 0);
-  EXPECT_EQ(r.Out, "GRDBK2: nothing found: every class counts as the G screen counts it\n");
+  EXPECT_EQ(r.Out, "GRDBK2: nothing found: every class counts as the GPA screen (G) counts it\n");
 }
 
 TEST_F(CliTest, WhatIf) {
@@ -265,8 +311,8 @@ TEST_F(CliTest, WhatIf) {
   // 7.2999999999992724, whose last bit in [4,8) is 2^-37: B+ is 0xD333333333 x 2^-38, the
   // sum 0x1D333333333 x 2^-38, odd, so it truncates by 2^-38 to 7.299999999995634. Over
   // 5 credits: 1.4599999999991269 after truncation: "1.46"; 1.46 - 2.41 = -0.95.
-  EXPECT_NE(r.Out.find("\"after\":{\"credits\":5,\"gpa\":1.4599999999991269,\"gpa_text\":\"1.46\","
-                       "\"attempted\":5,\"earned\":3}"),
+  EXPECT_NE(r.Out.find("\"after\":{\"credits\":5,\"quality_points\":7.3,\"gpa\":1.46,"
+                       "\"gpa_text\":\"1.46\",\"attempted\":5,\"earned\":3}"),
             std::string::npos)
       << r.Out;
   EXPECT_NE(r.Out.find("\"difference\":{\"credits\":-3,\"gpa_text\":\"-0.95\"}"), std::string::npos)
@@ -315,10 +361,31 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
        "usage: grades [-f FILE] whatif"},
       {{"whatif", "--add", "12:A"}, "one digit", "usage: grades [-f FILE] whatif"},
       {{"whatif", "--add", "3:a"}, "not on the scale", "usage: grades [-f FILE] whatif"},
-      {{"whatif", "--drop", "A1:0"}, "out of range", "usage: grades [-f FILE] whatif"},
-      {{"whatif", "--drop", "A1:1000"}, "out of range", "usage: grades [-f FILE] whatif"},
-      {{"whatif", "--drop", "A1:999.996"}, "out of range", "usage: grades [-f FILE] whatif"},
-      {{"whatif", "--drop", "A1:x"}, "not a course number", "usage: grades [-f FILE] whatif"},
+      {{"whatif", "--drop", "A1:0"}, "0 is not allowed", "usage: grades [-f FILE] whatif"},
+      {{"whatif", "--drop", "A1:1E38"}, "out of range", "usage: grades [-f FILE] whatif"},
+      {{"whatif", "--drop", "A1:-5"}, "out of range", "usage: grades [-f FILE] whatif"},
+      {{"whatif", "--drop", "A1:x"}, "not a number", "usage: grades [-f FILE] whatif"},
+      {{"whatif", "--drop", "A1:101", "--fromat", "json"},
+       "whatif has no option --fromat; did you mean --format?",
+       "usage: grades [-f FILE] whatif"},
+      {{"reprot"},
+       "'reprot' is not a command; did you mean report? The commands: report, whatif, target, "
+       "check, export, import, help, completion.",
+       "usage: grades [-f FILE] [COMMAND"},
+      {{"report", "--classes=yes"}, "--classes takes no value", "usage: grades [-f FILE] report"},
+      {{"report", "--format"},
+       "--format needs a value (text, csv, json or svg)",
+       "usage: grades [-f FILE] report"},
+      {{"report", "--format", "jsno"},
+       "--format jsno: report takes text, csv, json or svg; did you mean json?",
+       "usage: grades [-f FILE] report"},
+      {{"report", "extra"},
+       "report takes no further argument 'extra'",
+       "usage: grades [-f FILE] report"},
+      {{"report", "--excel", "--format", "json"},
+       "--excel is a form of CSV",
+       "usage: grades [-f FILE] report"},
+      {{"completion"}, "completion needs SHELL", "usage: grades [-f FILE] completion"},
       {{"whatif", "--drop", "ABCDE:101"}, "longer than 4", "usage: grades [-f FILE] whatif"},
       {{"whatif", "--grade", "A1:101"}, "SECTION:NUMBER=GRADE", "usage: grades [-f FILE] whatif"},
       {{"target", "4.01", "--credits", "3"}, "between 0 and 4", "usage: grades [-f FILE] target"},
@@ -363,9 +430,10 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
 
 TEST_F(CliTest, FileErrorsExitOneAndCreateNothing) {
   unlink("GRDBK2");
-  for (const char* command : {"report", "check"}) {
+  // check tells "could not check" (2) from "found something" (1), as a linter does.
+  for (const auto& [command, status] : {std::pair{"report", 1}, std::pair{"check", 2}}) {
     CliRun r = Cli({command});
-    EXPECT_EQ(r.Status, 1) << command;
+    EXPECT_EQ(r.Status, status) << command;
     EXPECT_EQ(r.Err, "grades: GRDBK2: no such file\n") << command;
   }
   CliRun r = Cli({"target", "3", "--credits", "3"});
@@ -384,7 +452,7 @@ TEST_F(CliTest, FileErrorsExitOneAndCreateNothing) {
 
   mkdir("adir", 0755);
   r = Cli({"-f", "adir", "check"});
-  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Status, 2);
   EXPECT_EQ(r.Err, "grades: adir: is a directory, not a data file\n");
 
   // A file too short for a record is an empty list to a reader, left as it is.
@@ -516,6 +584,15 @@ TEST_F(CliTest, EveryByteLeavesAsAGlyph) {
       if (r.Out[i] == '\r') {
         EXPECT_EQ(r.Out[i + 1], '\n') << what;
       }
+    // Text fits 80 columns, every name at its longest and every byte in it.
+    if (args.size() < 3 || args[args.size() - 2] != "--format") {
+      std::istringstream lines(r.Out);
+      for (std::string line; std::getline(lines, line);) {
+        size_t columns = 0;
+        for (char ch : line) columns += (static_cast<uint8_t>(ch) & 0xC0) != 0x80;
+        EXPECT_LE(columns, 80u) << what << ": " << line;
+      }
+    }
   }
   // Every line of the CSV is a row: header, 256 semester rows, 256 class rows, total.
   CliRun csv = Cli({"report", "--classes", "--format", "csv"});

@@ -61,6 +61,12 @@ CliRun CliWithin(const std::vector<std::string>& args, unsigned seconds = 10) {
   return run;
 }
 
+// The status of a command that cannot read its data file: check's tells "could not
+// check" from "found something".
+int Unreadable(const std::vector<std::string>& command) {
+  return command[0] == "check" ? 2 : 1;
+}
+
 // Every command that reads the data file, and the import, which writes it.
 const std::vector<std::vector<std::string>> EveryCommand = {
     {"report"},
@@ -99,7 +105,7 @@ TEST(CommandFiles, EveryCommandRefusesWhatIsNoRegularFileAtOnce) {
       WriteFile("more.csv", MoreCsv);
       k.Make();
       const CliRun run = CliWithin(On("DATA", command));
-      EXPECT_EQ(run.Status, 1);
+      EXPECT_EQ(run.Status, Unreadable(command));
       const bool named = run.Err.rfind("grades: DATA: not a regular file", 0) == 0 ||
                          run.Err.rfind("grades: DATA: is a directory", 0) == 0;
       EXPECT_TRUE(named) << run.Err;
@@ -126,7 +132,7 @@ TEST(CommandFiles, EveryCommandRefusesAForeignLink) {
     ASSERT_EQ(symlink("../target", "shared/GRDBK2"), 0);
     ASSERT_EQ(lchown("shared/GRDBK2", uid, gid), 0);
     const CliRun run = CliWithin(On("shared/GRDBK2", command));
-    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Status, Unreadable(command));
     EXPECT_EQ(run.Err.rfind("grades: shared/GRDBK2: a symbolic link that is not followed", 0), 0u)
         << run.Err;
     EXPECT_EQ(run.Out, "");

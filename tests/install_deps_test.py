@@ -46,10 +46,10 @@ SUDO_USED=sudo exec "$@"
     "apt-cache": "#!/bin/bash\nexit 0\n",
 }
 
-BUILD = ["cmake", "ninja-build", "g++", "pkg-config", "libncurses-dev", "libcli11-dev",
+BUILD = ["cmake", "ninja-build", "g++", "pkg-config", "libncurses-dev",
          "nlohmann-json3-dev", "libtomlplusplus-dev"]
 TEST = BUILD + ["clang", "libclang-rt-14-dev", "clang-format-14", "libgtest-dev", "tmux",
-                "python3", "locales", "librsvg2-bin", "lintian"]
+                "python3", "locales", "librsvg2-bin", "lintian", "zsh", "fish"]
 
 
 def run(installed, uid=0, sudo_ok=False, clang=True, env_extra=None, target="test"):

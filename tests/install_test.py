@@ -39,7 +39,9 @@ with tempfile.TemporaryDirectory(prefix="grades-install-test-") as dest:
     root = pathlib.Path(dest + PREFIX)
     program = root / "bin" / "grades"
     for path in (program, root / "share/man/man1/grades.1.gz",
-                 root / "share/bash-completion/completions/grades"):
+                 root / "share/bash-completion/completions/grades",
+                 root / "share/zsh/vendor-completions/_grades",
+                 root / "share/fish/vendor_completions.d/grades.fish"):
         if not path.is_file():
             failures.append(f"{path.relative_to(dest)} is not installed")
     outside = [str(p.relative_to(dest)) for p in pathlib.Path(dest).rglob("*")

@@ -69,13 +69,14 @@ TEST_F(RulesCliTest, ReportWithTheLatestAttemptAndProgress) {
             "FALL 2022   |########                                | 0.86  cumulative 1.75\n");
   // The classes say which attempts were replaced and what a pass grade earns.
   r = Cli({"report", "--repeats", "latest", "--classes", "--ascii"});
-  for (const char* line :
-       {"       8  CS    101.00  INTRO                                    3  B   3.00   9.00  "
-        "replaced: another attempt of the same class counts (repeats latest)\n",
-        "       4  ART   110.00  DRAWING                                  2  P      -      -  "
-        "pass grade: its credits are earned, not in the GPA\n",
-        "       7  CS    101.00  INTRO                                    3  C   2.00   6.00\n"})
-    EXPECT_NE(r.Out.find(line), std::string::npos) << line << r.Out;
+  for (const char* lines :
+       {"       8  CS       101.00  INTRO                         3  B       3.00    9.00\n"
+        "          replaced: another attempt of the same class counts (repeats latest)\n",
+        "       4  ART      110.00  DRAWING                       2  P          -       -\n"
+        "          pass grade: its credits are earned, not in the GPA\n",
+        "       7  CS       101.00  INTRO                         3  C       2.00    6.00\n"
+        "       9  PHYS"})
+    EXPECT_NE(r.Out.find(lines), std::string::npos) << lines << r.Out;
 }
 
 TEST_F(RulesCliTest, MachineFormsNameTheRules) {
@@ -124,9 +125,7 @@ TEST_F(RulesCliTest, TheConfigurationAndTheOptionsOverIt) {
   // MATH 200 with latest: the B+ (4 x B+ = 13.19999999999709 over 4), the W replaces nothing.
   CliRun r = Cli({"report", "--format", "csv"});
   EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_NE(r.Out.find("\r\ntotal,,2,4,1,13.19999999999709,3.2999999999992724,3.30,"),
-            std::string::npos)
-      << r.Out;
+  EXPECT_NE(r.Out.find("\r\ntotal,,2,4,1,13.2,3.3,3.30,"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find(",\"repeats latest, sections MATH\",120,116\r\n"), std::string::npos)
       << r.Out;
   // An option wins: every attempt, and the ART pass grade.
@@ -207,8 +206,8 @@ TEST_F(RulesCliTest, WhatIfWithAPassGrade) {
             "CHANGE         -4 +0.50\n");
   // Earned: 18 before, 22 after; attempted stays 22.
   r = Cli({"whatif", "--grade", "PHYS:150=P", "--need", "30", "--format", "json"});
-  EXPECT_NE(r.Out.find("\"after\":{\"credits\":16,\"gpa\":2.5124999999970896,\"gpa_text\":\"2.51\","
-                       "\"attempted\":22,\"earned\":22}"),
+  EXPECT_NE(r.Out.find("\"after\":{\"credits\":16,\"quality_points\":40.2,\"gpa\":2.5125,"
+                       "\"gpa_text\":\"2.51\",\"attempted\":22,\"earned\":22}"),
             std::string::npos)
       << r.Out;
   EXPECT_NE(r.Out.find("\"progress\":{\"need\":30,\"earned\":22,\"left\":8}"), std::string::npos);
@@ -217,7 +216,8 @@ TEST_F(RulesCliTest, WhatIfWithAPassGrade) {
   // the added A 12 more: 24 over 9, "2.67".
   r = Cli(
       {"whatif", "--section", "CS", "--to", "FALL 2021", "--add", "CS:3:A", "--format", "json"});
-  EXPECT_NE(r.Out.find("\"before\":{\"credits\":6,\"gpa\":2.0,\"gpa_text\":\"2.00\""),
+  EXPECT_NE(r.Out.find("\"before\":{\"credits\":6,\"quality_points\":12,\"gpa\":2,"
+                       "\"gpa_text\":\"2.00\""),
             std::string::npos)
       << r.Out;
   EXPECT_NE(r.Out.find("\"after\":{\"credits\":9,"), std::string::npos) << r.Out;
@@ -248,7 +248,7 @@ TEST_F(RulesCliTest, TargetGivesTheFewestCredits) {
   r = Cli({"target", "3", "--credits", "5"});
   // The average needed: (2.995 x 25 - 40.2) / 5 = 6.935, rounded up to 6.94.
   EXPECT_NE(r.Out.find("Not reachable: it needs an average of 6.94 grade points, and A on all 5 "
-                       "more credits gives 2.41\n"
+                       "more\n  credits gives 2.41\n"
                        "The fewest that get there: 20 more credits of A, which give 3.00\n"),
             std::string::npos)
       << r.Out;
@@ -276,13 +276,14 @@ TEST_F(RulesCliTest, CheckNamesReplacedAttempts) {
   // Highest: the B of SPRING 2022 (3) and of SUMMER 2021 (8) tie; SPRING 2022 is the later.
   // Every later attempt is also out of the D and C screens' reach (the same key as 1).
   const std::string replaced =
-      ", section CS, number 101.00, INTRO): replaced: another attempt of the same class counts "
-      "(repeats highest)\n";
+      ", section CS, number 101.00, INTRO):\n  replaced: another attempt of the same class "
+      "counts (repeats highest)\n";
   EXPECT_EQ(r.Out.rfind("rules: repeats highest, sections CS\n", 0), 0u) << r.Out;
   for (const char* place : {"1 (FALL 2021", "7 (FALL 2022", "8 (SUMMER 2021"})
     EXPECT_NE(r.Out.find("class " + std::string(place) + replaced), std::string::npos) << place;
   EXPECT_EQ(r.Out.find("class 3 (SPRING 2022" + replaced), std::string::npos) << r.Out;
-  EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1 + 3 + 3) << r.Out;
+  // The rules line, and each class's line with its findings (the reach finding on two).
+  EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1 + 4 + 3 + 3 * 2) << r.Out;
 }
 
 TEST_F(RulesCliTest, ExportPicksClassesInListOrder) {

@@ -61,7 +61,10 @@ TEST(TransferCommands, RoundTripIntoANewFileInBothForms) {
     unlink("NEW");
     const CliRun in = Cli({"-f", "NEW", "import", "classes", "--format", format, "--replace"});
     ASSERT_EQ(in.Status, 0) << in.Err;
-    EXPECT_EQ(in.Out, "imported 60 classes into NEW, which now holds 60\n");
+    EXPECT_EQ(in.Out, "");
+    EXPECT_NE(in.Err.find("grades: imported 60 classes into NEW, which now holds 60\n"),
+              std::string::npos)
+        << in.Err;
     rename("GRDBK2", "KEEP");
     rename("NEW", "GRDBK2");
     ExpectSameClasses(ReadCourses(), original);
@@ -82,7 +85,7 @@ TEST(TransferCommands, ImportAppendsAndDryRunWritesNothing) {
   EXPECT_EQ(dry.Out,
             "semester,section,course_number,teacher,credits,grade,course_name\n"
             "SPR 91,Z9,310,T,4,B,NEXT\n");
-  EXPECT_EQ(dry.Err, "grades: would add 1 classes to GRDBK2, which would then hold 3\n");
+  EXPECT_EQ(dry.Err, "grades: would add 1 class to GRDBK2, which would then hold 3\n");
   EXPECT_EQ(ReadFile("GRDBK2"), before);
   const CliRun in = Cli({"import", "more.csv"});
   EXPECT_EQ(in.Status, 0) << in.Err;
@@ -263,7 +266,7 @@ TEST(TransferCommands, ALongNameGetsAFreshTemporaryName) {
     std::vector<std::string> Args;
     std::string Written;
   } cases[] = {
-      {"a save", {"-f", data, "import", "more.csv"}, data},
+      {"a save", {"-f", data, "import", "more.csv", "--keep-duplicates"}, data},
       {"-o", {"-f", data, "export", "-o", output}, output},
   };
   for (const Case& c : cases) {
@@ -312,6 +315,93 @@ TEST(TransferCommands, ImportSaveFailuresLeaveTheDataFile) {
               std::string("grades: cannot save GRDBK2: ") + c.Reason + "; the file is as it was\n");
     EXPECT_EQ(ReadFile("GRDBK2"), before);
   }
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kMore =
+    "semester,section,course_number,teacher,credits,grade,course_name\n"
+    "SPR 91,Z9,310,T,4,B,NEXT\n"
+    "SPR 91,Z8,311,T,3,b,LAB\n"
+    "SPR 91,Z9,310,T,4,B,NEXT\n";  // the same class again
+
+// Importing the same file again adds nothing: every class equal in all seven fields to
+// one in the list, or to an earlier row, is skipped and counted; the messages go to
+// standard error, and a save that took is a success whatever becomes of the output.
+TEST(TransferCommands, ImportTwiceIsImportOnce) {
+  TempDir dir;
+  WriteCourses(Classes(2));
+  WriteFile("more.csv", kMore);
+  CliRun first = Cli({"import", "more.csv"});
+  EXPECT_EQ(first.Status, 0) << first.Err;
+  EXPECT_EQ(first.Out, "");
+  EXPECT_EQ(first.Err,
+            "grades: more.csv: line 3 (grade): warning: grade 'b' is not on the scale; it differs "
+            "from B only in case or blanks; imported as it stands, and the GPA screen (G) will "
+            "not count it\n"
+            "grades: imported 2 classes into GRDBK2, which now holds 4; 1 class already present, "
+            "skipped (--keep-duplicates adds them)\n");
+  const std::string once = ReadFile("GRDBK2");
+  const CliRun again = Cli({"import", "more.csv"});
+  EXPECT_EQ(again.Status, 0);
+  EXPECT_NE(again.Err.find("imported 0 classes into GRDBK2, which now holds 4; 3 classes already "
+                           "present, skipped"),
+            std::string::npos)
+      << again.Err;
+  EXPECT_EQ(ReadFile("GRDBK2"), once);
+  // Kept on request; and bytes behind a text's length do not make two classes differ.
+  EXPECT_EQ(Cli({"import", "more.csv", "--keep-duplicates"}).Status, 0);
+  EXPECT_EQ(ReadCourses().size(), 7u);
+  std::vector<CourseRecord> list = Classes(1);
+  list[0].Teacher.Chars[list[0].Teacher.Length] = 'x';
+  WriteCourses(list);
+  EXPECT_EQ(Cli({"export", "-o", "one.csv"}).Status, 0);
+  EXPECT_NE(Cli({"import", "one.csv"}).Err.find("1 class already present"), std::string::npos);
+
+  // A full output after the save: the classes are in, and the status says so.
+  WriteCourses(Classes(2));
+  const std::string path = "/dev/full";
+  std::FILE* full = std::fopen(path.c_str(), "w");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+  std::vector<const char*> argv = {"grades", "import", "more.csv"};
+  char* err = nullptr;
+  size_t errLen = 0;
+  std::FILE* errStream = open_memstream(&err, &errLen);
+  const int status = RunCommandLine(3, argv.data(), full, errStream).Status;
+  std::fclose(errStream);
+  std::fclose(full);
+  std::free(err);
+  SetCourseFilePath(nullptr);
+  ReleaseCourseList();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadCourses().size(), 4u);
+}
+
+// An --excel export (byte order mark, CRLF, an apostrophe before what a spreadsheet would
+// run) imports back to the same classes, texts that start with an apostrophe included.
+TEST(TransferCommands, AnExcelExportImportsBack) {
+  TempDir dir;
+  std::vector<CourseRecord> list;
+  const char* const texts[] = {
+      "=cmd|'/c calc'!A1", "-", "+1", "@SUM(A1)", " =x", "'=x", "''-", "'plain", "a=b", "-3"};
+  int n = 0;
+  for (const char* t : texts) {
+    CourseRecord r = MakeCourse(t, "S", std::to_string(++n), t, "A", "3", t);
+    r.Credits.Assign(std::string_view(t, 1));
+    list.push_back(r);
+  }
+  WriteCourses(list);
+  const CliRun out = Cli({"export", "--excel"});
+  ASSERT_EQ(out.Status, 0);
+  EXPECT_EQ(out.Out.rfind("\xEF\xBB\xBF", 0), 0u);
+  EXPECT_NE(out.Out.find(",'=cmd|'/c calc'!A1\r\n"), std::string::npos) << out.Out;
+  WriteFile("sheet.csv", out.Out);
+  unlink("GRDBK2");
+  const CliRun in = Cli({"import", "sheet.csv"});
+  ASSERT_EQ(in.Status, 0) << in.Err;
+  ExpectSameClasses(ReadCourses(), list);
 }
 
 }  // namespace

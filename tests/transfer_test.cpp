@@ -12,6 +12,7 @@
 #include "codec/csv.h"
 #include "codec/text_codec.h"
 #include "domain/course_list.h"
+#include "domain/course_number_rule.h"
 #include "domain/float48_text.h"
 #include "support/command_run.h"
 #include "support/fixture.h"
@@ -38,16 +39,18 @@ std::vector<CourseRecord> ListNow() {
 struct Imported {
   ImportOutcome Outcome;
   std::vector<std::string> Problems;
+  std::vector<std::string> Warnings;
 };
 
 void Collect(const ImportProblem& p, void* context) {
-  static_cast<std::vector<std::string>*>(context)->push_back(DescribeProblem(p));
+  auto& im = *static_cast<Imported*>(context);
+  (p.Warning ? im.Warnings : im.Problems).push_back(DescribeProblem(p));
 }
 
-Imported Import(const std::string& text, TransferFormat format) {
+Imported Import(const std::string& text, TransferFormat format, ImportOptions options = {}) {
   std::istringstream in(text);
   Imported out{};
-  out.Outcome = ImportClasses(in, format, Collect, &out.Problems);
+  out.Outcome = ImportCourses(in, format, Collect, &out, options);
   return out;
 }
 
@@ -139,17 +142,28 @@ std::vector<CourseRecord> RandomList(std::mt19937_64& rng, int n) {
     fill(r.Grade, next[3]);
     fill(r.CourseName, next[4]);
     fill(r.Semester, next[5]);
-    if (i % 2 == 0) {
-      r.CourseNumber = Float48FromInt(static_cast<int64_t>(1 + rng() % 999));
+    // Every course number the screens can store: whole numbers, what can be typed into
+    // the six characters of the field (4500 and 1E37 among them), any value in range.
+    if (i % 3 == 0) {
+      r.CourseNumber = Float48FromInt(static_cast<int64_t>(1 + rng() % 9999));
+    } else if (i % 3 == 1) {
+      CourseNumberReading typed{};
+      do {
+        static const char Keys[] = "0123456789.E-+";
+        std::string text(1 + rng() % 6, ' ');
+        for (char& c : text) c = Keys[rng() % (sizeof Keys - 1)];
+        typed = ReadCourseNumber(text);
+      } while (typed.Fault != CourseNumberFault::None);
+      r.CourseNumber = typed.Value;
     } else {
       do {
         const uint64_t bits = rng();
-        r.CourseNumber.Bytes[0] = static_cast<uint8_t>(0x02 + bits % (0x8A - 0x02 + 1));
+        r.CourseNumber.Bytes[0] = static_cast<uint8_t>(0x02 + bits % (0xFB - 0x02 + 1));
         for (int b = 1; b < 6; ++b)
           r.CourseNumber.Bytes[b] = static_cast<uint8_t>(bits >> (8 * b + 8));
         r.CourseNumber.Bytes[5] &= 0x7F;
-      } while (Float48Compare(r.CourseNumber, Float48FromInt(1000)) >= 0 ||
-               Float48Compare(r.CourseNumber, ParseReal("1E-38").Value) < 0);
+      } while (Float48Compare(r.CourseNumber, RealFieldMax) > 0 ||
+               Float48Compare(r.CourseNumber, RealFieldMin) < 0);
     }
     out.push_back(r);
   }
@@ -212,9 +226,8 @@ TEST_F(TransferTest, CsvImportErrors) {
   const Case cases[] = {
       {"", {"no header row"}},
       {"semester,section\n",
-       {"line 1: no column \"course_number\"", "line 1: no column \"teacher\"",
-        "line 1: no column \"credits\"", "line 1: no column \"grade\"",
-        "line 1: no column \"course_name\""}},
+       {"line 1: no column \"course_number\"", "line 1: no column \"credits\"",
+        "line 1: no column \"grade\""}},
       {std::string(kHeader) + ",room\n", {"line 1, column 66: unknown column \"room\""}},
       {h + good + "F90,01,101,T,3,A\n", {"line 3: 6 fields where the header has 7"}},
       {h + "F90,01,101,T,3,A,N,extra\n", {"line 2: 8 fields where the header has 7"}},
@@ -237,18 +250,22 @@ TEST_F(TransferTest, CsvImportErrors) {
        {"line 2, column 10 (course_number): \"1\\x0A01\" is not a number"}},
       {h + "F90,01,10x,T,3,A,N\n", {"line 2, column 10 (course_number): \"10x\" is not a number"}},
       {h + "F90,01,0,T,3,A,N\n",
-       {"line 2, column 8 (course_number): the course number 0 is not allowed"}},
-      {h + "F90,01,1000,T,3,A,N\n",
-       {"line 2, column 8 (course_number): the course number 1000 is not above 0 and below 1000"}},
+       {"line 2, column 8 (course_number): the course number 0 is not allowed (0 marks an empty "
+        "list)"}},
+      {h + "F90,01,1E38,T,3,A,N\n",
+       {"line 2, column 8 (course_number): the course number 1E38 is out of range: the screens "
+        "take 1.0E-38 to 1.0E+37"}},
       {h + "F90,01,-1,T,3,A,N\n",
-       {"line 2, column 8 (course_number): the course number -1 is not above 0 and below 1000"}},
+       {"line 2, column 8 (course_number): the course number -1 is out of range: the screens take "
+        "1.0E-38 to 1.0E+37"}},
       {h + "F90,01,,T,3,A,N\n", {"line 2, column 8 (course_number): the course number is empty"}},
       {h + "F90,01,101,T,3,A,N\n\"x\"y,01,101,T,3,A,N\n" + good + "ABCDEFGHIJKL,01,101,T,3,A,N\n",
        {"line 3, column 4: text after the closing quote of a field",
         "line 5, column 1 (semester): longer than 11 characters"}},
       {h + "F90,ABCDE,0,T,33,A,N\n",
        {"line 2, column 5 (section): longer than 4 characters",
-        "line 2, column 11 (course_number): the course number 0 is not allowed",
+        "line 2, column 11 (course_number): the course number 0 is not allowed (0 marks an empty "
+        "list)",
         "line 2, column 15 (credits): longer than 1 character"}},
   };
   for (const Case& c : cases) {
@@ -276,11 +293,13 @@ TEST_F(TransferTest, JsonImportErrors) {
       {top + good + ",\n" +
            R"({"semester":"F90","section":"01","course_number":"230.5","teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
        {}},
-      {"",
-       {"line 1: syntax error while parsing value - unexpected end of input; expected "
-        "'[', '{', or a literal"}},
+      {"", {"line 1: the document ends before it is complete"}},
       {"[]", {"line 1, column 1: unexpected array"}},
-      {R"({"version":2,"classes":[]})", {"line 1, column 13: \"version\" 2 is not 1"}},
+      {R"({"version":2,"classes":[]})",
+       {"line 1, column 13: \"version\" must be the number 1, not 2 (this program reads version "
+        "1)"}},
+      {R"({"version":"1","classes":[]})",
+       {"line 1, column 14: \"version\" must be the number 1, not the text \"1\""}},
       {R"({"format":"other","version":1,"classes":[]})",
        {"line 1, column 17: \"format\" is not \"grades\""}},
       {R"({"version":1})", {"line 1, column 13: no \"classes\""}},
@@ -291,10 +310,11 @@ TEST_F(TransferTest, JsonImportErrors) {
        {"line 2 (section): longer than 4 characters"}},
       {top + "\n" +
            R"({"semester":"F90","section":"01","course_number":0,"teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
-       {"line 2 (course_number): the course number 0 is not allowed"}},
+       {"line 2 (course_number): the course number 0 is not allowed (0 marks an empty list)"}},
       {top + "\n" +
-           R"({"semester":"F90","section":"01","course_number":1e3,"teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
-       {"line 2 (course_number): the course number 1e3 is not above 0 and below 1000"}},
+           R"({"semester":"F90","section":"01","course_number":1e38,"teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
+       {"line 2 (course_number): the course number 1e38 is out of range: the screens take "
+        "1.0E-38 to 1.0E+37"}},
       {top +
            R"({"semester":"F\u20ac","section":"01","course_number":101,"teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
        {"line 1 (semester): the character U+20AC has no code page 437 glyph"}},
@@ -302,20 +322,38 @@ TEST_F(TransferTest, JsonImportErrors) {
            R"({"semester":"F90","section":"01","course_number":101,"teacher":"T","credits":3,"grade":"A","course_name":"N"}]})",
        {"line 1, column 121: \"credits\" must be a string"}},
       {top +
-           R"({"semester":"F90","section":"01","course_number":101,"teacher":"T","credits":"3","grade":"A"}]})",
-       {"line 1 (course_name): missing from the class"}},
+           R"({"semester":"F90","section":"01","course_number":101,"teacher":"T","credits":"3","course_name":"N"}]})",
+       {"line 1 (grade): missing from the class"}},
+      // teacher and course_name may be left out, as in a CSV header.
+      {top + R"({"semester":"F90","section":"01","course_number":101,"credits":"3","grade":"A"}]})",
+       {}},
       {top + R"({"semester":"F90","semester":"F91"}]})",
        {"line 1, column 70: \"semester\" appears twice in a class"}},
       {top + R"({"room":"1"}]})", {"line 1, column 49: unknown key \"room\" in a class"}},
-      {top + good + "]} x",
-       {"line 1, column 157: syntax error while parsing value - invalid literal; last read: "
-        "'\"N\"}]} x'; expected end of input"}},
+      {top + good + "]} x", {"line 1, column 157: more follows the end of the document: \"x\""}},
+      // A NUL byte, which the parser alone would take for the end of the input.
+      {top + good + "]}" + std::string(1, '\0') + "anything",
+       {"line 1, column 156: a NUL byte, which JSON never holds (written as \\u0000 inside a "
+        "text)"}},
+      {top + std::string("{\"semester\":\"F") + std::string(1, '\0') + "\"}]}",
+       {"line 1, column 57: a NUL byte, which JSON never holds (written as \\u0000 inside a "
+        "text)"}},
       {top + good + ",\n" + "{\"semester\":\"\xFF\"}]}",
-       {"line 2, column 14: syntax error while parsing value - invalid string: ill-formed UTF-8 "
-        "byte; last read: '\"\\xFF'"}},
-      {top + good,
-       {"line 1, column 153: syntax error while parsing array - unexpected end of input; "
-        "expected ']'"}},
+       {"line 2, column 14 (semester): not valid UTF-8"}},
+      {top + good, {"line 1, column 153: the document ends before it is complete"}},
+      // Numbers the parser would refuse in its own words, or convert at length.
+      {top + R"({"semester":"F90","section":"01","course_number":1e400}]})",
+       {"line 1, column 97 (course_number): the course number 1e400 is out of range: the "
+        "screens take 1.0E-38 to 1.0E+37"}},
+      {top +
+           R"({"semester":"F90","section":"01","course_number":123e45,"teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
+       {"line 1 (course_number): the course number 123e45 is out of range: the screens take "
+        "1.0E-38 to 1.0E+37"}},
+      {top + R"({"course_number":)" + std::string(70, '1') + "}]}",
+       {"line 1, column 124: a number longer than 64 characters, longer than any course "
+        "number"}},
+      {top + R"({"course_name":")" + std::string(2000, 'n') + "\"}]}",
+       {"line 1, column 1083: a text longer than 1024 bytes, longer than any field holds"}},
   };
   for (const Case& c : cases) {
     CreatePlaceholderHead();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/course_key.h"
 #include "cli/grade_words.h"
 #include "cli/json_out.h"
 #include "cli/record_read.h"
@@ -21,7 +22,8 @@ namespace {
 struct Finding {
   size_t Place;
   const CourseRecord* Rec;
-  const char* Kind;  // "grade", "pass", "credits", "replaced", "unreachable", "semester"
+  const char* Kind;  // "grade", "pass", "credits", "replaced", "number", "unreachable",
+                     // "semester"
   std::string Reason;
 };
 
@@ -35,25 +37,36 @@ std::string KeyOf(const CourseRecord& rec) {
   return key;
 }
 
-void Emit(CommandIo& io, OutputForm format, JsonArray& array, const Finding& f) {
-  const CourseRecord& r = *f.Rec;
-  if (format == OutputForm::Json) {
-    Json j;
-    j["place"] = f.Place;
-    j["semester"] = Glyphs(r.Semester.View());
-    j["section"] = Glyphs(r.Section.View());
-    j["number"] = CourseNumberText(r.CourseNumber);
-    j["name"] = Glyphs(r.CourseName.View());
-    j["kind"] = f.Kind;
-    j["reason"] = f.Reason;
-    array.Element(j);
-    return;
+// The text form names a class once, on a line that fits 80 columns (its name cut to fit),
+// and gives each finding below it.
+struct Emitter {
+  CommandIo& Io;
+  OutputForm Format;
+  JsonArray Array;
+  size_t LastPlace = 0;
+
+  void operator()(const Finding& f) {
+    const CourseRecord& r = *f.Rec;
+    if (Format == OutputForm::Json) {
+      JsonObject j;
+      j.Int("place", static_cast<int64_t>(f.Place));
+      AddCourseFields(j, r);
+      j.String("kind", f.Kind).String("reason", f.Reason);
+      Array.Element(j.Close());
+      return;
+    }
+    if (f.Place != LastPlace) {
+      const std::string head = "class " + IntText(static_cast<int64_t>(f.Place)) + " (" +
+                               Glyphs(r.Semester.View()) + ", section " + Glyphs(r.Section.View()) +
+                               ", number " + CourseNumberText(r.CourseNumber) + ", ";
+      const size_t used = GlyphWidth(head) + 2;
+      const size_t room = used + 10 < 80 ? 80 - used : 10;
+      Put(Io.Out, WrapText(head + CutText(Glyphs(r.CourseName.View()), room) + "):", 2, 80) + "\n");
+      LastPlace = f.Place;
+    }
+    Put(Io.Out, "  " + WrapText(f.Reason, 4, 80, 2) + "\n");
   }
-  Put(io.Out, "class " + IntText(static_cast<int64_t>(f.Place)) + " (" + Glyphs(r.Semester.View()) +
-                  ", section " + Glyphs(r.Section.View()) + ", number " +
-                  CourseNumberText(r.CourseNumber) + ", " + Glyphs(r.CourseName.View()) +
-                  "): " + f.Reason + "\n");
-}
+};
 
 }  // namespace
 
@@ -63,11 +76,11 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
   RulesReport figures;
   if (!EvaluateForCommand(rule, {}, Io, figures)) return ExitData;
   const CourseFilter filter = MakeCourseFilter(rule);
-  JsonArray array{Io.Out};
+  Emitter emitter{Io, format, JsonArray{Io.Out}};
   if (format == OutputForm::Json) {
-    std::string head = "{\n  \"file\": " + JsonDump(FileName()) + ",\n";
-    if (const Json rules = RulesJson(rule); !rules.is_null())
-      head += "  \"rules\": " + JsonDump(rules) + ",\n";
+    std::string head = "{\n  \"file\": " + JsonString(FileName()) + ",\n";
+    if (const std::string rules = RulesJson(rule); !rules.empty())
+      head += "  \"rules\": " + rules + ",\n";
     Put(Io.Out, head + "  \"findings\": [");
   } else {
     PutRulesLine(Io, rule);
@@ -76,12 +89,13 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
   size_t found = 0;
   auto emit = [&](const Finding& f) {
     ++found;
-    Emit(Io, format, array, f);
+    emitter(f);
   };
   if (!CourseListEmpty()) {
     std::unordered_map<std::string, size_t> firstOf;  // section and number: first place
     std::map<std::string, std::string> semesterSeen;  // folded text: first exact text
     std::unordered_set<std::string> spellings;        // exact texts met
+    const Float48 thousand = Float48FromInt(1000);
     size_t place = 0;
     std::string lastSemester;
     bool lastPicked = false;
@@ -103,6 +117,13 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
         emit({place, rec, "pass", words});
       else if (!words.empty())
         emit({place, rec, "credits", words});
+      // What the course-number field makes of digits typed over its starting 0.00.
+      if (Float48Compare(rec->CourseNumber, thousand) >= 0)
+        emit({place, rec, "number",
+              "course number " + CourseNumberText(rec->CourseNumber) +
+                  " is 1000 or more: the course number field starts as 0.00 in overwrite mode "
+                  "and keeps digits it was not given (450 typed over 0.00 stores 4500); type "
+                  "it again after Ctrl+X, which clears the field"});
 
       auto [at, fresh] = firstOf.emplace(KeyOf(*rec), place);
       if (!fresh)
@@ -123,11 +144,13 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
   }
 
   if (format == OutputForm::Json) {
-    array.Close();
+    emitter.Array.Close();
     Put(Io.Out, ",\n  \"count\": " + IntText(static_cast<int64_t>(found)) + "\n}\n");
   } else if (found == 0) {
-    Put(Io.Out, FileName() + ": nothing found: every class counts as " +
-                    (RulesText(rule).empty() ? "the G screen counts it" : "the rules count it") +
+    Put(Io.Out, WrapText(FileName() + ": nothing found: every class counts as " +
+                             (RulesText(rule).empty() ? "the GPA screen (G) counts it"
+                                                      : "the rules count it"),
+                         2, 80) +
                     "\n");
   }
   return found == 0 ? ExitOk : ExitData;

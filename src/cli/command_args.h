@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/class_key.h"
+#include "cli/course_key.h"
 #include "cli/rules_config.h"
 #include "domain/rules.h"
 
@@ -19,13 +19,14 @@ struct WhatIfChange {
   std::string NewGrade;  // code page 437, known to the rules' scale (Add, Grade)
   char Credits = '0';    // Add
   std::string Section;   // Add: the added class's section, code page 437 ("" for none)
-  ClassKey Key{};        // Grade, Drop
+  CourseKey Key{};       // Grade, Drop
   std::string Typed;     // "--grade A1:101=B", for the messages
 };
 
 struct ReportArgs {
   bool Classes = false;
   bool Ascii = false;
+  bool Excel = false;  // CSV for spreadsheets (and --format csv when no form is given)
   std::optional<std::string> Output;  // -o FILE, for the picture
 };
 
@@ -48,6 +49,15 @@ struct ImportArgs {
   std::string Source = "-";  // FILE, "-" for standard input
   bool Replace = false;
   bool DryRun = false;
+  bool KeepDuplicates = false;
+};
+
+struct HelpArgs {
+  std::string Command;  // "" for the program's help
+};
+
+struct CompletionArgs {
+  std::string Shell;  // bash, zsh or fish
 };
 
 struct CommandArgs {
@@ -57,6 +67,8 @@ struct CommandArgs {
   TargetArgs Target;
   ExportArgs Export;
   ImportArgs Import;
+  HelpArgs Help;
+  CompletionArgs Completion;
   RuleOptions RulesTyped;  // --scale, --repeats, ... as typed
   Rules Rule;              // the rules a command runs by: settled before it runs (else the default)
 };

@@ -21,9 +21,11 @@ int DataError(CommandIo& Io, std::string_view Message) {
   return ExitData;
 }
 
-bool OutputWritten(CommandIo& Io) {
+bool OutputWritten(CommandIo& Io, std::string_view What) {
   if (std::fflush(Io.Out) == 0 && !std::ferror(Io.Out)) return true;
-  const int err = errno;
-  DataError(Io, std::string("cannot write the output: ") + std::strerror(err));
+  const int err = errno != 0 ? errno : EIO;
+  DataError(Io, "cannot write " + std::string(What) + ": " + std::strerror(err));
+  // Told once: the check after the command finds nothing more to say.
+  std::clearerr(Io.Out);
   return false;
 }

@@ -25,5 +25,6 @@ int UsageError(CommandIo& Io, std::string_view Reason);
 // (a path or a value as typed may hold them).
 int DataError(CommandIo& Io, std::string_view Message);
 
-// Flushes Out; false after a message on Err when the output could not be written.
-bool OutputWritten(CommandIo& Io);
+// Flushes Out; false after a message on Err ("cannot write What: ...") when the output
+// could not be written.
+bool OutputWritten(CommandIo& Io, std::string_view What = "the output");

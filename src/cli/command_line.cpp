@@ -3,19 +3,19 @@
 // and its output checked.
 #include "cli/command_line.h"
 
-#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/escaped_text.h"
 #include "base/program_end.h"
+#include "cli/arguments.h"
 #include "cli/command_table.h"
 #include "cli/failure_words.h"
+#include "cli/help_text.h"
 #include "cli/locale_streams.h"
 #include "cli/record_read.h"
 #include "cli/rules_config.h"
@@ -25,15 +25,6 @@
 namespace {
 
 constexpr const char* Version = "grades " GRADES_VERSION;
-
-// Whether a command's output is text for a person, which takes the locale's characters,
-// rather than a file format (CSV, JSON, SVG), which stays UTF-8. Import's --format names
-// its input: what it writes is text.
-bool WritesText(const CommandRow& Command, const CommandArgs& Args) {
-  const std::string_view name = Command.Name;
-  if (name == "export") return false;
-  return name == "import" || !Args.Form || *Args.Form == OutputForm::Text;
-}
 
 void Write(std::FILE* out, const std::string& text) {
   Put(out, text);
@@ -54,77 +45,18 @@ CommandLineResult Exit(int status) {
   return {CommandLineResult::Then::Exit, status};
 }
 
-struct Registered {
-  const CLI::Option* Option;
-  const OptionRow* Row;
-};
-
-void Register(CLI::App& sub, const CommandRow& command, std::vector<Registered>& options) {
-  for (const OptionRow& o : command.Options) {
-    const std::string name =
-        o.Short != 0 ? std::string("-") + o.Short + "," + o.Long : std::string(o.Long);
-    CLI::Option* opt = nullptr;
-    switch (o.Kind) {
-      case OptionKind::Flag:
-        opt = sub.add_flag(name, o.Help);
-        break;
-      case OptionKind::Value:
-        opt = sub.add_option(name, o.Help)->expected(1)->type_name(o.ValueName);
-        break;
-      case OptionKind::Repeated:
-        opt = sub.add_option(name, o.Help)
-                  ->expected(1)
-                  ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-                  ->type_name(o.ValueName);
-        break;
-      case OptionKind::Positional:
-        opt = sub.add_option(name, o.Help)->required()->expected(1);
-        break;
-      case OptionKind::OptionalPositional:
-        opt = sub.add_option(name, o.Help)->expected(1);
-        break;
-    }
-    if (!o.Choices.empty()) opt->check(CLI::IsMember(o.Choices));
-    options.push_back({opt, &o});
-  }
-}
-
-// The values of a command handed to its rows in the order typed. False after a usage error.
-bool Fill(const CLI::App& sub, const std::vector<Registered>& options, CommandArgs& args,
-          std::string& reason) {
-  std::vector<std::pair<const CLI::Option*, size_t>> used;
-  for (const CLI::Option* opt : sub.parse_order()) {
-    size_t* n = nullptr;
-    for (auto& u : used)
-      if (u.first == opt) n = &u.second;
-    if (n == nullptr) {
-      used.emplace_back(opt, 0);
-      n = &used.back().second;
-    }
-    std::string value;
-    if (opt->get_expected_min() > 0 && *n < opt->results().size()) value = opt->results()[*n];
-    ++*n;
-    for (const Registered& r : options)
-      if (r.Option == opt && !r.Row->Update(args, value, reason)) return false;
-  }
-  for (const Registered& r : options)
-    if (r.Row->Required && r.Option->count() == 0) {
-      reason = std::string(r.Row->Long) + " " + r.Row->ValueName + " is required";
-      return false;
-    }
-  return true;
-}
-
 int LockedRun(const CommandRow& command, const CommandArgs& args, CommandIo& io) {
   switch (command.Uses(args).Start) {
     case ListStart::Read:
-      if (!ReadCourseList(io)) return ExitData;
+      if (!ReadCourseList(io)) return command.Unreadable;
       break;
     case ListStart::ReadToWrite:
-      if (!ReadCourseList(io, Wording::Writer)) return ExitData;
+      if (!ReadCourseList(io, Wording::Writer)) return command.Unreadable;
       break;
     case ListStart::Empty:
       CreatePlaceholderHead();
+      break;
+    case ListStart::None:
       break;
   }
   return command.Run(args, io);
@@ -167,76 +99,27 @@ CommandLineResult RunCommandLine(int argc, const char* const* argv, std::FILE* O
                                  std::FILE* Err) {
   LocaleStreams streams(Out, Err);
   Err = streams.Err;
-  std::string file;
-  if (const char* env = std::getenv("GRADES_FILE"); env != nullptr) file = env;
-
-  CLI::App app{
-      "grades: a student's classes semester by semester, with credits and GPA. "
-      "Without a command, the full-screen program.",
-      "grades"};
-  app.set_version_flag("--version", Version);
-  app.add_option("-f,--file", file, "The data file (else GRADES_FILE, else GRDBK2 here)")
-      ->type_name("FILE");
-  app.require_subcommand(0, 1);
-  app.fallthrough();
-  app.footer(
-      "Exit status: 0 done, 1 the file or its data cannot be used (check: found "
-      "something), 2 usage.");
-
-  const std::span<const CommandRow> table = CommandTable();
-  std::vector<CLI::App*> subs;
-  std::vector<std::vector<Registered>> options(table.size());
-  for (size_t i = 0; i < table.size(); ++i) {
-    CLI::App* sub = app.add_subcommand(table[i].Name, table[i].Help);
-    sub->fallthrough();
-    Register(*sub, table[i], options[i]);
-    subs.push_back(sub);
-  }
-  CLI::App* help =
-      app.add_subcommand("help", "The help of a command: grades help COMMAND (or rules)");
-  std::string helpFor;
-  help->add_option("COMMAND", helpFor, "The command");
-
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    std::ostringstream out, err;
-    if (e.get_exit_code() == 0) {
-      app.exit(e, out, err);
-      return WriteHelp(Out, Err, out.str());
-    }
-    std::string usage = MainUsage;
-    for (size_t i = 0; i < subs.size(); ++i)
-      if (subs[i]->parsed()) usage = UsageLine(table[i]);
-    Write(Err, "grades: " + EscapeControls(e.what()) + "\n" + usage + "\n");
+  const ParsedLine line = ParseArguments(argc, argv);
+  if (line.Help && (line.Error.empty() || line.Command != nullptr))
+    return WriteHelp(Out, Err,
+                     line.Command != nullptr ? CommandHelp(*line.Command) : ProgramHelp());
+  if (line.Version && line.Error.empty()) return WriteHelp(Out, Err, std::string(Version) + "\n");
+  if (!line.Error.empty()) {
+    Write(Err, "grades: " + EscapeControls(line.Error) + "\n" +
+                   (line.Command != nullptr ? UsageLine(*line.Command) : MainUsage) + "\n");
     return Exit(ExitUsage);
   }
-  SetCourseFilePath(file.empty() ? nullptr : file.c_str());
-
-  if (help->parsed()) {
-    if (helpFor.empty()) return WriteHelp(Out, Err, app.help());
-    if (helpFor == "rules") return WriteHelp(Out, Err, RulesHelpText());
-    for (CLI::App* sub : subs)
-      if (sub->get_name() == helpFor) return WriteHelp(Out, Err, sub->help());
-    Write(Err, "grades: no command '" + EscapeControls(helpFor) + "'\n" + MainUsage + "\n");
-    return Exit(ExitUsage);
-  }
-  for (size_t i = 0; i < subs.size(); ++i) {
-    if (!subs[i]->parsed()) continue;
-    CommandIo io{Out, Err, UsageLine(table[i]), streams.Utf8};
-    CommandArgs args;
-    std::string reason;
-    if (!Fill(*subs[i], options[i], args, reason) ||
-        (table[i].Check != nullptr && !table[i].Check(args, reason)))
-      return Exit(UsageError(io, reason));
-    // The rules are settled, and the options checked against them, before anything runs.
-    const RuleUse rules = table[i].Rules;
-    if (rules != RuleUse::None &&
-        (!ResolveRules(args.RulesTyped, rules == RuleUse::Filters, args.Rule, reason) ||
-         (table[i].CheckRules != nullptr && !table[i].CheckRules(args, reason))))
-      return Exit(UsageError(io, reason));
-    if (WritesText(table[i], args)) io.Out = streams.TextOut();
-    return Exit(RunCommand(table[i], args, io));
-  }
-  return {CommandLineResult::Then::RunTheScreens, 0};
+  SetCourseFilePath(line.File.empty() ? nullptr : line.File.c_str());
+  if (line.Command == nullptr) return {CommandLineResult::Then::RunTheScreens, 0};
+  CommandIo io{Out, Err, UsageLine(*line.Command), streams.Utf8};
+  // The rules are settled, and the options checked against them, before anything runs.
+  CommandArgs args = line.Args;
+  std::string reason;
+  const RuleUse rules = line.Command->Rules;
+  if (rules != RuleUse::None &&
+      (!ResolveRules(args.RulesTyped, rules == RuleUse::Filters, args.Rule, reason) ||
+       (line.Command->CheckRules != nullptr && !line.Command->CheckRules(args, reason))))
+    return Exit(UsageError(io, reason));
+  if (line.Command->WritesText(args)) io.Out = streams.TextOut();
+  return Exit(RunCommand(*line.Command, args, io));
 }

@@ -2,7 +2,10 @@
 #include "cli/command_table.h"
 
 #include "cli/commands.h"
+#include "cli/completion.h"
+#include "cli/course_fields.h"
 #include "cli/grade_words.h"
+#include "cli/help_text.h"
 #include "cli/option_values.h"
 #include "cli/text_form.h"
 
@@ -26,6 +29,20 @@ OptionRow FormatRow(const std::vector<std::string>& choices, const char* help) {
           .Help = help,
           .Choices = choices,
           .Update = SetForm};
+}
+
+// A flag's row sets its field; a value's row stores the text. Group is the command's part
+// of CommandArgs, Field the option's field in it.
+template <auto Group, auto Field>
+bool SetFlag(CommandArgs& a, std::string_view, std::string&) {
+  (a.*Group).*Field = true;
+  return true;
+}
+
+template <auto Group, auto Field>
+bool SetText(CommandArgs& a, std::string_view v, std::string&) {
+  (a.*Group).*Field = std::string(v);
+  return true;
 }
 
 // -o FILE, --output FILE.
@@ -184,8 +201,21 @@ bool TargetWithinScale(const CommandArgs& a, std::string& why) {
   return false;
 }
 
+bool NeverText(const CommandArgs&) {
+  return false;
+}
+
+// Import's --format names its input: what it writes is text.
+bool AlwaysText(const CommandArgs&) {
+  return true;
+}
+
 FileUse ReadsTheList(const CommandArgs&) {
   return {ListStart::Read, false};
+}
+
+FileUse NoFile(const CommandArgs&) {
+  return {ListStart::None, false};
 }
 
 // A dry run writes nothing, so like every reader it takes no lock.
@@ -193,7 +223,19 @@ FileUse ImportUses(const CommandArgs& a) {
   return {a.Import.Replace ? ListStart::Empty : ListStart::ReadToWrite, !a.Import.DryRun};
 }
 
-bool ReportCheck(const CommandArgs& a, std::string& why) {
+// --excel is a form of CSV; given alone it asks for CSV.
+bool ExcelIsCsv(CommandArgs& a, bool excel, std::string& why) {
+  if (!excel) return true;
+  if (!a.Form) a.Form = OutputForm::Csv;
+  if (a.Form == OutputForm::Csv) return true;
+  why = std::string("--excel is a form of CSV, not of ") + (a.Form == OutputForm::Json  ? "JSON"
+                                                            : a.Form == OutputForm::Svg ? "SVG"
+                                                                                        : "text");
+  return false;
+}
+
+bool ReportCheck(CommandArgs& a, std::string& why) {
+  if (!ExcelIsCsv(a, a.Report.Excel, why)) return false;
   if (a.Report.Output && a.Form != OutputForm::Svg) {
     why = "-o FILE is where the picture goes: give --format svg";
     return false;
@@ -201,32 +243,29 @@ bool ReportCheck(const CommandArgs& a, std::string& why) {
   return true;
 }
 
-bool ExportCheck(const CommandArgs& a, std::string& why) {
-  if (a.Export.Excel && a.Form == OutputForm::Json) {
-    why = "--excel is a form of CSV, not of JSON";
-    return false;
-  }
-  return true;
+bool ExportCheck(CommandArgs& a, std::string& why) {
+  return ExcelIsCsv(a, a.Export.Excel, why);
 }
+
+constexpr const char* ExcelHelp =
+    "CSV for spreadsheets: byte order mark, CRLF, formulas made inert (import takes it back)";
 
 const CommandRow Commands[] = {
     {.Name = "report",
-     .Help = "Credits and GPA per semester, cumulative, and the G screen's total.",
+     .Help = "Credits and GPA per semester and cumulative, and the total of the GPA screen (G).",
      .Options =
          With({{.Long = "--classes",
                 .Help = "Each class under its semester, with its grade points",
-                .Update = [](CommandArgs& a, std::string_view,
-                             std::string&) { return a.Report.Classes = true; }},
+                .Update = SetFlag<&CommandArgs::Report, &ReportArgs::Classes>},
                {.Long = "--ascii",
                 .Help = "Bars of plain # even where the locale is UTF-8",
-                .Update = [](CommandArgs& a, std::string_view,
-                             std::string&) { return a.Report.Ascii = true; }},
+                .Update = SetFlag<&CommandArgs::Report, &ReportArgs::Ascii>},
                FormatRow(TextCsvJsonSvg, "Output form (default text); svg: a picture"),
+               {.Long = "--excel",
+                .Help = ExcelHelp,
+                .Update = SetFlag<&CommandArgs::Report, &ReportArgs::Excel>},
                OutputRow("Write the picture to FILE (replaced whole or not at all), not stdout",
-                         [](CommandArgs& a, std::string_view v, std::string&) {
-                           a.Report.Output = std::string(v);
-                           return true;
-                         })},
+                         SetText<&CommandArgs::Report, &ReportArgs::Output>)},
               RuleRows(false)),
      .Uses = ReadsTheList,
      .Check = ReportCheck,
@@ -267,11 +306,12 @@ const CommandRow Commands[] = {
      .CheckRules = WhatIfGradesKnown,
      .Run = RunWhatIf},
     {.Name = "target",
-     .Help = "The average needed over N more credits for the G screen to show at least GPA.",
+     .Help = "The average needed over N more credits for the GPA screen (G) to show at least GPA.",
      .Options = With({{.Long = "GPA",
                        .Kind = OptionKind::Positional,
                        .ValueName = "GPA",
-                       .Help = "The GPA to reach, 0 to 4 with at most two decimals",
+                       .Help = "The GPA to reach, 0 to 4 (or the scale's top) with at most two "
+                               "decimals",
                        .Update =
                            [](CommandArgs& a, std::string_view v, std::string& why) {
                              a.Target.GpaTyped = std::string(v);
@@ -293,28 +333,28 @@ const CommandRow Commands[] = {
      .CheckRules = TargetWithinScale,
      .Run = RunTarget},
     {.Name = "check",
-     .Help = "Every class the G screen does not count or the screens cannot reach, and why.",
+     .Help = "Every class the GPA screen (G) does not count or the screens cannot reach, and why.",
      .Options = With({FormatRow(TextJson, "Output form (default text)")}, RuleRows(false, false)),
      .Uses = ReadsTheList,
      .Rules = RuleUse::All,
-     .Run = RunCheck},
+     .Run = RunCheck,
+     .Unreadable = ExitUsage,
+     .Exits = "Exit status: 0 nothing found, 1 found something, 2 it could not check (a usage "
+              "error, or the data file cannot be read)."},
     {.Name = "export",
      .Help = "Every class with every field, as CSV or JSON, for spreadsheets and for import.",
      .Options = With({FormatRow(CsvJson, "Output form (default csv)"),
                       {.Long = "--excel",
-                       .Help = "CSV for spreadsheets: byte order mark, CRLF, formulas made inert",
-                       .Update = [](CommandArgs& a, std::string_view,
-                                    std::string&) { return a.Export.Excel = true; }},
+                       .Help = ExcelHelp,
+                       .Update = SetFlag<&CommandArgs::Export, &ExportArgs::Excel>},
                       OutputRow("Write FILE (replaced whole or not at all), not stdout",
-                                [](CommandArgs& a, std::string_view v, std::string&) {
-                                  a.Export.Output = std::string(v);
-                                  return true;
-                                })},
+                                SetText<&CommandArgs::Export, &ExportArgs::Output>)},
                      RuleRows(true)),
      .Uses = ReadsTheList,
      .Check = ExportCheck,
      .Rules = RuleUse::Filters,
-     .Run = RunExport},
+     .Run = RunExport,
+     .WritesText = NeverText},
     {.Name = "import",
      .Help = "Classes from CSV or JSON as export writes them, checked before anything is saved.",
      .Options = {{.Long = "FILE",
@@ -322,55 +362,53 @@ const CommandRow Commands[] = {
                   .ValueName = "FILE|-",
                   .Help = "The CSV or JSON to read (default -, standard input)",
                   .CompletesFiles = true,
-                  .Update =
-                      [](CommandArgs& a, std::string_view v, std::string&) {
-                        a.Import.Source = std::string(v);
-                        return true;
-                      }},
+                  .Update = SetText<&CommandArgs::Import, &ImportArgs::Source>},
                  FormatRow(CsvJson, "Input form (default: json for a .json FILE, else csv)"),
                  {.Long = "--replace",
                   .Help = "Put the classes in place of the list instead of after it",
-                  .Update = [](CommandArgs& a, std::string_view,
-                               std::string&) { return a.Import.Replace = true; }},
+                  .Update = SetFlag<&CommandArgs::Import, &ImportArgs::Replace>},
                  {.Long = "--dry-run",
                   .Help = "Check and show what would be added; write nothing",
-                  .Update = [](CommandArgs& a, std::string_view,
-                               std::string&) { return a.Import.DryRun = true; }}},
+                  .Update = SetFlag<&CommandArgs::Import, &ImportArgs::DryRun>},
+                 {.Long = "--keep-duplicates",
+                  .Help = "Add a class even when one with the same seven fields is in the list "
+                          "or earlier in the input (else it is skipped and counted)",
+                  .Update = SetFlag<&CommandArgs::Import, &ImportArgs::KeepDuplicates>}},
      .Uses = ImportUses,
      .Run = RunImport,
-     .Undone = "nothing imported"},
+     .WritesText = AlwaysText,
+     .Undone = "nothing imported",
+     .Notes = ImportColumnsHelp},
+    {.Name = "help",
+     .Help = "The help of a command, or of the program.",
+     .Options = {{.Long = "COMMAND",
+                  .Kind = OptionKind::OptionalPositional,
+                  .ValueName = "COMMAND",
+                  .Help = "The command",
+                  .CompletesCommands = true,
+                  .Update = SetText<&CommandArgs::Help, &HelpArgs::Command>}},
+     .Uses = NoFile,
+     .Run = RunHelp,
+     .Exits = "Exit status: 0 done, 2 usage."},
+    {.Name = "completion",
+     .Help = "A script for the shell that completes the commands, options and values.",
+     .Options = {{.Long = "SHELL",
+                  .Kind = OptionKind::Positional,
+                  .ValueName = "SHELL",
+                  .Help = "The shell: bash, zsh or fish",
+                  .Choices = {"bash", "zsh", "fish"},
+                  .Update = SetText<&CommandArgs::Completion, &CompletionArgs::Shell>}},
+     .Uses = NoFile,
+     .Run = RunCompletion,
+     .Exits = "Exit status: 0 done, 2 usage."},
 };
-
-std::string UsagePiece(const OptionRow& o) {
-  std::string value = o.ValueName;
-  if (!o.Choices.empty()) {
-    value.clear();
-    for (const std::string& c : o.Choices) value += (value.empty() ? "" : "|") + c;
-  }
-  const std::string name = o.Short != 0 ? std::string("-") + o.Short : std::string(o.Long);
-  switch (o.Kind) {
-    case OptionKind::Flag:
-      return "[" + name + "]";
-    case OptionKind::Value:
-      return o.Required ? name + " " + value : "[" + name + " " + value + "]";
-    case OptionKind::Repeated:
-      return "[" + name + " " + value + "]...";
-    case OptionKind::Positional:
-      return value;
-    case OptionKind::OptionalPositional:
-      return "[" + value + "]";
-  }
-  return "";
-}
 
 }  // namespace
 
-std::span<const CommandRow> CommandTable() {
-  return Commands;
+bool FormIsText(const CommandArgs& Args) {
+  return !Args.Form || *Args.Form == OutputForm::Text;
 }
 
-std::string UsageLine(const CommandRow& Command) {
-  std::string out = std::string("usage: grades [-f FILE] ") + Command.Name;
-  for (const OptionRow& o : Command.Options) out += " " + UsagePiece(o);
-  return out;
+std::span<const CommandRow> CommandTable() {
+  return Commands;
 }

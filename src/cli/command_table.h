@@ -31,11 +31,13 @@ struct OptionRow {
   std::vector<std::string> Choices = {};  // the only values taken, when not empty
   bool Required = false;                  // a Value that must be given
   bool CompletesFiles = false;            // the value is a file name
+  bool CompletesCommands = false;         // the value is a command's name
   OptionUpdate Update = nullptr;
 };
 
 // How a command meets the data file, settled from its options before it runs.
 enum class ListStart {
+  None,         // the command does not use the data file
   Read,         // the list as the file holds it, read-only
   ReadToWrite,  // the same, a file not there yet read as the empty list
   Empty,        // the empty list, the file not read
@@ -52,25 +54,33 @@ enum class RuleUse {
   Filters,  // the filters typed (--semester, --from, --to, --section) and the term order
 };
 
+// Whether a run's output is text for a person, which takes the locale's characters, or a
+// file format (CSV, JSON, SVG), which stays UTF-8. The rows' usual answer: text unless
+// --format names a file format.
+bool FormIsText(const CommandArgs& Args);
+
 struct CommandRow {
   const char* Name = "";
   const char* Help = "";
   std::vector<OptionRow> Options = {};
   FileUse (*Uses)(const CommandArgs& Args) = nullptr;
-  // Checks what no single option can (two options that do not go together); may be null.
-  bool (*Check)(const CommandArgs& Args, std::string& Reason) = nullptr;
+  // Checks what no single option can (two options that do not go together) and settles
+  // what one option implies for another; may be null.
+  bool (*Check)(CommandArgs& Args, std::string& Reason) = nullptr;
   RuleUse Rules = RuleUse::None;
   // Checks the options against the rules once they are settled, before the data file is
   // read (a grade the scale does not know); may be null.
   bool (*CheckRules)(const CommandArgs& Args, std::string& Reason) = nullptr;
   // Runs on the list as Uses asked for it; the output is checked after it.
   int (*Run)(const CommandArgs& Args, CommandIo& Io) = nullptr;
+  bool (*WritesText)(const CommandArgs& Args) = FormIsText;
   // What a writer leaves undone when its run fails with an exception ("nothing imported").
   const char* Undone = "";
+  // The status when the data file cannot be read; check's 2 tells it from "found something".
+  int Unreadable = ExitData;
+  // The help's last lines: what the exit statuses mean, and notes (may be null).
+  const char* Exits = "Exit status: 0 done, 1 the data file or its data cannot be used, 2 usage.";
+  std::string (*Notes)() = nullptr;
 };
 
 std::span<const CommandRow> CommandTable();
-
-// "usage: grades [-f FILE] report [--classes] ..." from the row.
-std::string UsageLine(const CommandRow& Command);
-inline constexpr const char* MainUsage = "usage: grades [-f FILE] [COMMAND [OPTIONS]]";

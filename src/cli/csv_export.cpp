@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/class_fields.h"
+#include "cli/course_fields.h"
 #include "cli/transfer_formats.h"
 #include "codec/csv.h"
 #include "codec/text_codec.h"
@@ -83,7 +83,7 @@ char* WriteCsvText(char* p, const CsvBlock& b, const CountedString<N>& text) {
   const std::string_view bytes = text.View();
   // Most texts are plain ASCII: tested eight bytes at a time, then copied whole (the full
   // array, cheaper than a copy of varying length; the block has room).
-  if (PlainText(b, text) && !(b.Excel && !bytes.empty() && CsvFormulaStart(bytes[0]))) {
+  if (PlainText(b, text) && !(b.Excel && CsvNeedsGuard(bytes))) {
     std::memcpy(p, text.Chars, N);
     return p + bytes.size();
   }
@@ -95,7 +95,8 @@ char* WriteCsvText(char* p, const CsvBlock& b, const CountedString<N>& text) {
     p += g.Size;
     quote |= b.Quote[byte];
   }
-  const bool inert = b.Excel && p != start && CsvFormulaStart(*start);
+  const bool inert =
+      b.Excel && CsvNeedsGuard(std::string_view(start, static_cast<size_t>(p - start)));
   if (!quote && !inert) return p;
   char glyphs[N * MaxGlyphBytes];
   const auto size = static_cast<size_t>(p - start);
@@ -112,7 +113,7 @@ constexpr size_t kRowRoom = 1024;
 void ExportCsv(const CourseRecord* rec, const ExportStyle& style, Output& out) {
   const CsvStyle csv{style.Excel, style.Excel};
   if (style.Excel) out.Buffer.append(CsvByteOrderMark);
-  CsvAppendRow(out.Buffer, ClassFieldNames, ClassFieldCount, csv);
+  CsvAppendRow(out.Buffer, CourseFieldNames, CourseFieldCount, csv);
   const CsvBlock b = MakeCsvBlock(style.Excel);
   std::vector<char> block(kBlock + kRowRoom);
   std::memcpy(block.data(), out.Buffer.data(), out.Buffer.size());

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/class_fields.h"
+#include "cli/course_fields.h"
 #include "cli/transfer_formats.h"
 #include "codec/csv.h"
 #include "codec/text_codec.h"
@@ -41,9 +41,9 @@ void ImportCsv(std::istream& in, Importer& im) {
   std::vector<std::string_view> names;
   for (size_t i = 0; i < row.Count && i < row.Fields.size(); ++i)
     names.push_back(row.Fields[i].Text);
-  int columns[ClassFieldCount];
+  int columns[CourseFieldCount];
   std::vector<HeaderProblem> headerProblems;
-  if (!MapClassHeader(names, columns, headerProblems)) {
+  if (!MapCourseHeader(names, columns, headerProblems)) {
     for (const HeaderProblem& p : headerProblems)
       im.Problem(row.Line, p.Column == 0 ? 0 : row.Fields[p.Column - 1].Column, "", p.Message);
     return;
@@ -63,17 +63,22 @@ void ImportCsv(std::istream& in, Importer& im) {
                      " where the header has " + std::to_string(width));
       continue;
     }
-    im.StartClass();
+    im.StartCourse();
     bool good = true;
-    for (int f = 0; f < ClassFieldCount; ++f) {
+    for (int f = 0; f < CourseFieldCount; ++f) {
+      if (columns[f] < 0) continue;  // an optional field left out: empty, as StartCourse made it
       const CsvField& field = row.Fields[static_cast<size_t>(columns[f])];
       FieldProblem p;
-      if (!SetClassField(im.Scratch, f, field.Text, p, field.Cut)) {
+      // A spreadsheet's CSV (export --excel) has its guarding apostrophes taken off.
+      const std::string_view text =
+          reader.HadByteOrderMark && f != FieldCourseNumber ? CsvUnguard(field.Text) : field.Text;
+      if (!SetCourseField(im.Scratch, f, text, p, field.Cut)) {
         good = false;
-        im.Problem(field.Line, p.Position == 0 ? field.Column : ColumnOf(field, p.Position),
-                   std::string(ClassFieldNames[f]), p.Message);
+        const size_t guard = field.Text.size() - text.size();
+        im.Problem(field.Line, p.Position == 0 ? field.Column : ColumnOf(field, p.Position + guard),
+                   std::string(CourseFieldNames[f]), p.Message);
       }
     }
-    if (good) im.AddClass();
+    if (good) im.AddScratchCourse(row.Line);
   }
 }

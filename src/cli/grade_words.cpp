@@ -89,9 +89,9 @@ std::string CreditsProblem(const CountedString<1>& Credits) {
   return what + ", so the class counts with 0 credits";
 }
 
-ClassFigures FiguresOf(const CourseRecord& Rec) {
-  ClassFigures f{ScaleIndex(Rec.Grade.View()), CreditsOf(Rec.Credits),
-                 GradeProblem(Rec.Grade.View())};
+CourseFigures FiguresOf(const CourseRecord& Rec) {
+  CourseFigures f{ScaleIndex(Rec.Grade.View()), CreditsOf(Rec.Credits),
+                  GradeProblem(Rec.Grade.View())};
   if (f.Reason.empty()) f.Reason = CreditsProblem(Rec.Credits);
   return f;
 }

@@ -33,12 +33,12 @@ std::string CreditsProblem(const CountedString<1>& Credits);
 int64_t TopGradeShown(const GradingScale& Scale);
 
 // A class as the G screen counts it.
-struct ClassFigures {
+struct CourseFigures {
   int Index;  // on the scale, or -1
   int Credits;
   std::string Reason;  // GradeProblem when it does not count, else CreditsProblem
 };
-ClassFigures FiguresOf(const CourseRecord& Rec);
+CourseFigures FiguresOf(const CourseRecord& Rec);
 
 // A class under the rules in the student's words: why it is not in the GPA, or why it
 // counts with 0 credits; "" when it counts as it stands.

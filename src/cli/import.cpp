@@ -19,6 +19,9 @@
 
 namespace {
 
+// As many grades off the scale as the import warns of one by one.
+constexpr size_t kShownOffScale = 10;
+
 struct Reporter {
   CommandIo* Io;
   std::string Source;
@@ -27,6 +30,17 @@ struct Reporter {
 void Report(const ImportProblem& p, void* context) {
   const auto& r = *static_cast<Reporter*>(context);
   Put(r.Io->Err, "grades: " + EscapeControls(r.Source + ": " + DescribeProblem(p)) + "\n");
+}
+
+std::string Classes(size_t n) {
+  return std::to_string(n) + (n == 1 ? " class" : " classes");
+}
+
+// What was left out, and the grades off the scale beyond those warned of one by one.
+std::string Skipped(const ImportOutcome& outcome, bool dryRun) {
+  if (outcome.Duplicates == 0) return "";
+  return "; " + Classes(outcome.Duplicates) + " already present, " +
+         (dryRun ? "would be skipped" : "skipped") + " (--keep-duplicates adds them)";
 }
 
 bool EndsWith(const std::string& s, const char* suffix) {
@@ -43,16 +57,25 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
   const bool dryRun = args.Import.DryRun;
   const size_t before = CourseListEmpty() ? 0 : CourseCount();
   Reporter reporter{&io, source};
-  const ImportOutcome outcome = ImportClasses(in, format, Report, &reporter);
+  const ImportOutcome outcome =
+      ImportCourses(in, format, Report, &reporter, ImportOptions{args.Import.KeepDuplicates});
+  if (outcome.OffScale > kShownOffScale)
+    Put(io.Err, "grades: " + EscapeControls(source) + ": " +
+                    std::to_string(outcome.OffScale - kShownOffScale) +
+                    " more grades off the scale, imported as they stand\n");
   if (outcome.Problems > 0)
     return DataError(io, "nothing imported: " + std::to_string(outcome.Problems) +
-                             (outcome.Problems == 1 ? " problem" : " problems") + " in " + source);
+                             (outcome.Problems == 1 ? " problem" : " problems") + " in " +
+                             EscapeControls(source) +
+                             (outcome.Problems > kReportedProblems
+                                  ? " (the first " + std::to_string(kReportedProblems) + " shown)"
+                                  : ""));
   const size_t after = before + outcome.Classes;
   if (dryRun) {
-    ExportClasses(outcome.First, ExportStyle{format, false}, StreamSink, io.Out);
-    Put(io.Err, "grades: would add " + std::to_string(outcome.Classes) + " classes to " +
+    ExportCourses(outcome.First, ExportStyle{format, false}, StreamSink, io.Out);
+    Put(io.Err, "grades: would add " + Classes(outcome.Classes) + " to " +
                     EscapeControls(FileName()) + ", which would then hold " +
-                    std::to_string(after) + "\n");
+                    std::to_string(after) + Skipped(outcome, true) + "\n");
     return ExitOk;
   }
   try {
@@ -62,8 +85,11 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
                              FailureWords(end.Code, Wording::Writer) + "; the file is as it was");
   }
   io.Saved = true;
-  Put(io.Out, "imported " + std::to_string(outcome.Classes) + " classes into " +
-                  EscapeControls(FileName()) + ", which now holds " + std::to_string(after) + "\n");
+  // Messages go to standard error, so the output holds data alone (and a full disk there
+  // cannot be taken for a failed import).
+  Put(io.Err, "grades: imported " + Classes(outcome.Classes) + " into " +
+                  EscapeControls(FileName()) + ", which now holds " + std::to_string(after) +
+                  Skipped(outcome, false) + "\n");
   return ExitOk;
 }
 

@@ -1,31 +1,9 @@
 // The class list as JSON: {"format":"grades","version":1,"classes":[...]}, one class a line.
 #include <string>
 
-#include "cli/class_fields.h"
+#include "cli/course_fields.h"
+#include "cli/json_out.h"
 #include "cli/transfer_formats.h"
-
-namespace {
-
-void AppendJsonString(std::string& out, std::string_view s) {
-  out.push_back('"');
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (u < 0x20) {
-      static const char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out.push_back(kHex[u >> 4]);
-      out.push_back(kHex[u & 15]);
-    } else {
-      out.push_back(c);
-    }
-  }
-  out.push_back('"');
-}
-
-}  // namespace
 
 void ExportJson(const CourseRecord* rec, Output& out) {
   out.Buffer += "{\"format\":";
@@ -36,12 +14,12 @@ void ExportJson(const CourseRecord* rec, Output& out) {
     if (!out.Writes(*rec)) continue;
     out.Buffer += first ? "\n{" : ",\n{";
     first = false;
-    for (int f = 0; f < ClassFieldCount; ++f) {
+    for (int f = 0; f < CourseFieldCount; ++f) {
       if (f > 0) out.Buffer.push_back(',');
-      AppendJsonString(out.Buffer, ClassFieldNames[f]);
+      AppendJsonString(out.Buffer, CourseFieldNames[f]);
       out.Buffer.push_back(':');
       text.clear();
-      AppendClassField(text, *rec, f);
+      AppendCourseField(text, *rec, f);
       if (f == FieldCourseNumber) {
         out.Buffer += text;  // a JSON number as it stands
       } else {

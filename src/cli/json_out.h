@@ -1,44 +1,66 @@
 #pragma once
-// JSON written as a stream: each element is made and written on its own, the brackets
-// around them by hand, so no whole document is ever held in memory.
+// JSON written as text, as a stream: each element is made and written on its own, the
+// brackets around them by hand, so no whole document is ever held in memory. Strings are
+// escaped (invalid UTF-8 becomes U+FFFD); every Float48 is a JSON number, its shortest
+// decimal that reads back as the same six bytes; nothing follows the locale.
+#include <cstdint>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "cli/command_io.h"
+#include "domain/float48.h"
 #include "domain/grading.h"
-#include "domain/rules.h"
 
-using Json = nlohmann::ordered_json;
+void AppendJsonString(std::string& Out, std::string_view Utf8);
+std::string JsonString(std::string_view Utf8);
+// A Float48 as a JSON number: its shortest decimal.
+std::string JsonNumber(const Float48& Value);
 
-inline std::string JsonDump(const Json& Value) {
-  return Value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+// One object, its members in the order added: {"a":1,"b":"x"}.
+struct JsonObject {
+  std::string Text = "{";
 
-// The average as a number (the Float48 value exactly) or null.
-inline Json GpaNumber(const GpaTotals& Totals) {
-  Float48 average;
-  if (!AverageOf(Totals, average)) return nullptr;
-  return Float48ToDouble(average);
-}
+  JsonObject& Raw(std::string_view Name, std::string_view Json);
+  JsonObject& String(std::string_view Name, std::string_view Utf8) {
+    return Raw(Name, JsonString(Utf8));
+  }
+  JsonObject& Int(std::string_view Name, int64_t Value) { return Raw(Name, std::to_string(Value)); }
+  JsonObject& Number(std::string_view Name, const Float48& Value) {
+    return Raw(Name, JsonNumber(Value));
+  }
+  JsonObject& Bool(std::string_view Name, bool Value) {
+    return Raw(Name, Value ? "true" : "false");
+  }
+  JsonObject& Null(std::string_view Name) { return Raw(Name, "null"); }
+  // The finished object.
+  std::string Close() const { return Text + "}"; }
+};
 
-// The rules as a JSON object, or null for the default rules.
-Json RulesJson(const Rules& Rule);
-// {"need": 120, "earned": 64, "left": 56}, or null without --need.
-Json ProgressJson(const Rules& Rule, int64_t Earned);
+// The figures of a sum of classes: credits, quality points, the average as a number
+// (null when no credits count) and as the GPA screen (G) shows it. Prefix goes before
+// each name ("cumulative_").
+void AddTotals(JsonObject& Object, const GpaTotals& Totals, std::string_view Prefix = "");
 
 // Writes "[" before the first element and "," before each later one.
 struct JsonArray {
   std::FILE* Out;
+  const char* Indent = "\n    ";
   bool First = true;
   // What goes in front of the next element, for one written by hand.
   void Separate() {
-    Put(Out, First ? "\n    " : ",\n    ");
+    Put(Out, First ? Indent : std::string(",") + Indent);
     First = false;
   }
-  void Element(const Json& Value) {
+  void Element(std::string_view Json) {
     Separate();
-    Put(Out, JsonDump(Value));
+    Put(Out, Json);
   }
-  void Close() { Put(Out, First ? "]" : "\n  ]"); }
+  // Closing, with the indent of the array's own line.
+  void Close(const char* Before = "\n  ") { Put(Out, First ? "]" : std::string(Before) + "]"); }
 };
+
+struct CourseRecord;
+// The seven fields of a class under the export's names: the texts as strings of their
+// glyphs, the course number as a number.
+void AddCourseFields(JsonObject& Object, const CourseRecord& Class);

@@ -87,7 +87,7 @@ bool ParseWhatIfChange(WhatIfChange::Kind What, std::string_view Option, std::st
     if (!ParseGrade(value.substr(eq + 1), c.NewGrade, reason)) return false;
     key = value.substr(0, eq);
   }
-  if (!ParseClassKey(key, c.Key, reason)) {
+  if (!ParseCourseKey(key, c.Key, reason)) {
     reason = option + " " + value + ": " + reason;
     return false;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/course_key.h"
 #include "cli/grade_words.h"
 #include "cli/json_out.h"
 #include "cli/output_file.h"
@@ -15,6 +16,7 @@
 #include "cli/rules_words.h"
 #include "cli/svg_chart.h"
 #include "cli/text_form.h"
+#include "codec/csv.h"
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
 #include "domain/grading.h"
@@ -45,16 +47,40 @@ std::string Bar(int64_t hundredths, bool fine) {
   return PadRight(out, BarWidth);
 }
 
-// A class's points and quality points under the rules' scale ("-" for none).
-struct ClassNumbers {
+constexpr size_t Columns = 80;
+
+// A class under its semester: place, section, number, name (cut to fit), credits, grade,
+// grade points and quality points; why it does not count, or counts with 0 credits, on
+// the lines below. The header above a semester's classes is laid out by the same code.
+std::string CourseColumns(const std::string& place, const std::string& section,
+                          const std::string& number, const std::string& name,
+                          const std::string& credits, const std::string& grade,
+                          const std::string& points, const std::string& quality) {
+  const std::string head =
+      "  " + PadLeft(place, 6) + "  " + PadRight(section, 4) + " " + PadLeft(number, 10) + "  ";
+  const std::string tail = "  " + PadRight(credits, 2) + " " + PadRight(grade, 5) + " " +
+                           PadLeft(points, 6) + " " + PadLeft(quality, 7);
+  // The name takes what the line leaves; a very long number takes from it.
+  const size_t used = GlyphWidth(head) + GlyphWidth(tail);
+  const size_t nameWidth = used + 8 < Columns ? Columns - used : 8;
+  return head + PadRight(CutText(name, nameWidth), nameWidth) + tail + "\n";
+}
+
+std::string CourseHeader() {
+  return CourseColumns("#", "SECT", "NUMBER", "COURSE NAME", "CR", "GRADE", "POINTS", "QUALITY");
+}
+
+// A class's verdict under the rules, its points and quality points on their scale, and the
+// words for it.
+struct CourseNumbers {
   CourseVerdict Verdict;
   bool Graded;
   Float48 Points, Quality;
   std::string Words;
 };
 
-ClassNumbers NumbersOf(const Report& rep, const CoursePlace& m) {
-  ClassNumbers n{};
+CourseNumbers NumbersOf(const Report& rep, const CoursePlace& m) {
+  CourseNumbers n{};
   n.Verdict = VerdictOf(rep.Rule, rep.Figures, *m.Rec, m.Place, true);
   n.Graded = n.Verdict.Kind == GradeKind::Graded;
   if (n.Graded) {
@@ -65,23 +91,19 @@ ClassNumbers NumbersOf(const Report& rep, const CoursePlace& m) {
   return n;
 }
 
-std::string ClassLineText(const Report& rep, const CoursePlace& m) {
+std::string CourseLineText(const Report& rep, const CoursePlace& m) {
   const CourseRecord& rec = *m.Rec;
-  const ClassNumbers n = NumbersOf(rep, m);
-  const std::string points = n.Graded ? Float48ToFixed(n.Points, 2) : "-";
-  const std::string quality = n.Graded ? Float48ToFixed(n.Quality, 2) : "-";
-  std::string line = "  " + PadLeft(IntText(static_cast<int64_t>(m.Place + 1)), 6) + "  " +
-                     PadRight(Glyphs(rec.Section.View()), 4) + " " +
-                     PadLeft(CourseNumberText(rec.CourseNumber), 7) + "  " +
-                     PadRight(Glyphs(rec.CourseName.View()), 40) + " " +
-                     PadRight(Glyphs(rec.Credits.View()), 2) + " " +
-                     PadRight(Glyphs(rec.Grade.View()), 2) + " " + PadLeft(points, 5) + " " +
-                     PadLeft(quality, 6);
-  if (CountsNowhere(n.Verdict))
-    line += "  not counted: " + n.Words;
-  else if (!n.Words.empty())
-    line += "  " + n.Words;
-  return line + "\n";
+  const CourseNumbers n = NumbersOf(rep, m);
+  std::string line = CourseColumns(
+      IntText(static_cast<int64_t>(m.Place + 1)), Glyphs(rec.Section.View()),
+      CourseNumberText(rec.CourseNumber), Glyphs(rec.CourseName.View()), Glyphs(rec.Credits.View()),
+      Glyphs(rec.Grade.View()), n.Graded ? Float48ToFixed(n.Points, 2) : "-",
+      n.Graded ? Float48ToFixed(n.Quality, 2) : "-");
+  if (!n.Words.empty()) {
+    const std::string why = CountsNowhere(n.Verdict) ? "not counted: " + n.Words : n.Words;
+    line += std::string(10, ' ') + WrapText(why, 12, Columns, 10) + "\n";
+  }
+  return line;
 }
 
 void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
@@ -100,7 +122,9 @@ void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
     row(Glyphs(r.Text), r.Classes, r.Own.Gpa.Credits, r.NotCounted, GpaText(r.Own.Gpa),
         IntText(r.Cumulative.Gpa.Credits), GpaText(r.Cumulative.Gpa));
     if (classes) {
-      for (const CoursePlace& m : r.Members) Put(out, ClassLineText(rep, m));
+      Put(out, CourseHeader());
+      for (const CoursePlace& m : r.Members) Put(out, CourseLineText(rep, m));
+      Put(out, "\n");
     }
   }
   row("TOTAL", f.Classes, f.Total.Gpa.Credits, f.NotCounted, GpaText(f.Total.Gpa), "", "");
@@ -128,9 +152,13 @@ void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
                  GpaText(r.Cumulative.Gpa) + "\n");
 }
 
+// One table: a row per semester (and per class with --classes) and the total row. A class
+// row carries the export's seven fields under the export's names (credits as stored), and
+// its own figures in the totals' columns. Under rules other than the default a rules
+// column names them, and with a need the credits needed and those left through each row.
 const char* const CsvHeader[] = {"kind",
                                  "semester",
-                                 "classes",
+                                 "class_count",
                                  "credits",
                                  "not_counted",
                                  "quality_points",
@@ -145,25 +173,34 @@ const char* const CsvHeader[] = {"kind",
                                  "earned",
                                  "cumulative_attempted",
                                  "cumulative_earned"};
-const char* const CsvClassHeader[] = {"place",        "section",        "number",       "name",
-                                      "credits_text", "grade",          "grade_points", "counted",
-                                      "replaced",     "earned_credits", "reason"};
+constexpr size_t CsvGpaColumns = 12;  // the columns up to cumulative_gpa_text
+const char* const CsvCourseHeader[] = {
+    "place",   "section",         "course_number", "teacher",        "grade",        "course_name",
+    "counted", "counted_credits", "replaced",      "earned_credits", "grade_points", "reason"};
 
 std::string CsvGpa(const GpaTotals& t) {
   Float48 average;
-  return AverageOf(t, average) ? DoubleText(average) : "";
+  return AverageOf(t, average) ? Float48ToShortest(average) : "";
 }
 
-void WriteCsv(CommandIo& io, const Report& rep, bool classes) {
+void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
   const RulesReport& fig = rep.Figures;
   const std::string rules = Glyphs(RulesText(rep.Rule));
   const bool need = rep.Rule.Need >= 0;
+  const CsvStyle style{true, excel};
+  auto line = [&](const std::vector<std::string>& fields) {
+    std::vector<std::string_view> views(fields.begin(), fields.end());
+    std::string text;
+    CsvAppendRow(text, views.data(), views.size(), style);
+    Put(io.Out, text);
+  };
   std::vector<std::string> header(std::begin(CsvHeader), std::end(CsvHeader));
   if (!rules.empty()) header.push_back("rules");
   if (need) header.insert(header.end(), {"need", "left"});
   const size_t totalsWidth = header.size();
-  if (classes) header.insert(header.end(), std::begin(CsvClassHeader), std::end(CsvClassHeader));
-  Put(io.Out, CsvLine(header));
+  if (classes) header.insert(header.end(), std::begin(CsvCourseHeader), std::end(CsvCourseHeader));
+  if (excel) Put(io.Out, CsvByteOrderMark);
+  line(header);
   const size_t width = header.size();
   // The rules and progress columns of a row; Earned: the credits earned through it.
   auto tail = [&](std::vector<std::string>& f, int64_t earned) {
@@ -178,18 +215,18 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes) {
                                   IntText(n),
                                   IntText(own.Gpa.Credits),
                                   IntText(skipped),
-                                  DoubleText(own.Gpa.Quality),
+                                  Float48ToShortest(own.Gpa.Quality),
                                   CsvGpa(own.Gpa),
                                   GpaText(own.Gpa)};
     if (cum != nullptr)
-      f.insert(f.end(), {IntText(cum->Gpa.Credits), DoubleText(cum->Gpa.Quality), CsvGpa(cum->Gpa),
-                         GpaText(cum->Gpa)});
-    f.resize(12);
+      f.insert(f.end(), {IntText(cum->Gpa.Credits), Float48ToShortest(cum->Gpa.Quality),
+                         CsvGpa(cum->Gpa), GpaText(cum->Gpa)});
+    f.resize(CsvGpaColumns);
     f.insert(f.end(), {IntText(replaced), IntText(own.Attempted), IntText(own.Earned)});
     if (cum != nullptr) f.insert(f.end(), {IntText(cum->Attempted), IntText(cum->Earned)});
     tail(f, cum != nullptr ? cum->Earned : own.Earned);
     f.resize(width);
-    Put(io.Out, CsvLine(f));
+    line(f);
   };
   for (const SemesterFigures& r : fig.Rows) {
     std::string name = Glyphs(r.Text);
@@ -197,108 +234,91 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes) {
     if (!classes) continue;
     for (const CoursePlace& m : r.Members) {
       const CourseRecord& rec = *m.Rec;
-      const ClassNumbers n = NumbersOf(rep, m);
+      const CourseNumbers n = NumbersOf(rep, m);
       const CourseVerdict& v = n.Verdict;
       std::vector<std::string> f(std::size(CsvHeader));
       f[0] = "class";
       f[1] = name;
-      f[3] = IntText(v.Credits);
+      f[2] = "1";
+      f[3] = Glyphs(rec.Credits.View());
       f[4] = v.InGpa ? "0" : "1";
-      f[5] = v.InGpa ? DoubleText(n.Quality) : "";
+      f[5] = v.InGpa ? Float48ToShortest(n.Quality) : "";
       f[12] = v.Replaced ? "1" : "0";
       tail(f, 0);
       f.resize(totalsWidth);
-      f.insert(f.end(), {IntText(static_cast<int64_t>(m.Place + 1)), Glyphs(rec.Section.View()),
-                         CourseNumberText(rec.CourseNumber), Glyphs(rec.CourseName.View()),
-                         Glyphs(rec.Credits.View()), Glyphs(rec.Grade.View()),
-                         n.Graded ? DoubleText(n.Points) : "", v.InGpa ? "yes" : "no",
-                         v.Replaced ? "yes" : "no", IntText(v.Earns ? v.Credits : 0), n.Words});
-      Put(io.Out, CsvLine(f));
+      f.insert(f.end(),
+               {IntText(static_cast<int64_t>(m.Place + 1)), Glyphs(rec.Section.View()),
+                Float48ToShortest(rec.CourseNumber), Glyphs(rec.Teacher.View()),
+                Glyphs(rec.Grade.View()), Glyphs(rec.CourseName.View()), v.InGpa ? "yes" : "no",
+                IntText(v.Credits), v.Replaced ? "yes" : "no", IntText(v.Earns ? v.Credits : 0),
+                n.Graded ? Float48ToShortest(n.Points) : "", n.Words});
+      line(f);
     }
   }
   totalsRow("total", "", fig.Classes, fig.NotCounted, fig.Replaced, fig.Total, nullptr);
 }
 
-Json TotalsJson(const CreditFigures& t, const char* prefix) {
-  std::string p(prefix);
-  Json j;
-  j[p + "credits"] = t.Gpa.Credits;
-  j[p + "quality_points"] = Float48ToDouble(t.Gpa.Quality);
-  j[p + "gpa"] = GpaNumber(t.Gpa);
-  j[p + "gpa_text"] = GpaText(t.Gpa);
-  j[p + "attempted"] = t.Attempted;
-  j[p + "earned"] = t.Earned;
-  return j;
+// A class as report's JSON gives it: the export's seven fields, then its figures.
+std::string CourseJson(const Report& rep, const CoursePlace& m) {
+  const CourseNumbers n = NumbersOf(rep, m);
+  const CourseVerdict& v = n.Verdict;
+  JsonObject k;
+  k.Int("place", static_cast<int64_t>(m.Place + 1));
+  AddCourseFields(k, *m.Rec);
+  k.Bool("counted", v.InGpa).Int("counted_credits", v.Credits);
+  k.Bool("replaced", v.Replaced).Int("earned_credits", v.Earns ? v.Credits : 0);
+  if (n.Graded)
+    k.Number("grade_points", n.Points).Number("quality_points", n.Quality);
+  else
+    k.Null("grade_points").Null("quality_points");
+  if (n.Words.empty())
+    k.Null("reason");
+  else
+    k.String("reason", n.Words);
+  return k.Close();
 }
 
 void WriteJson(CommandIo& io, const Report& rep, bool classes) {
   const RulesReport& fig = rep.Figures;
-  std::string head = "{\n  \"file\": " + JsonDump(FileName()) + ",\n";
-  if (const Json rules = RulesJson(rep.Rule); !rules.is_null())
-    head += "  \"rules\": " + JsonDump(rules) + ",\n";
+  std::string head = "{\n  \"file\": " + JsonString(FileName()) + ",\n";
+  if (const std::string rules = RulesJson(rep.Rule); !rules.empty())
+    head += "  \"rules\": " + rules + ",\n";
   head += std::string("  \"order\": \"") + (fig.TimeOrdered ? "time" : "list") + "\",\n";
   Put(io.Out, head + "  \"semesters\": [");
   JsonArray semesters{io.Out};
   for (const SemesterFigures& r : fig.Rows) {
-    Json j;
-    j["semester"] = Glyphs(r.Text);
-    j["classes"] = r.Classes;
-    j["not_counted"] = r.NotCounted;
-    j["replaced"] = r.Replaced;
-    j.update(TotalsJson(r.Own, ""));
-    j.update(TotalsJson(r.Cumulative, "cumulative_"));
-    if (classes) {
-      // A semester's classes are few beside the list; each is still one element.
-      std::string members = JsonDump(j);
-      members.pop_back();  // the closing brace: the classes go in before it
-      semesters.Separate();
-      Put(io.Out, members + ",\"class_list\":[");
-      bool first = true;
-      for (const CoursePlace& m : r.Members) {
-        const CourseRecord& rec = *m.Rec;
-        const ClassNumbers n = NumbersOf(rep, m);
-        const CourseVerdict& v = n.Verdict;
-        Json k;
-        k["place"] = m.Place + 1;
-        k["section"] = Glyphs(rec.Section.View());
-        k["number"] = CourseNumberText(rec.CourseNumber);
-        k["name"] = Glyphs(rec.CourseName.View());
-        k["credits_text"] = Glyphs(rec.Credits.View());
-        k["credits"] = v.Credits;
-        k["grade"] = Glyphs(rec.Grade.View());
-        k["counted"] = v.InGpa;
-        k["replaced"] = v.Replaced;
-        k["earned_credits"] = v.Earns ? v.Credits : 0;
-        if (n.Graded) {
-          k["grade_points"] = Float48ToDouble(n.Points);
-          k["quality_points"] = Float48ToDouble(n.Quality);
-        } else {
-          k["grade_points"] = nullptr;
-          k["quality_points"] = nullptr;
-        }
-        k["reason"] = n.Words.empty() ? Json(nullptr) : Json(n.Words);
-        Put(io.Out, (first ? "\n      " : ",\n      ") + JsonDump(k));
-        first = false;
-      }
-      Put(io.Out, first ? "]}" : "\n    ]}");
+    JsonObject j;
+    j.String("semester", Glyphs(r.Text))
+        .Int("class_count", r.Classes)
+        .Int("not_counted", r.NotCounted)
+        .Int("replaced", r.Replaced);
+    AddCreditFigures(j, r.Own);
+    AddCreditFigures(j, r.Cumulative, "cumulative_");
+    if (!classes) {
+      semesters.Element(j.Close());
       continue;
     }
-    semesters.Element(j);
+    // A semester's classes are few beside the list; each is still one element.
+    semesters.Separate();
+    Put(io.Out, j.Text + ",\"classes\":[");
+    JsonArray list{io.Out, "\n      "};
+    for (const CoursePlace& m : r.Members) list.Element(CourseJson(rep, m));
+    list.Close("\n    ");
+    Put(io.Out, "}");
   }
   semesters.Close();
-  Json total;
-  total["classes"] = fig.Classes;
-  total["not_counted"] = fig.NotCounted;
-  total["replaced"] = fig.Replaced;
-  total.update(TotalsJson(fig.Total, ""));
-  std::string tailText = ",\n  \"total\": " + JsonDump(total);
-  if (const Json progress = ProgressJson(rep.Rule, fig.Total.Earned); !progress.is_null())
-    tailText += ",\n  \"progress\": " + JsonDump(progress);
+  JsonObject total;
+  total.Int("class_count", fig.Classes).Int("not_counted", fig.NotCounted);
+  total.Int("replaced", fig.Replaced);
+  AddCreditFigures(total, fig.Total);
+  std::string tailText = ",\n  \"total\": " + total.Close();
+  if (const std::string progress = ProgressJson(rep.Rule, fig.Total.Earned); !progress.empty())
+    tailText += ",\n  \"progress\": " + progress;
   Put(io.Out, tailText + "\n}\n");
 }
 
 // The picture: each semester's shown GPA and counted credits, the cumulative GPA, and the
-// grade scale's points on its axis.
+// grade scale's points on its axis; the rules in its title.
 int WriteSvg(CommandIo& io, const Report& rep, const std::optional<std::string>& output) {
   Chart chart;
   chart.Title = "GPA per semester: " + FileName();
@@ -336,7 +356,7 @@ int RunReport(const CommandArgs& Args, CommandIo& Io) {
       WriteText(Io, rep, classes, Io.Utf8Locale && !Args.Report.Ascii);
       break;
     case OutputForm::Csv:
-      WriteCsv(Io, rep, classes);
+      WriteCsv(Io, rep, classes, Args.Report.Excel);
       break;
     case OutputForm::Json:
       WriteJson(Io, rep, classes);

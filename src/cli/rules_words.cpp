@@ -38,28 +38,35 @@ void PutRulesLine(CommandIo& Io, const Rules& Rule) {
   if (!text.empty()) Put(Io.Out, "rules: " + Glyphs(text) + "\n");
 }
 
-Json RulesJson(const Rules& Rule) {
-  if (RulesText(Rule).empty()) return nullptr;
+std::string RulesJson(const Rules& Rule) {
+  if (RulesText(Rule).empty()) return "";
   auto texts = [](const std::vector<std::string>& v) {
-    Json a = Json::array();
-    for (const std::string& s : v) a.push_back(Glyphs(s));
-    return a;
+    std::string a = "[";
+    for (const std::string& s : v) a += (a.size() > 1 ? "," : "") + JsonString(Glyphs(s));
+    return a + "]";
   };
-  auto optional = [](const std::string& s) { return s.empty() ? Json(nullptr) : Json(Glyphs(s)); };
-  Json terms = Json::array();
+  std::vector<std::string> terms;
   for (int place = 0; place < TermCount; ++place)
     for (int t = 0; t < TermCount; ++t)
       if (Rule.Terms.Place[t] == place) terms.push_back(TermName(static_cast<Term>(t)));
-  Json j;
-  j["scale"] = Glyphs(Rule.Scale.Name);
-  j["repeats"] = RepeatRuleName(Rule.Repeats);
-  j["order"] = OrderRuleName(Rule.Order);
-  j["terms"] = terms;
-  j["semesters"] = texts(Rule.Semesters);
-  j["from"] = optional(Rule.From);
-  j["to"] = optional(Rule.To);
-  j["sections"] = texts(Rule.Sections);
-  return j;
+  JsonObject j;
+  j.String("scale", Glyphs(Rule.Scale.Name));
+  j.String("repeats", RepeatRuleName(Rule.Repeats)).String("order", OrderRuleName(Rule.Order));
+  j.Raw("terms", texts(terms)).Raw("semesters", texts(Rule.Semesters));
+  for (const auto& [name, text] : {std::pair{"from", &Rule.From}, std::pair{"to", &Rule.To}}) {
+    if (text->empty())
+      j.Null(name);
+    else
+      j.String(name, Glyphs(*text));
+  }
+  j.Raw("sections", texts(Rule.Sections));
+  return j.Close();
+}
+
+void AddCreditFigures(JsonObject& Object, const CreditFigures& Figures, std::string_view Prefix) {
+  AddTotals(Object, Figures.Gpa, Prefix);
+  const std::string p(Prefix);
+  Object.Int(p + "attempted", Figures.Attempted).Int(p + "earned", Figures.Earned);
 }
 
 int64_t CreditsLeft(const Rules& Rule, int64_t Earned) {
@@ -73,7 +80,9 @@ std::string ProgressText(const Rules& Rule, int64_t Earned) {
          (left == 0 ? std::string("none") : IntText(left)) + " to go.";
 }
 
-Json ProgressJson(const Rules& Rule, int64_t Earned) {
-  if (Rule.Need < 0) return nullptr;
-  return {{"need", Rule.Need}, {"earned", Earned}, {"left", CreditsLeft(Rule, Earned)}};
+std::string ProgressJson(const Rules& Rule, int64_t Earned) {
+  if (Rule.Need < 0) return "";
+  JsonObject j;
+  j.Int("need", Rule.Need).Int("earned", Earned).Int("left", CreditsLeft(Rule, Earned));
+  return j.Close();
 }

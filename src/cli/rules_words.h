@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/command_io.h"
+#include "cli/json_out.h"
 #include "domain/rules.h"
 
 // Evaluates the rules over the list. False after a message (then the command returns
@@ -22,4 +23,11 @@ void PutRulesLine(CommandIo& Io, const Rules& Rule);
 int64_t CreditsLeft(const Rules& Rule, int64_t Earned);
 // "Progress: 64 of 120 credits earned, 56 to go." ("" without --need).
 std::string ProgressText(const Rules& Rule, int64_t Earned);
-// Their JSON forms (RulesJson, ProgressJson) are in json_out.h.
+
+// The rules as a JSON object, "" for the default rules.
+std::string RulesJson(const Rules& Rule);
+// {"need":120,"earned":64,"left":56}, "" without --need.
+std::string ProgressJson(const Rules& Rule, int64_t Earned);
+// AddTotals' figures, then the attempted and earned credits.
+void AddCreditFigures(JsonObject& Object, const CreditFigures& Figures,
+                      std::string_view Prefix = "");

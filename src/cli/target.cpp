@@ -1,5 +1,6 @@
-// grades target: the average needed over N more credits for the G screen to show at least
-// a GPA, and the lowest single grade that gets there, verified by the G screen's own
+// grades target: the average needed over N more credits for the GPA to show at least a
+// target, the lowest single grade of the rules' scale that gets there, and the fewest
+// credits of its top grade that do, each verified by the G screen's own truncating
 // arithmetic on the list with the credits appended.
 #include <algorithm>
 #include <cmath>
@@ -108,56 +109,69 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
   };
 
   if (Args.Form == OutputForm::Json) {
-    Json j;
-    if (const Json rules = RulesJson(rule); !rules.is_null()) j["rules"] = rules;
-    j["current"] = {{"credits", now.Credits}, {"gpa", GpaNumber(now)}, {"gpa_text", GpaText(now)}};
-    j["target_gpa_text"] = targetText;
-    j["more_credits"] = credits > 0 ? Json(credits) : Json(nullptr);
-    j["needed_average_text"] = credits > 0 ? Json(neededText) : Json(nullptr);
-    j["status"] = status;
-    j["lowest_grade"] =
-        lowest < 0 ? Json(nullptr) : Json(Glyphs(scale.Graded[static_cast<size_t>(lowest)].Grade));
-    j["gpa_text_with_lowest_grade"] =
-        lowest < 0 ? Json(nullptr) : Json(HundredthsText(shownWithLowest));
-    j["gpa_text_with_all_f"] = withBottom < 0 ? Json(nullptr) : Json(HundredthsText(withBottom));
-    j["gpa_text_with_all_a"] = withTop < 0 ? Json(nullptr) : Json(HundredthsText(withTop));
-    j["top_grade"] = topName;
-    j["fewest_credits_at_top_grade"] = fewest < 0 ? Json(nullptr) : Json(fewest);
-    if (const Json progress = ProgressJson(rule, figures.Total.Earned); !progress.is_null())
-      j["progress"] = progress;
-    Put(Io.Out, JsonDump(j) + "\n");
+    JsonObject current;
+    AddTotals(current, now);
+    JsonObject j;
+    if (const std::string rules = RulesJson(rule); !rules.empty()) j.Raw("rules", rules);
+    j.Raw("current", current.Close()).String("target_gpa_text", targetText);
+    if (credits > 0)
+      j.Int("more_credits", credits).String("needed_average_text", neededText);
+    else
+      j.Null("more_credits").Null("needed_average_text");
+    j.String("status", status);
+    if (lowest < 0) {
+      j.Null("lowest_grade").Null("gpa_text_with_lowest_grade");
+    } else {
+      j.String("lowest_grade", Glyphs(scale.Graded[static_cast<size_t>(lowest)].Grade));
+      j.String("gpa_text_with_lowest_grade", HundredthsText(shownWithLowest));
+    }
+    if (credits > 0) {
+      j.String("gpa_text_with_all_f", HundredthsText(withBottom));
+      j.String("gpa_text_with_all_a", HundredthsText(withTop));
+    } else {
+      j.Null("gpa_text_with_all_f").Null("gpa_text_with_all_a");
+    }
+    j.String("top_grade", topName);
+    if (fewest < 0)
+      j.Null("fewest_credits_at_top_grade");
+    else
+      j.Int("fewest_credits_at_top_grade", fewest);
+    if (const std::string progress = ProgressJson(rule, figures.Total.Earned); !progress.empty())
+      j.Raw("progress", progress);
+    Put(Io.Out, j.Close() + "\n");
     return ExitOk;
   }
   PutRulesLine(Io, rule);
+  auto say = [&](const std::string& text) { Put(Io.Out, WrapText(text, 2, 80) + "\n"); };
   auto creditWord = [](int64_t n) { return IntText(n) + " more credit" + (n == 1 ? "" : "s"); };
   const std::string more = creditWord(credits);
-  Put(Io.Out, "Now: " + IntText(now.Credits) + " credits, GPA " + GpaText(now) + "\n");
-  Put(Io.Out, "Target: at least " + targetText + (credits > 0 ? " after " + more : "") + "\n");
+  say("Now: " + IntText(now.Credits) + " credits, GPA " + GpaText(now));
+  say("Target: at least " + targetText + (credits > 0 ? " after " + more : ""));
   // The fewest credits of the top grade that get there, or that none do.
   auto fewestLine = [&] {
     if (fewest < 0)
-      Put(Io.Out, "Not within " + creditWord(MaxTargetCredits) + " of " + topName + "\n");
+      say("Not within " + creditWord(MaxTargetCredits) + " of " + topName);
     else
-      Put(Io.Out, "The fewest that get there: " + creditWord(fewest) + " of " + topName +
-                      ", which give " + fewestGives() + "\n");
+      say("The fewest that get there: " + creditWord(fewest) + " of " + topName + ", which give " +
+          fewestGives());
   };
   if (credits == 0) {
     if (fewest == 0)
-      Put(Io.Out, "Already there: the GPA shows " + GpaText(now) + "\n");
+      say("Already there: the GPA shows " + GpaText(now));
     else
       fewestLine();
   } else if (lowest < 0) {
-    Put(Io.Out, "Not reachable: it needs an average of " + neededText + " grade points, and " +
-                    topName + " on all " + more + " gives " + HundredthsText(withTop) + "\n");
+    say("Not reachable: it needs an average of " + neededText + " grade points, and " + topName +
+        " on all " + more + " gives " + HundredthsText(withTop));
     fewestLine();
   } else if (lowest == static_cast<int>(bottom)) {
-    Put(Io.Out, "Already certain: even " + bottomName + " on all " + more + " gives " +
-                    HundredthsText(withBottom) + "\n");
+    say("Already certain: even " + bottomName + " on all " + more + " gives " +
+        HundredthsText(withBottom));
   } else {
-    Put(Io.Out, "Needed: an average of " + neededText + " grade points over the " + more + "\n");
-    Put(Io.Out, "Lowest single grade that gets there: " +
-                    Glyphs(scale.Graded[static_cast<size_t>(lowest)].Grade) + " on all " + more +
-                    " gives " + HundredthsText(shownWithLowest) + "\n");
+    say("Needed: an average of " + neededText + " grade points over the " + more);
+    say("Lowest single grade that gets there: " +
+        Glyphs(scale.Graded[static_cast<size_t>(lowest)].Grade) + " on all " + more + " gives " +
+        HundredthsText(shownWithLowest));
   }
   if (const std::string p = ProgressText(rule, figures.Total.Earned); !p.empty())
     Put(Io.Out, p + "\n");

@@ -41,16 +41,6 @@ std::string IntText(int64_t Value) {
   return std::string(buf, r.ptr);
 }
 
-std::string DoubleText(const Float48& Value) {
-  char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, Float48ToDouble(Value));
-  return std::string(buf, r.ptr);
-}
-
-std::string CourseNumberText(const Float48& Number) {
-  return Float48ToFixed(Number, 2);
-}
-
 std::string HundredthsText(int64_t Hundredths) {
   std::string sign = Hundredths < 0 ? "-" : "";
   if (Hundredths < 0) Hundredths = -Hundredths;
@@ -63,4 +53,45 @@ std::string CsvLine(const std::vector<std::string>& Fields) {
   std::string out;
   CsvAppendRow(out, views.data(), views.size(), CsvStyle{true, false});
   return out;
+}
+
+std::string WrapText(std::string_view Utf8, size_t Indent, size_t Width, size_t Start) {
+  std::string out;
+  size_t column = 0;  // of the line being filled, Indent included after the first
+  size_t start = 0;
+  bool first = true;
+  while (start < Utf8.size()) {
+    while (start < Utf8.size() && Utf8[start] == ' ') ++start;
+    if (start >= Utf8.size()) break;
+    size_t end = Utf8.find(' ', start);
+    if (end == std::string_view::npos) end = Utf8.size();
+    const std::string_view word = Utf8.substr(start, end - start);
+    const size_t w = GlyphWidth(word);
+    if (first) {
+      out += word;
+      column = Start + w;
+      first = false;
+    } else if (column + 1 + w <= Width) {
+      out += ' ';
+      out += word;
+      column += 1 + w;
+    } else {
+      out += '\n' + std::string(Indent, ' ');
+      out += word;
+      column = Indent + w;
+    }
+    start = end;
+  }
+  return out;
+}
+
+std::string CutText(std::string_view Utf8, size_t Width) {
+  if (GlyphWidth(Utf8) <= Width) return std::string(Utf8);
+  std::string out;
+  size_t n = 0;
+  for (size_t i = 0; i < Utf8.size(); ++i) {
+    if ((static_cast<uint8_t>(Utf8[i]) & 0xC0) != 0x80 && ++n == Width) break;
+    out += Utf8[i];
+  }
+  return out + "…";
 }

@@ -21,13 +21,16 @@ std::string PadRight(std::string_view Utf8, size_t Width);
 std::string PadLeft(std::string_view Utf8, size_t Width);
 
 std::string IntText(int64_t Value);
-// A Float48 through a double, in the shortest digits that read back as that double.
-std::string DoubleText(const Float48& Value);
-// A course number as the listing shows it: two decimals, half up.
-std::string CourseNumberText(const Float48& Number);
 // Hundredths as "d.dd" ("-d.dd" below zero).
 std::string HundredthsText(int64_t Hundredths);
 
 // One RFC 4180 record with CRLF, fields quoted where they hold a comma, a quote or a line
 // break.
 std::string CsvLine(const std::vector<std::string>& Fields);
+
+// Text broken at blanks into lines of at most Width columns (a longer word stands alone);
+// the first line goes on from column Start, every later one begins with Indent blanks.
+// No line end after the last line.
+std::string WrapText(std::string_view Utf8, size_t Indent, size_t Width, size_t Start = 0);
+// The text cut to Width columns, its last one an ellipsis, when it is wider.
+std::string CutText(std::string_view Utf8, size_t Width);

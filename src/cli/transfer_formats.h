@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/course_set.h"
 #include "cli/transfer.h"
 #include "domain/course_list.h"
 
@@ -39,23 +40,34 @@ struct Output {
 struct Importer {
   ProblemReport Report;
   void* Context;
+  CourseSet* Seen;  // the classes met so far; nullptr when duplicates are kept
   ImportOutcome Outcome{0, 0, nullptr};
   CourseRecord Scratch{};
+  // Checked classes wait here a few rows for their look-up, which was asked ahead into the
+  // cache; they join the list in the order read.
+  struct Waiting {
+    CourseRecord Course;
+    CourseSetKey Key;
+    long Line;
+  };
+  static constexpr size_t kWaiting = 16;
+  Waiting Queue[kWaiting] = {};
+  size_t QueueFirst = 0;
+  size_t QueueCount = 0;
 
   void Problem(long line, long column, std::string field, std::string message) {
-    ++Outcome.Problems;
+    if (++Outcome.Problems > kReportedProblems) return;
     Report(ImportProblem{line, column, std::move(field), std::move(message)}, Context);
   }
-  void StartClass() { std::memset(&Scratch, 0, sizeof Scratch); }
-  // The class in Scratch is checked; it joins the list while the input is still clean.
-  void AddClass() {
-    ++Outcome.Classes;
-    if (Outcome.Problems != 0) return;
-    CourseRecord* rec = NewCourseRecord();
-    std::memcpy(rec, &Scratch, sizeof Scratch);
-    AddCourse(rec);
-    if (Outcome.First == nullptr) Outcome.First = rec;
-  }
+  void StartCourse() { std::memset(&Scratch, 0, sizeof Scratch); }
+  // The class in Scratch (from Line) is checked; it joins the list while the input is
+  // still clean, unless the list has it already.
+  void AddScratchCourse(long Line);
+  // The classes still waiting join the list (at the end of the input).
+  void Flush();
+
+ private:
+  void Add(const CourseRecord& Course, const CourseSetKey* Key, long Line);
 };
 
 // The classes from First on, in list order.

@@ -29,7 +29,7 @@ bool Apply(const WhatIfChange& c, const CourseRecord*& firstAdded) {
     return true;
   }
   CourseRecord* before = nullptr;
-  CourseRecord* rec = FindClass(c.Key, &before);
+  CourseRecord* rec = FindKeyedCourse(c.Key, &before);
   if (rec == nullptr) return false;
   if (c.What == WhatIfChange::Kind::Grade) {
     rec->Grade.Assign(c.NewGrade);
@@ -59,7 +59,7 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
   const CourseRecord* added = nullptr;
   for (const WhatIfChange& c : changes)
     if (!Apply(c, added))
-      return DataError(Io, FileName() + ": " + c.Typed + ": no class with " + ClassKeyText(c.Key));
+      return DataError(Io, FileName() + ": " + c.Typed + ": no class with " + CourseKeyText(c.Key));
   if (!EvaluateForCommand(Args.Rule, {added, false}, Io, figures, true)) return ExitData;
   const CreditFigures afterAll = figures.Total;
   const GpaTotals& before = beforeAll.Gpa;
@@ -70,24 +70,20 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
   std::string creditDiff = (credits > 0 ? "+" : "") + IntText(credits);
 
   if (Args.Form == OutputForm::Json) {
-    Json j;
-    Json changed = Json::array();
-    for (const WhatIfChange& c : changes) changed.push_back(c.Typed);
-    if (const Json rules = RulesJson(Args.Rule); !rules.is_null()) j["rules"] = rules;
-    j["changes"] = changed;
-    auto figuresJson = [](const CreditFigures& f, const std::string& gpa) {
-      return Json{{"credits", f.Gpa.Credits},
-                  {"gpa", GpaNumber(f.Gpa)},
-                  {"gpa_text", gpa},
-                  {"attempted", f.Attempted},
-                  {"earned", f.Earned}};
-    };
-    j["before"] = figuresJson(beforeAll, gpaBefore);
-    j["after"] = figuresJson(afterAll, gpaAfter);
-    j["difference"] = {{"credits", credits}, {"gpa_text", diff}};
-    if (const Json progress = ProgressJson(Args.Rule, afterAll.Earned); !progress.is_null())
-      j["progress"] = progress;
-    Put(Io.Out, JsonDump(j) + "\n");
+    std::string changed = "[";
+    for (const WhatIfChange& c : changes)
+      changed += (changed.size() > 1 ? "," : "") + JsonString(c.Typed);
+    JsonObject b, a, d;
+    AddCreditFigures(b, beforeAll);
+    AddCreditFigures(a, afterAll);
+    d.Int("credits", credits).String("gpa_text", diff);
+    JsonObject j;
+    if (const std::string rules = RulesJson(Args.Rule); !rules.empty()) j.Raw("rules", rules);
+    j.Raw("changes", changed + "]").Raw("before", b.Close()).Raw("after", a.Close());
+    j.Raw("difference", d.Close());
+    if (const std::string progress = ProgressJson(Args.Rule, afterAll.Earned); !progress.empty())
+      j.Raw("progress", progress);
+    Put(Io.Out, j.Close() + "\n");
   } else {
     PutRulesLine(Io, Args.Rule);
     Put(Io.Out, "          CREDITS   GPA\n");

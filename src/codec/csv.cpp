@@ -83,16 +83,27 @@ void TakeChar(CsvReader& r, RowState& s) {
   ++r.Column;
 }
 
+// The bytes that end a run of plain characters: the start of a multi-byte character, a
+// quote, a line break, and (outside quotes) a comma; one table for each.
+struct RunStops {
+  bool Stop[2][256];
+};
+constexpr RunStops MakeRunStops() {
+  RunStops t{};
+  for (int quoted = 0; quoted < 2; ++quoted)
+    for (int c = 0; c < 256; ++c)
+      t.Stop[quoted][c] = c >= 0x80 || c == '"' || c == '\r' || c == '\n' || (c == ',' && !quoted);
+  return t;
+}
+constexpr RunStops kRunStops = MakeRunStops();
+
 // Runs of plain characters are kept in one piece.
 void TakeRun(CsvReader& r, RowState& s, bool Quoted) {
   const char* p = r.Buffer.data() + r.Pos;
   const char* end = r.Buffer.data() + r.End;
   const char* q = p;
-  while (q < end) {
-    const auto c = static_cast<unsigned char>(*q);
-    if (c >= 0x80 || c == '"' || c == '\r' || c == '\n' || (c == ',' && !Quoted)) break;
-    ++q;
-  }
+  const bool* stop = kRunStops.Stop[Quoted ? 1 : 0];
+  while (q < end && !stop[static_cast<unsigned char>(*q)]) ++q;
   if (q == p) {
     TakeChar(r, s);
     return;
@@ -147,8 +158,10 @@ CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
   if (!r.Started) {
     r.Started = true;
     Fill(r, CsvByteOrderMark.size());
-    if (std::string_view(r.Buffer.data() + r.Pos, r.End - r.Pos).starts_with(CsvByteOrderMark))
+    if (std::string_view(r.Buffer.data() + r.Pos, r.End - r.Pos).starts_with(CsvByteOrderMark)) {
       r.Pos += CsvByteOrderMark.size();
+      r.HadByteOrderMark = true;
+    }
   }
   Row.Line = r.Line;
   Row.Count = 0;
@@ -244,6 +257,20 @@ char* CsvWriteField(char* p, std::string_view Text, bool Quote, bool Inert) {
   return p;
 }
 
+bool CsvNeedsGuard(std::string_view Text) {
+  size_t i = 0;
+  while (i < Text.size() && Text[i] == '\'') ++i;
+  const size_t blanks = Text.find_first_not_of(' ', i);
+  if (blanks == std::string_view::npos) return false;
+  // Apostrophes in front count as guards of what follows them.
+  return CsvFormulaStart(Text[blanks]);
+}
+
+std::string_view CsvUnguard(std::string_view Text) {
+  if (!Text.empty() && Text[0] == '\'' && CsvNeedsGuard(Text.substr(1))) Text.remove_prefix(1);
+  return Text;
+}
+
 char* CsvWriteLineEnd(char* p, const CsvStyle& Style) {
   if (Style.Crlf) *p++ = '\r';
   *p++ = '\n';
@@ -262,8 +289,7 @@ void CsvAppendRow(std::string& Out, const std::string_view* Fields, size_t Count
     if (i > 0) *p++ = ',';
     const std::string_view f = Fields[i];
     const bool number = i < 64 && ((Numbers >> i) & 1) != 0;
-    p = CsvWriteField(p, f, NeedsQuotes(f),
-                      Style.Excel && !number && !f.empty() && CsvFormulaStart(f[0]));
+    p = CsvWriteField(p, f, NeedsQuotes(f), Style.Excel && !number && CsvNeedsGuard(f));
   }
   p = CsvWriteLineEnd(p, Style);
   Out.resize(static_cast<size_t>(p - Out.data()));

@@ -45,6 +45,7 @@ struct CsvReader {
   bool AtEnd = false;
   bool Failed = false;  // the stream reported a read error
   bool Started = false;
+  bool HadByteOrderMark = false;  // the input began with one, as a spreadsheet's CSV does
   long Line = 1;
   long Column = 1;
 };
@@ -61,8 +62,8 @@ enum class CsvStatus { Row, End, Error };
 CsvStatus CsvReadRow(CsvReader& Reader, CsvRow& Row, CsvError& Error);
 
 // Writing. A field is quoted only when it holds a comma, a quote, CR or LF. Excel: a text
-// that starts with = + - @, a tab or CR would be taken for a formula, so it gets an
-// apostrophe in front; fields whose bit is set in Numbers are left as they are.
+// that CsvNeedsGuard would be taken for a formula, so it gets an apostrophe in front;
+// fields whose bit is set in Numbers are left as they are.
 struct CsvStyle {
   bool Crlf = false;
   bool Excel = false;
@@ -81,6 +82,12 @@ inline bool CsvByteNeedsQuotes(char c) {
 inline bool CsvFormulaStart(char c) {
   return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
+// A text a spreadsheet would take for a formula: its first byte other than a blank starts
+// one, or it is an apostrophe in front of such a text (so that taking one guarding
+// apostrophe away on reading gives back every text exactly).
+bool CsvNeedsGuard(std::string_view Text);
+// Reading a spreadsheet's CSV: the text without the apostrophe the writer put in front.
+std::string_view CsvUnguard(std::string_view Text);
 // Writes Text as one field (quoted, its quotes doubled, when Quote; with the apostrophe in
 // front when Inert) into Out, which has room for 2 * Text.size() + 3 bytes; returns the end.
 char* CsvWriteField(char* Out, std::string_view Text, bool Quote, bool Inert);

@@ -123,6 +123,14 @@ std::string GlyphsUtf8(std::string_view Bytes) {
 }
 
 GlyphDecode BytesFromUtf8(std::string_view Utf8, char* Out, size_t Room, size_t& Count) {
+  // Most texts are printable ASCII, each byte its own glyph: copied as they stand.
+  size_t plain = 0;
+  while (plain < Utf8.size() && static_cast<unsigned char>(Utf8[plain] - 0x20) < 0x5F) ++plain;
+  if (plain == Utf8.size()) {
+    std::memcpy(Out, Utf8.data(), Utf8.size() < Room ? Utf8.size() : Room);
+    Count = Utf8.size();
+    return GlyphDecode{GlyphError::None, 0, 0};
+  }
   const Tables& t = TheTables();
   size_t n = 0;
   GlyphDecode result{GlyphError::None, 0, 0};

@@ -227,6 +227,14 @@ struct MarkedLast {
 
 }  // namespace
 
+uint32_t CourseSlot(const CourseRecord* Rec) {
+  return static_cast<uint32_t>(Rec - g.Records.Base);
+}
+
+CourseRecord* CourseAtSlot(uint32_t Slot) {
+  return g.Records.Base + Slot;
+}
+
 CourseRecord* NewCourseRecord() {
   Arena& a = g.Records;
   CourseRecord* rec;

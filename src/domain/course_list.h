@@ -71,5 +71,10 @@ void NoteCourseChanged();
 enum class CoursePages { AsTheSystemAllows, SmallOnly };
 void SetCoursePages(CoursePages Pages);
 
+// A record's place in the arena, a handle half the size of a pointer for tables that keep
+// many records, and the record at such a place.
+uint32_t CourseSlot(const CourseRecord* Rec);
+CourseRecord* CourseAtSlot(uint32_t Slot);
+
 // Releases every record and the arena; Head() is null until CreatePlaceholderHead.
 void ReleaseCourseList();

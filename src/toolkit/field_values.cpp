@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "domain/course_number_rule.h"
 #include "domain/float48_text.h"
 
 namespace {
@@ -34,8 +35,8 @@ void InitFieldLimits() {
   g_Limits.ByteMax = 255;
   g_Limits.IntMax = 32767;
   g_Limits.IntMin = -32767;
-  g_Limits.RealMax = MakeFloat48(0xFB, 0xBB, 0x1A, 0xC2, 0xBD, 0x70);  // 1.0E+37
-  g_Limits.RealMin = MakeFloat48(0x02, 0x53, 0xED, 0xDC, 0xC7, 0x59);  // 1.0E-38
+  g_Limits.RealMax = RealFieldMax;
+  g_Limits.RealMin = RealFieldMin;
 }
 
 const FieldLimits& Limits() {

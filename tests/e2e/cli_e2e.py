@@ -65,8 +65,8 @@ def case_csv_reads_back(binary, directory):
     kinds = [r["kind"] for r in rows]
     check(kinds == ["semester", "class", "class", "semester", "class", "class", "total"], kinds)
     first = rows[1]
-    check(first["name"] == 'CALC, "I"\u25d9\u2190[2J', repr(first["name"]))
-    check(rows[4]["name"] == "ART \u00e9", repr(rows[4]["name"]))
+    check(first["course_name"] == 'CALC, "I"\u25d9\u2190[2J', repr(first["course_name"]))
+    check(rows[4]["course_name"] == "ART \u00e9", repr(rows[4]["course_name"]))
     # FALL 21: 12 + 3.2999999999992724 truncates to 15.299999999988358 over 4 credits;
     # SPRING 22 adds 12 (B over 4 credits): 27.299999999988358 over 8 credits: 3.41.
     check(rows[0]["credits"] == "4" and rows[0]["gpa_text"] == "3.82", rows[0])
@@ -84,7 +84,7 @@ def case_json_reads_back(binary, directory):
     check([s["semester"] for s in doc["semesters"]] == ["FALL 21", "SPRING 22"], doc)
     check(doc["total"]["credits"] == 8 and doc["total"]["gpa_text"] == "3.41", doc["total"])
     check(isinstance(doc["total"]["gpa"], float), doc["total"])
-    classes = [c for s in doc["semesters"] for c in s["class_list"]]
+    classes = [c for s in doc["semesters"] for c in s["classes"]]
     check([c["place"] for c in classes] == [1, 2, 3, 4], classes)
     check(classes[3]["counted"] is False and "withdrawn" in classes[3]["reason"], classes[3])
     for cmd in (["check", "--format", "json"], ["whatif", "--add", "3:A", "--format", "json"],

@@ -1,4 +1,4 @@
-#include "cli/class_fields.h"
+#include "cli/course_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +20,32 @@ CourseRecord Zeroed() {
 
 std::string Text(const CourseRecord& r, int field) {
   std::string out;
-  AppendClassField(out, r, field);
+  AppendCourseField(out, r, field);
   return out;
 }
 
-TEST(ClassFieldsTest, NamesInTheExportOrder) {
+TEST(CourseFieldsTest, NamesInTheExportOrder) {
   const char* header = "semester,section,course_number,teacher,credits,grade,course_name";
   std::string joined;
-  for (int f = 0; f < ClassFieldCount; ++f) {
-    joined += (f ? "," : "") + std::string(ClassFieldNames[f]);
-    EXPECT_EQ(ClassFieldByName(ClassFieldNames[f]), f);
+  for (int f = 0; f < CourseFieldCount; ++f) {
+    joined += (f ? "," : "") + std::string(CourseFieldNames[f]);
+    EXPECT_EQ(CourseFieldByName(CourseFieldNames[f]), f);
   }
   EXPECT_EQ(joined, header);
-  EXPECT_EQ(ClassFieldByName("Teacher"), -1);
+  EXPECT_EQ(CourseFieldByName("Teacher"), -1);
 }
 
-TEST(ClassFieldsTest, CapacitiesAreTheRecordsOwn) {
+TEST(CourseFieldsTest, CapacitiesAreTheRecordsOwn) {
   const CourseRecord r{};
-  EXPECT_EQ(ClassFieldCapacity(FieldSection), sizeof r.Section.Chars);
-  EXPECT_EQ(ClassFieldCapacity(FieldTeacher), sizeof r.Teacher.Chars);
-  EXPECT_EQ(ClassFieldCapacity(FieldCredits), sizeof r.Credits.Chars);
-  EXPECT_EQ(ClassFieldCapacity(FieldGrade), sizeof r.Grade.Chars);
-  EXPECT_EQ(ClassFieldCapacity(FieldCourseName), sizeof r.CourseName.Chars);
-  EXPECT_EQ(ClassFieldCapacity(FieldSemester), sizeof r.Semester.Chars);
+  EXPECT_EQ(CourseFieldCapacity(FieldSection), sizeof r.Section.Chars);
+  EXPECT_EQ(CourseFieldCapacity(FieldTeacher), sizeof r.Teacher.Chars);
+  EXPECT_EQ(CourseFieldCapacity(FieldCredits), sizeof r.Credits.Chars);
+  EXPECT_EQ(CourseFieldCapacity(FieldGrade), sizeof r.Grade.Chars);
+  EXPECT_EQ(CourseFieldCapacity(FieldCourseName), sizeof r.CourseName.Chars);
+  EXPECT_EQ(CourseFieldCapacity(FieldSemester), sizeof r.Semester.Chars);
 }
 
-TEST(ClassFieldsTest, ExportTextsAreTheStoredCharactersOnly) {
+TEST(CourseFieldsTest, ExportTextsAreTheStoredCharactersOnly) {
   CourseRecord r = Zeroed();
   r.Section.Assign("01");
   std::memcpy(r.Section.Chars + 2, "\xFF\xFF", 2);  // behind the length: not carried
@@ -61,7 +61,7 @@ TEST(ClassFieldsTest, ExportTextsAreTheStoredCharactersOnly) {
 }
 
 // One row per refusal: the field, the character it points at (0: the value as a whole).
-TEST(ClassFieldsTest, ImportRefusals) {
+TEST(CourseFieldsTest, ImportRefusals) {
   struct Case {
     int Field;
     std::string Value;
@@ -87,24 +87,35 @@ TEST(ClassFieldsTest, ImportRefusals) {
       {FieldCourseNumber, "5.", 3, "\"5.\" is not a number"},
       {FieldCourseNumber, ".5", 1, "\".5\" is not a number"},
       {FieldCourseNumber, "1,5", 2, "\"1,5\" is not a number"},
-      {FieldCourseNumber, "1E39", 1, "\"1E39\" is not a number"},
       {FieldCourseNumber, "\x1B[2J", 1, "\"\\x1B[2J\" is not a number"},
       {FieldCourseNumber, "", 0, "the course number is empty"},
       {FieldCourseNumber, "   ", 0, "the course number is empty"},
-      {FieldCourseNumber, "0", 0, "the course number 0 is not allowed"},
-      {FieldCourseNumber, "0.000", 0, "the course number 0 is not allowed"},
-      {FieldCourseNumber, "1E-39", 0, "the course number 0 is not allowed"},  // below the format
-      {FieldCourseNumber, "-5", 0, "the course number -5 is not above 0 and below 1000"},
-      {FieldCourseNumber, "1000", 0, "the course number 1000 is not above 0 and below 1000"},
+      {FieldCourseNumber, "0", 0, "the course number 0 is not allowed (0 marks an empty list)"},
+      {FieldCourseNumber, "0.000", 0, "the course number 0 is not allowed (0 marks an empty list)"},
+      // A number, but not one the course number field stores.
+      {FieldCourseNumber, "1E39", 0,
+       "the course number 1E39 is out of range: the screens take 1.0E-38 to 1.0E+37"},
+      {FieldCourseNumber, "1E38", 0,
+       "the course number 1E38 is out of range: the screens take 1.0E-38 to 1.0E+37"},
+      {FieldCourseNumber, "123e45", 0,
+       "the course number 123e45 is out of range: the screens take 1.0E-38 to 1.0E+37"},
+      {FieldCourseNumber, "1e400", 0,
+       "the course number 1e400 is out of range: the screens take 1.0E-38 to 1.0E+37"},
+      {FieldCourseNumber, "1E-39", 0,
+       "the course number 1E-39 is out of range: the screens take 1.0E-38 to 1.0E+37"},
       {FieldCourseNumber, "9.99E-39", 0,
-       "the course number 9.99E-39 is not above 0 and below 1000"},
+       "the course number 9.99E-39 is out of range: the screens take 1.0E-38 to 1.0E+37"},
+      {FieldCourseNumber, "-5", 0,
+       "the course number -5 is out of range: the screens take 1.0E-38 to 1.0E+37"},
+      {FieldCourseNumber, std::string(65, '1'), 0,
+       "the course number is longer than 64 characters"},
   };
   for (const Case& c : cases) {
     CourseRecord r = Zeroed();
     r.Section.Assign("KEEP");
     const CourseRecord before = r;
     FieldProblem p{-1, 99, ""};
-    EXPECT_FALSE(SetClassField(r, c.Field, c.Value, p)) << c.Value;
+    EXPECT_FALSE(SetCourseField(r, c.Field, c.Value, p)) << c.Value;
     EXPECT_EQ(p.Field, c.Field) << c.Value;
     EXPECT_EQ(p.Position, c.Position) << c.Value;
     EXPECT_EQ(p.Message, c.Message) << c.Value;
@@ -112,7 +123,7 @@ TEST(ClassFieldsTest, ImportRefusals) {
   }
   CourseRecord r = Zeroed();
   FieldProblem p{};
-  EXPECT_FALSE(SetClassField(r, FieldTeacher, "short", p, true));
+  EXPECT_FALSE(SetCourseField(r, FieldTeacher, "short", p, true));
   EXPECT_EQ(p.Message, "longer than 25 characters");
 }
 
@@ -135,7 +146,7 @@ std::string_view Stored(const CourseRecord& r, int field) {
   }
 }
 
-TEST(ClassFieldsTest, ImportAcceptsWhatTheScreensStore) {
+TEST(CourseFieldsTest, ImportAcceptsWhatTheScreensStore) {
   struct Case {
     int Field;
     std::string Value;
@@ -157,7 +168,7 @@ TEST(ClassFieldsTest, ImportAcceptsWhatTheScreensStore) {
   for (const Case& c : cases) {
     CourseRecord r = Zeroed();
     FieldProblem p{};
-    ASSERT_TRUE(SetClassField(r, c.Field, c.Value, p)) << c.Value << ": " << p.Message;
+    ASSERT_TRUE(SetCourseField(r, c.Field, c.Value, p)) << c.Value << ": " << p.Message;
     if (c.Field == FieldCourseNumber) {
       EXPECT_EQ(std::memcmp(r.CourseNumber.Bytes, ParseReal(c.Stored).Value.Bytes, 6), 0)
           << c.Value;
@@ -170,7 +181,7 @@ TEST(ClassFieldsTest, ImportAcceptsWhatTheScreensStore) {
 
 // Random records with every byte value in every text, numbers across the accepted range:
 // the texts the export writes set a fresh record to the same fields, and nothing else.
-TEST(ClassFieldsTest, EveryFieldSurvivesExportAndImport) {
+TEST(CourseFieldsTest, EveryFieldSurvivesExportAndImport) {
   std::mt19937_64 rng(5);
   for (int n = 0; n < 3000; ++n) {
     CourseRecord original = Zeroed();
@@ -195,9 +206,9 @@ TEST(ClassFieldsTest, EveryFieldSurvivesExportAndImport) {
              Float48Compare(original.CourseNumber, ParseReal("1E-38").Value) < 0);
 
     CourseRecord copy = Zeroed();
-    for (int f = 0; f < ClassFieldCount; ++f) {
+    for (int f = 0; f < CourseFieldCount; ++f) {
       FieldProblem p{};
-      ASSERT_TRUE(SetClassField(copy, f, Text(original, f), p)) << f << ": " << p.Message;
+      ASSERT_TRUE(SetCourseField(copy, f, Text(original, f), p)) << f << ": " << p.Message;
     }
     EXPECT_EQ(std::memcmp(copy.CourseNumber.Bytes, original.CourseNumber.Bytes, 6), 0);
     EXPECT_TRUE(SameText(copy.Section, original.Section));
@@ -215,50 +226,73 @@ TEST(ClassFieldsTest, EveryFieldSurvivesExportAndImport) {
   }
 }
 
-TEST(ClassFieldsTest, Header) {
+// Names as people give them: case, blanks and underscores do not count, a few other
+// names are taken, teacher and course_name may be absent; a mistyped name gets the
+// nearest one.
+TEST(CourseFieldsTest, Header) {
   struct Case {
     std::vector<std::string_view> Names;
     std::vector<std::string> Problems;  // "column: message"
+    // Without problems: the column of each field in CourseField order, -1 when absent.
+    std::vector<int> Columns = {};
   };
   const Case cases[] = {
-      {{"semester", "section", "course_number", "teacher", "credits", "grade", "course_name"}, {}},
-      {{"course_name", "grade", "credits", "teacher", "course_number", "section", "semester"}, {}},
+      {{"semester", "section", "course_number", "teacher", "credits", "grade", "course_name"},
+       {},
+       {0, 1, 2, 3, 4, 5, 6}},
+      {{"course_name", "grade", "credits", "teacher", "course_number", "section", "semester"},
+       {},
+       {6, 5, 4, 3, 2, 1, 0}},
       {{" Semester", "SECTION ", "Course_Number", "teacher", "credits", "grade", "course_name"},
-       {}},
+       {},
+       {0, 1, 2, 3, 4, 5, 6}},
+      // A spreadsheet's own header, and the other names.
+      {{"Semester", "Section", "Course Number", "Teacher", "Credits", "Grade", "Course Name"},
+       {},
+       {0, 1, 2, 3, 4, 5, 6}},
+      {{"Term", "Section", "Course", "Instructor", "Credits", "Grade", "Title"},
+       {},
+       {0, 1, 2, 3, 4, 5, 6}},
+      {{"term", "section", "number", "professor", "credits", "grade", "name"},
+       {},
+       {0, 1, 2, 3, 4, 5, 6}},
+      {{"semester", "section", "course_number", "credits", "grade"}, {}, {0, 1, 2, -1, 3, 4, -1}},
       {{"semester", "section", "course_number", "teacher", "credits", "grade", "course_name",
         "room"},
        {"8: unknown column \"room\""}},
+      {{"semester", "section", "course_numbr", "credits", "grade"},
+       {"3: unknown column \"course_numbr\"; did you mean course_number?",
+        "0: no column \"course_number\""}},
+      {{"semestre", "section", "course_number", "credits", "grade", "teacher", "corse name"},
+       {"1: unknown column \"semestre\"; did you mean semester?",
+        "7: unknown column \"corse name\"; did you mean course_name?",
+        "0: no column \"semester\""}},
       {{"semester", "section", "course_number", "teacher", "grade", "course_name"},
        {"0: no column \"credits\""}},
       {{"semester", "grade", "section", "course_number", "teacher", "credits", "Grade",
         "course_name"},
-       {"7: column \"grade\" appears again (first in column 2)"}},
+       {"7: column \"Grade\" is grade again (first in column 2)"}},
+      {{"semester", "section", "course_number", "professor", "instructor", "credits", "grade"},
+       {"5: column \"instructor\" is teacher again (first in column 4)"}},
       {{""},
        {"1: unknown column \"\"", "0: no column \"semester\"", "0: no column \"section\"",
-        "0: no column \"course_number\"", "0: no column \"teacher\"", "0: no column \"credits\"",
-        "0: no column \"grade\"", "0: no column \"course_name\""}},
+        "0: no column \"course_number\"", "0: no column \"credits\"", "0: no column \"grade\""}},
   };
   for (const Case& c : cases) {
-    int columns[ClassFieldCount];
+    int columns[CourseFieldCount];
     std::vector<HeaderProblem> problems;
-    EXPECT_EQ(MapClassHeader(c.Names, columns, problems), c.Problems.empty());
+    EXPECT_EQ(MapCourseHeader(c.Names, columns, problems), c.Problems.empty());
     std::vector<std::string> got;
     for (const HeaderProblem& p : problems)
       got.push_back(std::to_string(p.Column) + ": " + p.Message);
     EXPECT_EQ(got, c.Problems);
-    if (!c.Problems.empty()) continue;
-    for (int f = 0; f < ClassFieldCount; ++f) {
-      ASSERT_GE(columns[f], 0);
-      std::string name(c.Names[static_cast<size_t>(columns[f])]);
-      for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      name.erase(0, name.find_first_not_of(' '));
-      name.erase(name.find_last_not_of(' ') + 1);
-      EXPECT_EQ(name, ClassFieldNames[f]);
+    if (c.Problems.empty()) {
+      EXPECT_EQ(std::vector<int>(columns, columns + CourseFieldCount), c.Columns) << c.Names[0];
     }
   }
 }
 
-TEST(ClassFieldsTest, MessagesShowOutsideTextSafely) {
+TEST(CourseFieldsTest, MessagesShowOutsideTextSafely) {
   EXPECT_EQ(PrintableForMessage("ok é"), "ok é");
   EXPECT_EQ(PrintableForMessage("\x1B]0;x\x07"), "\\x1B]0;x\\x07");
   EXPECT_EQ(PrintableForMessage("a\xC3"), "a\\xC3");

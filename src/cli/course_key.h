@@ -4,23 +4,26 @@
 #include <string>
 #include <string_view>
 
+#include "domain/course_number_rule.h"
 #include "domain/course_record.h"
 #include "domain/float48.h"
 
-// A course number typed on the command line: the R field's reading, and the limits of the
-// screens' course-number field (above 0, and at most six characters with two decimals,
-// so below 1000). False with the reason.
+// A course number typed or imported, by the one rule of domain/course_number_rule: every
+// number the screens can store for a class. False with the reason.
 bool ParseCourseNumber(std::string_view Text, Float48& Number, std::string& Reason);
+// A course number as the listing shows it (two decimals), or, where those do not name it
+// exactly, as its shortest decimal: a text that can be typed back to name the class.
+std::string CourseNumberText(const Float48& Number);
 
 // "SECTION:NUMBER": the section as typed (at most 4 characters) and the number.
-struct ClassKey {
+struct CourseKey {
   CountedString<4> Section;
   Float48 Number;
 };
-bool ParseClassKey(std::string_view Text, ClassKey& Key, std::string& Reason);
-std::string ClassKeyText(const ClassKey& Key);
+bool ParseCourseKey(std::string_view Text, CourseKey& Key, std::string& Reason);
+std::string CourseKeyText(const CourseKey& Key);
 
 // The first class of the list, in list order, with that section and course number, as
 // the deletion and change screens find it; Before is the class in front of it (nullptr at
 // the head). Nullptr when none matches or the list is empty.
-CourseRecord* FindClass(const ClassKey& Key, CourseRecord** Before);
+CourseRecord* FindKeyedCourse(const CourseKey& Key, CourseRecord** Before);

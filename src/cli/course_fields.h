@@ -9,7 +9,7 @@
 
 #include "domain/course_record.h"
 
-enum ClassField {
+enum CourseField {
   FieldSemester,
   FieldSection,
   FieldCourseNumber,
@@ -17,22 +17,22 @@ enum ClassField {
   FieldCredits,
   FieldGrade,
   FieldCourseName,
-  ClassFieldCount
+  CourseFieldCount
 };
 
 // In the order of the exports' columns.
-inline constexpr std::string_view ClassFieldNames[ClassFieldCount] = {
+inline constexpr std::string_view CourseFieldNames[CourseFieldCount] = {
     "semester", "section", "course_number", "teacher", "credits", "grade", "course_name"};
 
 // The field of that name, or -1.
-int ClassFieldByName(std::string_view Name);
+int CourseFieldByName(std::string_view Name);
 
 // Characters a text field holds (its capacity); 0 for the course number.
-size_t ClassFieldCapacity(int Field);
+size_t CourseFieldCapacity(int Field);
 
 // Appends the field's text: the stored characters only (not the bytes behind the length),
 // each byte as its glyph; the course number as Float48ToShortest gives it.
-void AppendClassField(std::string& Out, const CourseRecord& Record, int Field);
+void AppendCourseField(std::string& Out, const CourseRecord& Record, int Field);
 
 // What is wrong with one value. Position is the 1-based character of the value at which
 // it goes wrong, or 0 when it is the value as a whole.
@@ -48,15 +48,23 @@ struct FieldProblem {
 // out of its range (above 0 and below 1000). TooLong: the text is known to be longer than
 // any field already (a reader that stopped keeping it). The record is unchanged on a
 // problem.
-bool SetClassField(CourseRecord& Record, int Field, std::string_view Utf8, FieldProblem& Problem,
-                   bool TooLong = false);
+bool SetCourseField(CourseRecord& Record, int Field, std::string_view Utf8, FieldProblem& Problem,
+                    bool TooLong = false);
 
-// The import's header: which column holds which field. Each name once, every field
-// present, nothing else; names compare without case and surrounding spaces.
+// The import's header: which column holds which field. Names compare without regard to
+// case, blanks and underscores ("Course Number" is course_number), and a few other names
+// people give the columns are taken too (term, instructor, professor, title, name, number,
+// course). Each field once; teacher and course_name may be absent (then empty), the
+// others must be there; an unknown name is refused with the nearest known one.
 struct HeaderProblem {
   size_t Column;  // 1-based; 0 for a missing field
   std::string Message;
 };
-// Columns[f] becomes the 0-based column of field f. False with one problem per fault.
-bool MapClassHeader(const std::vector<std::string_view>& Names, int (&Columns)[ClassFieldCount],
-                    std::vector<HeaderProblem>& Problems);
+// Columns[f] becomes the 0-based column of field f, or -1 for an absent optional field.
+// False with one problem per fault.
+bool MapCourseHeader(const std::vector<std::string_view>& Names, int (&Columns)[CourseFieldCount],
+                     std::vector<HeaderProblem>& Problems);
+// True for the fields a header may leave out.
+bool CourseFieldOptional(int Field);
+// The columns import reads, for its help and the manual.
+std::string ImportColumnsHelp();

@@ -1,0 +1,252 @@
+#include "cli/completion.h"
+
+#include <vector>
+
+namespace {
+
+bool IsPositional(const OptionRow& o) {
+  return o.Kind == OptionKind::Positional || o.Kind == OptionKind::OptionalPositional;
+}
+
+// The values an option or argument completes to: its choices, or the command names.
+std::vector<std::string> Values(const OptionRow& o) {
+  if (!o.CompletesCommands) return o.Choices;
+  std::vector<std::string> names;
+  for (const CommandRow& c : CommandTable()) names.emplace_back(c.Name);
+  return names;
+}
+
+std::string Joined(const std::vector<std::string>& words, const char* between = " ") {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : between) + w;
+  return out;
+}
+
+// The options every command takes, as the parser does.
+struct CommonOption {
+  char Short;
+  const char* Long;
+  bool TakesFile;
+  const char* Help;
+};
+const CommonOption Common[] = {
+    {'f', "--file", true, "The data file (else GRADES_FILE, else GRDBK2 here)"},
+    {'h', "--help", false, "The help"},
+    {0, "--version", false, "The version"},
+};
+
+std::vector<std::string> CommonWords(bool withVersion) {
+  std::vector<std::string> out;
+  for (const CommonOption& c : Common) {
+    if (!withVersion && c.Short == 0) continue;
+    if (c.Short != 0) out.push_back(std::string("-") + c.Short);
+    out.emplace_back(c.Long);
+  }
+  return out;
+}
+
+std::string OptionWords(const OptionRow& o) {
+  return (o.Short != 0 ? std::string("-") + o.Short + "|" : std::string()) + o.Long;
+}
+
+std::string Bash() {
+  std::string out =
+      "# bash completion for grades, made by `grades completion bash` from its command table.\n"
+      "_grades() {\n"
+      "  local cur prev cmd i\n"
+      "  cur=\"${COMP_WORDS[COMP_CWORD]}\"\n"
+      "  prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
+      "  case \"$prev\" in\n"
+      "    -f|--file) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
+      "  esac\n"
+      "  cmd=\"\"\n"
+      "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
+      "    case \"${COMP_WORDS[i]}\" in\n"
+      "      -f|--file) ((i++)) ;;\n"
+      "      -*) ;;\n"
+      "      *) cmd=\"${COMP_WORDS[i]}\"; break ;;\n"
+      "    esac\n"
+      "  done\n"
+      "  case \"$cmd\" in\n";
+  std::vector<std::string> commands;
+  for (const CommandRow& c : CommandTable()) commands.emplace_back(c.Name);
+  std::vector<std::string> top = commands;
+  for (const std::string& w : CommonWords(true)) top.push_back(w);
+  out += "    \"\") COMPREPLY=($(compgen -W \"" + Joined(top) + "\" -- \"$cur\")) ;;\n";
+  for (const CommandRow& c : CommandTable()) {
+    out += "    " + std::string(c.Name) + ")\n      case \"$prev\" in\n";
+    std::vector<std::string> words;
+    std::vector<std::string> positionalWords;
+    bool positionalFiles = false;
+    for (const OptionRow& o : c.Options) {
+      if (IsPositional(o)) {
+        positionalFiles = positionalFiles || o.CompletesFiles;
+        for (const std::string& choice : Values(o)) positionalWords.push_back(choice);
+        continue;
+      }
+      if (o.Short != 0) words.push_back(std::string("-") + o.Short);
+      words.emplace_back(o.Long);
+      if (o.Kind == OptionKind::Flag) continue;
+      out += "        " + OptionWords(o) + ")";
+      if (!o.Choices.empty())
+        out += " COMPREPLY=($(compgen -W \"" + Joined(o.Choices) + "\" -- \"$cur\"));";
+      else if (o.CompletesFiles)
+        out += " COMPREPLY=($(compgen -f -- \"$cur\"));";
+      out += " return ;;\n";
+    }
+    for (const std::string& w : CommonWords(false)) words.push_back(w);
+    out += "      esac\n";
+    out += "      COMPREPLY=($(compgen -W \"" + Joined(positionalWords) +
+           (positionalWords.empty() ? "" : " ") + Joined(words) + "\" -- \"$cur\"))\n";
+    if (positionalFiles)
+      out += "      [[ $cur == -* ]] || COMPREPLY+=($(compgen -f -- \"$cur\"))\n";
+    out += "      ;;\n";
+  }
+  return out + "  esac\n}\ncomplete -F _grades grades\n";
+}
+
+// Inside a single-quoted zsh _arguments spec: quotes closed and reopened, and the
+// characters the spec gives meaning to escaped.
+std::string ZshText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\'')
+      out += "'\\''";
+    else if (c == '[' || c == ']' || c == ':' || c == '\\')
+      out += std::string("\\") + c;
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string ZshValue(const OptionRow& o) {
+  if (!o.Choices.empty()) return ":" + ZshText(o.ValueName) + ":(" + Joined(o.Choices) + ")";
+  return ":" + ZshText(o.ValueName) + ":" + (o.CompletesFiles ? "_files" : " ");
+}
+
+std::string Zsh() {
+  std::string out =
+      "#compdef grades\n"
+      "# zsh completion for grades, made by `grades completion zsh` from its command table.\n"
+      "_grades() {\n"
+      "  local context state state_descr line\n"
+      "  local -a commands\n"
+      "  commands=(\n";
+  for (const CommandRow& c : CommandTable())
+    out += "    '" + std::string(c.Name) + ":" + ZshText(c.Help) + "'\n";
+  out +=
+      "  )\n"
+      "  _arguments -C \\\n";
+  std::string common;
+  for (const CommonOption& o : Common) {
+    const std::string names = o.Short != 0 ? std::string("'(-") + o.Short + " " + o.Long + ")'{-" +
+                                                 o.Short + "," + o.Long + "}'"
+                                           : std::string("'") + o.Long;
+    common += "    " + names + "[" + ZshText(o.Help) + "]" + (o.TakesFile ? ":FILE:_files" : "") +
+              "' \\\n";
+  }
+  out += common +
+         "    '1:command:->command' \\\n"
+         "    '*::argument:->argument'\n"
+         "  case $state in\n"
+         "    command) _describe -t commands 'grades command' commands ;;\n"
+         "    argument)\n"
+         "      case $words[1] in\n";
+  for (const CommandRow& c : CommandTable()) {
+    out += "        " + std::string(c.Name) + ")\n          _arguments \\\n";
+    int place = 0;
+    for (const OptionRow& o : c.Options) {
+      std::string spec;
+      if (IsPositional(o)) {
+        spec = std::to_string(++place) + (o.Kind == OptionKind::OptionalPositional ? "::" : ":") +
+               ZshText(o.ValueName) + ":" +
+               (!Values(o).empty() ? "(" + Joined(Values(o)) + ")"
+                                   : (o.CompletesFiles ? "_files" : " "));
+      } else {
+        const std::string repeat = o.Kind == OptionKind::Repeated ? "*" : "";
+        const std::string help = "[" + ZshText(o.Help) + "]";
+        const std::string value = o.Kind == OptionKind::Flag ? "" : ZshValue(o);
+        if (o.Short != 0)
+          spec = "'" + repeat + "(-" + o.Short + " " + o.Long + ")'{-" + o.Short + "," + o.Long +
+                 "}'" + help + value;
+        else
+          spec = repeat + o.Long + help + value;
+      }
+      out += "            " + (spec.front() == '\'' ? spec + "'" : "'" + spec + "'") + " \\\n";
+    }
+    out +=
+        "            '(-f --file)'{-f,--file}'[The data file]:FILE:_files' \\\n"
+        "            '(-h --help)'{-h,--help}'[The help]'\n"
+        "          ;;\n";
+  }
+  return out +
+         "      esac\n"
+         "      ;;\n"
+         "  esac\n"
+         "}\n"
+         "_grades \"$@\"\n";
+}
+
+std::string FishText(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+std::string Fish() {
+  std::string out =
+      "# fish completion for grades, made by `grades completion fish` from its command table.\n"
+      "complete -c grades -f\n";
+  for (const CommandRow& c : CommandTable())
+    out += "complete -c grades -n __fish_use_subcommand -a " + std::string(c.Name) + " -d " +
+           FishText(c.Help) + "\n";
+  for (const CommonOption& o : Common)
+    out += std::string("complete -c grades") +
+           (o.Short != 0 ? std::string(" -s ") + o.Short : std::string()) + " -l " +
+           std::string(o.Long + 2) + (o.TakesFile ? " -r -F" : "") + " -d " + FishText(o.Help) +
+           "\n";
+  for (const CommandRow& c : CommandTable()) {
+    const std::string when = " -n '__fish_seen_subcommand_from " + std::string(c.Name) + "'";
+    for (const OptionRow& o : c.Options) {
+      std::string line = "complete -c grades" + when;
+      if (IsPositional(o)) {
+        if (!Values(o).empty())
+          line += " -x -a " + FishText(Joined(Values(o)));
+        else if (o.CompletesFiles)
+          line += " -F";
+        else
+          continue;
+        out += line + " -d " + FishText(o.Help) + "\n";
+        continue;
+      }
+      if (o.Short != 0) line += std::string(" -s ") + o.Short;
+      line += " -l " + std::string(o.Long + 2);
+      if (!o.Choices.empty())
+        line += " -x -a " + FishText(Joined(o.Choices));
+      else if (o.CompletesFiles)
+        line += " -r -F";
+      else if (o.Kind != OptionKind::Flag)
+        line += " -x";
+      out += line + " -d " + FishText(o.Help) + "\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string CompletionScript(std::string_view Shell) {
+  if (Shell == "bash") return Bash();
+  if (Shell == "zsh") return Zsh();
+  if (Shell == "fish") return Fish();
+  return "";
+}
+
+int RunCompletion(const CommandArgs& Args, CommandIo& Io) {
+  Put(Io.Out, CompletionScript(Args.Completion.Shell));
+  return ExitOk;
+}

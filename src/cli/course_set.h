@@ -1,0 +1,48 @@
+#pragma once
+// Courses told apart by their seven fields (the stored characters of each text and the
+// course number's six bytes; reserved bytes and bytes behind a text's length do not
+// count): what the import asks to leave out a class it already has.
+#include <cstddef>
+#include <cstdint>
+
+#include "domain/course_record.h"
+
+struct CourseSet {
+  // Each entry: the hash's low 32 bits, then the course's arena slot + 1 (0: empty). Half
+  // the table stays empty, so a look-up meets about two entries. The table has huge pages
+  // where the system gives them: a look-up is one random access into it, and with small
+  // pages that access would mostly miss the address cache as well.
+  uint64_t* Entries = nullptr;
+  size_t Size = 0;  // entries, a power of two
+  size_t Count = 0;
+
+  CourseSet() = default;
+  CourseSet(const CourseSet&) = delete;
+  CourseSet& operator=(const CourseSet&) = delete;
+  ~CourseSet();
+};
+
+// Where a course is in the set, or where it would go: one look-up for "is it there, and
+// if not, add it". Good until the set changes.
+struct CourseSetPlace {
+  size_t Entry;
+  uint32_t Tag;
+  bool Found;
+};
+// The seven fields as one block, every length read as the field reads it and nothing
+// behind it, so that equal fields give equal blocks; and its hash.
+struct CourseSetKey {
+  uint8_t Bytes[96];
+  uint64_t Hash;
+};
+CourseSetKey CourseSetKeyOf(const CourseRecord& Course);
+// A hint to bring the key's entry into the cache ahead of the look-up, so that a reader
+// can ask for several while it does other work.
+void CourseSetPrefetch(const CourseSet& Set, const CourseSetKey& Key);
+// Looks the key up (the set first grows when one more would fill it past half).
+CourseSetPlace CourseSetFind(CourseSet& Set, const CourseSetKey& Key);
+// Puts a course of the list, equal to the one looked up, at the place found for it (the
+// course stays where it is; the set keeps its place in the list's arena).
+void CourseSetAddAt(CourseSet& Set, const CourseSetPlace& Place, const CourseRecord* Course);
+// Both, for a course of the list.
+void CourseSetAdd(CourseSet& Set, const CourseRecord* Course);

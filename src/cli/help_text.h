@@ -1,0 +1,17 @@
+#pragma once
+// The usage lines and the help, made from the command table.
+#include <string>
+
+#include "cli/command_table.h"
+
+inline constexpr const char* MainUsage = "usage: grades [-f FILE] [COMMAND [OPTIONS]]";
+
+// "usage: grades [-f FILE] report [--classes] ..." from the row.
+std::string UsageLine(const CommandRow& Command);
+// A command's options as its usage line shows them: "[--classes] [--ascii] ...".
+std::string OptionsSynopsis(const CommandRow& Command);
+// The help of a command, and of the program.
+std::string CommandHelp(const CommandRow& Command);
+std::string ProgramHelp();
+
+int RunHelp(const CommandArgs& Args, CommandIo& Io);

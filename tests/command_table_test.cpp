@@ -1,0 +1,211 @@
+// The command table against what is made from it and what is written about it: the
+// parser takes every option of every row, the shell completions offer exactly the
+// table's commands, options and values, and the manual's synopsis of each command is
+// its usage line.
+#include "cli/command_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/completion.h"
+#include "cli/help_text.h"
+#include "support/command_run.h"
+#include "support/fixture.h"
+
+namespace {
+
+bool IsPositional(const OptionRow& o) {
+  return o.Kind == OptionKind::Positional || o.Kind == OptionKind::OptionalPositional;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// What bash's completion function offers for the words typed so far (the last one being
+// completed), or "" without a bash to ask.
+std::string BashOffers(const std::string& script, const std::vector<std::string>& words) {
+  TempDir dir;
+  WriteFile("grades.bash", script);
+  std::string array, cmd;
+  for (const std::string& w : words) array += " '" + w + "'";
+  cmd = "bash -c 'source ./grades.bash; COMP_WORDS=(grades" +
+        std::regex_replace(array, std::regex("'"), "'\\''") +
+        "); COMP_CWORD=" + std::to_string(words.size()) +
+        "; _grades; echo \"${COMPREPLY[*]}\"' 2>&1";
+  std::FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return "";
+  std::string out;
+  char buf[512];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  pclose(p);
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// A shell's output for a command line run in a fresh directory holding the script, and
+// whether it ended with 0; Ran is false without that shell.
+struct ShellRun {
+  bool Ran;
+  bool Ok;
+  std::string Out;
+};
+ShellRun InShell(const std::string& shell, const std::string& script, const std::string& file,
+                 const std::string& command) {
+  if (std::system(("command -v " + shell + " >/dev/null 2>&1").c_str()) != 0)
+    return {false, false, ""};
+  TempDir dir;
+  WriteFile(file, script);
+  std::FILE* p = popen((shell + " -c '" + command + "' 2>&1").c_str(), "r");
+  if (p == nullptr) return {false, false, ""};
+  std::string out;
+  char buf[512];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  return {true, pclose(p) == 0, out};
+}
+
+std::set<std::string> Words(const std::string& text) {
+  std::set<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) out.insert(w);
+  return out;
+}
+
+TEST(CommandTable, EveryRowIsParsedAsItsHelpSays) {
+  for (const CommandRow& c : CommandTable()) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_NE(c.Run, nullptr);
+    ASSERT_NE(c.Uses, nullptr);
+    const CliRun help = Cli({"help", c.Name});
+    EXPECT_EQ(help.Status, 0) << help.Err;
+    EXPECT_EQ(help.Out, CommandHelp(c));
+    EXPECT_EQ(Cli({c.Name, "--help"}).Out, help.Out);
+    for (const std::string& line : {help.Out})
+      for (size_t at = 0, end; at < line.size(); at = end + 1) {
+        end = line.find('\n', at);
+        EXPECT_LE(end - at, 80u) << line.substr(at, end - at);
+      }
+    for (const OptionRow& o : c.Options) {
+      ASSERT_NE(o.Update, nullptr) << o.Long;
+      if (!IsPositional(o)) {
+        EXPECT_NE(help.Out.find(o.Long), std::string::npos) << o.Long;
+        // A mistyped option is refused with the right one suggested.
+        std::string typo = o.Long;
+        std::swap(typo[2], typo[3]);
+        const CliRun wrong = Cli({c.Name, typo});
+        EXPECT_EQ(wrong.Status, 2);
+        EXPECT_NE(wrong.Err.find("no option " + typo + "; did you mean " + o.Long + "?"),
+                  std::string::npos)
+            << wrong.Err;
+      }
+      for (const std::string& choice : o.Choices)
+        EXPECT_NE(help.Out.find(choice), std::string::npos) << choice;
+    }
+  }
+}
+
+TEST(CommandTable, CompletionsOfferExactlyTheTable) {
+  const std::string bash = CompletionScript("bash");
+  const std::string zsh = CompletionScript("zsh");
+  const std::string fish = CompletionScript("fish");
+  EXPECT_EQ(Cli({"completion", "bash"}).Out, bash);
+  EXPECT_EQ(Cli({"completion", "fish"}).Out, fish);
+  EXPECT_EQ(Cli({"completion", "tcsh"}).Status, 2);
+  // Where zsh and fish are there: their scripts parse, and fish offers a value's choices.
+  const ShellRun z = InShell("zsh", zsh, "_grades", "zsh -n _grades");
+  if (z.Ran) {
+    EXPECT_TRUE(z.Ok) << z.Out;
+  }
+  const ShellRun f = InShell("fish", fish, "grades.fish",
+                             "source grades.fish; complete -C \"grades export --format \"");
+  if (f.Ran) {
+    EXPECT_TRUE(f.Ok) << f.Out;
+    std::set<std::string> offered;
+    std::istringstream lines(f.Out);
+    for (std::string line; std::getline(lines, line);)
+      offered.insert(line.substr(0, line.find('\t')));
+    EXPECT_EQ(offered, (std::set<std::string>{"csv", "json"})) << f.Out;
+  }
+  if (BashOffers(bash, {""}).empty()) GTEST_SKIP() << "no bash";
+  std::set<std::string> commands;
+  for (const CommandRow& c : CommandTable()) commands.insert(c.Name);
+  std::set<std::string> top = commands;
+  top.insert({"-f", "--file", "-h", "--help", "--version"});
+  EXPECT_EQ(Words(BashOffers(bash, {""})), top);
+  EXPECT_EQ(Words(BashOffers(bash, {"-f", "x", "rep"})), std::set<std::string>{"report"});
+  for (const CommandRow& c : CommandTable()) {
+    SCOPED_TRACE(c.Name);
+    std::set<std::string> options = {"-f", "--file", "-h", "--help"};
+    std::set<std::string> positionalValues;
+    for (const OptionRow& o : c.Options) {
+      if (IsPositional(o)) {
+        positionalValues.insert(o.Choices.begin(), o.Choices.end());
+        if (o.CompletesCommands) positionalValues.insert(commands.begin(), commands.end());
+        continue;
+      }
+      options.insert(o.Long);
+      if (o.Short != 0) options.insert(std::string("-") + o.Short);
+      // Each value: its choices, and nothing at all for a free value.
+      if (o.Kind != OptionKind::Flag && !o.CompletesFiles) {
+        EXPECT_EQ(Words(BashOffers(bash, {c.Name, o.Long, ""})),
+                  std::set<std::string>(o.Choices.begin(), o.Choices.end()))
+            << o.Long;
+      }
+      const std::string fishLine = "__fish_seen_subcommand_from " + std::string(c.Name) + "' " +
+                                   (o.Short != 0 ? std::string("-s ") + o.Short + " " : "") +
+                                   "-l " + std::string(o.Long + 2);
+      EXPECT_NE(fish.find(fishLine), std::string::npos) << o.Long;
+      EXPECT_TRUE(zsh.find(std::string(o.Long) + "[") != std::string::npos ||
+                  zsh.find(std::string(o.Long) + "}'[") != std::string::npos)
+          << o.Long;
+    }
+    std::set<std::string> offered = options;
+    offered.insert(positionalValues.begin(), positionalValues.end());
+    std::set<std::string> got = Words(BashOffers(bash, {c.Name, ""}));
+    for (auto it = got.begin(); it != got.end();)  // files offered for a file argument
+      it = (offered.count(*it) == 0 && (*it)[0] != '-' && !commands.count(*it)) ? got.erase(it)
+                                                                                : std::next(it);
+    EXPECT_EQ(got, offered);
+  }
+}
+
+// The manual's COMMANDS section names each command with its usage line, in roff.
+TEST(CommandTable, TheManualsSynopsisIsTheUsageLine) {
+  const std::string manual = Slurp(std::string(GRADES_SOURCE_DIR) + "/grades.1");
+  ASSERT_FALSE(manual.empty());
+  // The commands come first in the section, its subsections (.SS) after them.
+  const size_t from = manual.find(".SH COMMANDS");
+  const size_t to = std::min(manual.find(".SH", from + 1), manual.find(".SS", from));
+  ASSERT_NE(from, std::string::npos);
+  std::set<std::string> described;
+  std::istringstream in(manual.substr(from, to - from));
+  // A command's synopsis is the tag of a .TP paragraph.
+  std::string before;
+  for (std::string line; std::getline(in, line); before = line) {
+    if (before != ".TP" || line.rfind(".B ", 0) != 0) continue;
+    std::string plain = std::regex_replace(line.substr(3), std::regex(R"(\\f[RBIP])"), "");
+    plain = std::regex_replace(plain, std::regex(R"(\\-)"), "-");
+    const std::string name = plain.substr(0, plain.find(' '));
+    for (const CommandRow& c : CommandTable())
+      if (name == c.Name) {
+        EXPECT_EQ(plain, std::string(c.Name) + " " + OptionsSynopsis(c));
+        described.insert(name);
+      }
+  }
+  for (const CommandRow& c : CommandTable())
+    EXPECT_EQ(described.count(c.Name), 1u) << c.Name << " is not in the manual's COMMANDS";
+}
+
+}  // namespace
