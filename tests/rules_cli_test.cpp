@@ -139,6 +139,13 @@ TEST_F(RulesCliTest, TheConfigurationAndTheOptionsOverIt) {
   EXPECT_EQ(r.Out,
             "rules: scale thirds, sections PHYS\nGRDBK2: nothing found: every class "
             "counts as the rules count it\n");
+  // A long rules line wraps at 80 columns.
+  r = Cli({"report", "--config", "other.toml", "--semester", "FALL 2021", "--semester",
+           "SPRING 2022", "--semester", "SUMMER 2021", "--section", "CS", "--section", "MATH",
+           "--repeats", "highest", "--order", "time"});
+  EXPECT_EQ(r.Out.substr(0, r.Out.find("SEMESTER")),
+            "rules: scale thirds, repeats highest, order time, semester FALL 2021, semester\n"
+            "  SPRING 2022, semester SUMMER 2021, sections CS MATH\n");
   // A fault of the file: status 2, its place, nothing on standard output.
   WriteFile("rules.toml", "repeats = \"latest\"\n\n[scale]\npoints = { A = 12 }\n");
   for (const char* command : {"report", "whatif", "check"}) {

@@ -141,7 +141,7 @@ void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
     credits(Glyphs(r.Text), r.Own, IntText(r.Cumulative.Earned));
   credits("TOTAL", f.Total, "");
   if (const std::string progress = ProgressText(rep.Rule, f.Total.Earned); !progress.empty())
-    Put(out, "\n" + progress + "\n");
+    Put(out, "\n" + WrapText(progress, 2, 80) + "\n");
   if (f.Rows.empty()) return;
   Put(out, std::string("\nGPA per semester on a scale of 0 to 4, ") +
                (fine ? "a full block" : "each #") + " a tenth of a grade point:\n");

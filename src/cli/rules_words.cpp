@@ -35,7 +35,7 @@ bool EvaluateForCommand(const Rules& Rule, const EvaluateOptions& Options, Comma
 
 void PutRulesLine(CommandIo& Io, const Rules& Rule) {
   const std::string text = RulesText(Rule);
-  if (!text.empty()) Put(Io.Out, "rules: " + Glyphs(text) + "\n");
+  if (!text.empty()) Put(Io.Out, WrapText("rules: " + Glyphs(text), 2, 80) + "\n");
 }
 
 std::string RulesJson(const Rules& Rule) {
