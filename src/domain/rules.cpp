@@ -219,15 +219,6 @@ CourseKey KeyOf(const CourseRecord& rec) {
   return k;
 }
 
-uint64_t Mix(uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdULL;
-  x ^= x >> 33;
-  x *= 0xc4ceb9fe1a85ec53ULL;
-  x ^= x >> 33;
-  return x;
-}
-
 // Two ways of telling the latest attempt apart while the order is not settled yet: [0]
 // semesters in list order, [1] in time order.
 constexpr int ListWay = 0, TimeWay = 1;
@@ -244,10 +235,18 @@ struct Attempts {
   size_t Count = 0;
   std::vector<uint64_t> Replaced[2];
 
+  int Bits = 10;  // the table holds 2^Bits groups
+
+  // Multiplicative hashing: the top bits of the two words' products.
+  size_t Slot(uint64_t lo, uint32_t hi) const {
+    return static_cast<size_t>((lo * 0x9E3779B97F4A7C15ULL ^ hi * 0xC2B2AE3D27D4EB4FULL) >>
+                               (64 - Bits));
+  }
+
   Group& Find(const CourseKey& k) {
     if ((Count + 1) * 2 > Table.size()) Grow();
     const size_t mask = Table.size() - 1;
-    for (size_t i = Mix(k.Lo ^ Mix(k.Hi)) & mask;; i = (i + 1) & mask) {
+    for (size_t i = Slot(k.Lo, k.Hi);; i = (i + 1) & mask) {
       Group& g = Table[i];
       if (!g.Used) {
         g.Used = true;
@@ -263,17 +262,23 @@ struct Attempts {
   void Grow() {
     std::vector<Group> old(Table.size() * 2);
     old.swap(Table);
+    ++Bits;
     const size_t mask = Table.size() - 1;
     for (const Group& g : old) {
       if (!g.Used) continue;
-      size_t i = Mix(g.Lo ^ Mix(g.Hi)) & mask;
+      size_t i = Slot(g.Lo, g.Hi);
       while (Table[i].Used) i = (i + 1) & mask;
       Table[i] = g;
     }
   }
 
+  // The bits of every place, made once for the list's length.
+  void Reserve(size_t places) {
+    for (std::vector<uint64_t>& bits : Replaced) bits.assign(places / 64 + 1, 0);
+  }
+
   static void Mark(std::vector<uint64_t>& bits, size_t place) {
-    if (bits.size() <= place / 64) bits.resize(place / 64 + 1, 0);
+    if (place / 64 >= bits.size()) bits.resize(place / 64 + 1, 0);  // never, once reserved
     bits[place / 64] |= uint64_t{1} << (place % 64);
   }
 
@@ -562,20 +567,19 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
     const size_t r = rowOf(rec, added);
     return ClassNote{static_cast<uint32_t>(r), table.Code[GradeCode(rec.Grade.View())],
                      static_cast<uint8_t>(CreditsOf(rec.Credits)),
-                     PicksSection(picker, rec.Section)};
+                     picker.Sections.empty() || PicksSection(picker, rec.Section)};
   };
   std::vector<ClassNote> notes;
   if (settle) {
     notes.reserve(CourseCount());
+    attempts.Reserve(CourseCount());
     bool added = false;
     size_t place = 0;
     for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec), ++place) {
       added = added || rec == AddedFrom;
-      const size_t r = rowOf(*rec, added);
-      const uint8_t code = table.Code[GradeCode(rec->Grade.View())];
-      notes.push_back({static_cast<uint32_t>(r), code,
-                       static_cast<uint8_t>(CreditsOf(rec->Credits)),
-                       PicksSection(picker, rec->Section)});
+      notes.push_back(noteOf(*rec, added));
+      const size_t r = notes.back().Row;
+      const uint8_t code = notes.back().Code;
       if (added || (code != CodePass && code < CodeGraded)) continue;
       const uint64_t points = !highest ? 0 : code == CodePass ? 1 : table.Rank[code - CodeGraded];
       Attempts::Group& g = attempts.Find(KeyOf(*rec));
