@@ -133,7 +133,8 @@ std::string ProgramHelp() {
   return out + "\n" +
          Paragraph(
              "'grades help COMMAND' (or 'grades COMMAND --help') tells every option of a "
-             "command.") +
+             "command; 'grades help rules', a student's own rules (a scale, repeated "
+             "classes, time order, filters) and their configuration file.") +
          Paragraph(
              "Exit status: 0 done, 1 the data file or its data cannot be used, 2 usage "
              "(check: 0 nothing found, 1 found something, 2 it could not check).");
