@@ -77,11 +77,27 @@ class CliTest : public ::testing::Test {
   }
 };
 
+// The text report's end in list order, below the total row: the credits told apart
+// (FALL 21 attempts and earns the 6 credits of A, B+ and C; SPRING 22 attempts the F's 2, B
+// with credits X adding 0, and earns nothing; Fall 21 and SUMMER 22 attempt nothing), and
+// the bars.
+const std::string ListOrderTail =
+    "SEMESTER     ATTEMPTED  EARNED  GPA CREDITS  QUALITY POINTS  CUM EARNED\n"
+    "FALL 21              6       6            6           19.30           6\n"
+    "SPRING 22            2       0            2            0.00           6\n"
+    "Fall 21              0       0            0            0.00           6\n"
+    "SUMMER 22            0       0            0            0.00           6\n"
+    "TOTAL                8       6            8           19.30\n"
+    "\n"
+    "GPA per semester on a scale of 0 to 4, each # a tenth of a grade point:\n"
+    "FALL 21     |################################        | 3.22  cumulative 3.22\n"
+    "SPRING 22   |                                        | 0.00  cumulative 2.41\n"
+    "Fall 21     |                                        |    -  cumulative 2.41\n"
+    "SUMMER 22   |                                        |    -  cumulative 2.41\n";
+
 TEST_F(CliTest, ReportText) {
   // In list order every row is as it always was; the rules line says the order is not the
-  // default. Credits told apart: FALL 21 attempts and earns the 6 credits of A, B+ and C;
-  // SPRING 22 attempts the F's 2 (B with credits X adds 0) and earns nothing; Fall 21 and
-  // SUMMER 22 attempt nothing (no grade on the scale, or 0 credits).
+  // default.
   CliRun r = Cli({"report", "--ascii", "--order", "list"});
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Err, "");
@@ -93,19 +109,8 @@ TEST_F(CliTest, ReportText) {
       "Fall 21            2        0            1     -            8     2.41\n"
       "SUMMER 22          1        0            1     -            8     2.41\n"
       "TOTAL             10        8            4  2.41\n"
-      "\n"
-      "SEMESTER     ATTEMPTED  EARNED  GPA CREDITS  QUALITY POINTS  CUM EARNED\n"
-      "FALL 21              6       6            6           19.30           6\n"
-      "SPRING 22            2       0            2            0.00           6\n"
-      "Fall 21              0       0            0            0.00           6\n"
-      "SUMMER 22            0       0            0            0.00           6\n"
-      "TOTAL                8       6            8           19.30\n"
-      "\n"
-      "GPA per semester on a scale of 0 to 4, each # a tenth of a grade point:\n"
-      "FALL 21     |################################        | 3.22  cumulative 3.22\n"
-      "SPRING 22   |                                        | 0.00  cumulative 2.41\n"
-      "Fall 21     |                                        |    -  cumulative 2.41\n"
-      "SUMMER 22   |                                        |    -  cumulative 2.41\n";
+      "\n" +
+      ListOrderTail;
   EXPECT_EQ(r.Out, want);
   // By default every text reads as a term and a year, so the rows go in time order: Fall
   // 21 is the same term as FALL 21, after it as it appears later. Through Fall 21 the sum
@@ -164,19 +169,8 @@ TEST_F(CliTest, ReportClassesText) {
       "          not counted: grade '' (no grade) is not a letter grade on the scale\n"
       "\n"
       "TOTAL             10        8            4  2.41\n"
-      "\n"
-      "SEMESTER     ATTEMPTED  EARNED  GPA CREDITS  QUALITY POINTS  CUM EARNED\n"
-      "FALL 21              6       6            6           19.30           6\n"
-      "SPRING 22            2       0            2            0.00           6\n"
-      "Fall 21              0       0            0            0.00           6\n"
-      "SUMMER 22            0       0            0            0.00           6\n"
-      "TOTAL                8       6            8           19.30\n"
-      "\n"
-      "GPA per semester on a scale of 0 to 4, each # a tenth of a grade point:\n"
-      "FALL 21     |################################        | 3.22  cumulative 3.22\n"
-      "SPRING 22   |                                        | 0.00  cumulative 2.41\n"
-      "Fall 21     |                                        |    -  cumulative 2.41\n"
-      "SUMMER 22   |                                        |    -  cumulative 2.41\n";
+      "\n" +
+      ListOrderTail;
   EXPECT_EQ(r.Out, want);
   // A long name is cut in the text, never in the machine forms.
   WriteCourses({MakeCourse("FALL 21", "A1", "4500", std::string(40, 'N'), "A", "3")});
