@@ -193,6 +193,10 @@ TEST_F(RulesCliTest, SemestersTimeOrderCannotRead) {
               "2021, F21, 2021 FALL); not read: 'MIDTERM', 'Q3 2022'\n")
         << args[1];
   }
+  // check could not check then: its 2, not its 1 for "found something".
+  r = Cli({"check", "--order", "time"});
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_EQ(r.Out, "");
   // List order needs nothing read.
   r = Cli({"report", "--order", "list", "--semester", "midterm"});
   EXPECT_EQ(r.Status, 0);
