@@ -99,14 +99,6 @@ struct ChildWriter {
   }
 };
 
-std::vector<std::string> DirectoryNames() {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator("."))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(WriterLock, ASecondWriterIsRefusedWithTheHoldersPid) {
   TempDir dir;
   WriteCourses(Three());

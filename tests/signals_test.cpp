@@ -58,14 +58,6 @@ void SignalAtSecondWrite(FileOp op, const char*) {
   if (op == FileOp::Write && ++g_Writes == 2) raise(g_Signal);
 }
 
-std::vector<std::string> DirectoryNames() {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator("."))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(Signals, AnEndingSignalDuringASaveRemovesItsTemporaryAndIsRaisedAgain) {
   const std::string image = FileImage(Classes(40000));
   for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGQUIT, SIGUSR2,

@@ -176,14 +176,6 @@ CliRun CliWithFault(const std::vector<std::string>& args, const FileFault& fault
   return run;
 }
 
-std::vector<std::string> DirectoryNames() {
-  std::vector<std::string> names;
-  DIR* d = opendir(".");
-  while (const dirent* e = readdir(d)) names.emplace_back(e->d_name);
-  closedir(d);
-  return names;
-}
-
 // Each failure of -o leaves the old output file whole and says why.
 TEST(TransferCommands, OutputFileFailuresLeaveTheOldFile) {
   TempDir dir;
@@ -238,7 +230,7 @@ TEST(TransferCommands, OutputThroughALinkReplacesItsTarget) {
   for (const char* place : {".", "kept"}) {
     ASSERT_EQ(chdir(place), 0);
     for (const std::string& name : DirectoryNames())
-      EXPECT_TRUE(name == "." || name == ".." || name[0] != '.') << place << "/" << name;
+      EXPECT_NE(name[0], '.') << place << "/" << name;
   }
   ASSERT_EQ(chdir(".."), 0);
 }
@@ -287,8 +279,7 @@ TEST(TransferCommands, ALongNameGetsAFreshTemporaryName) {
   // Both saves took, one class more each; no temporary file is left.
   EXPECT_EQ(ReadFile(data).size(), 4 * sizeof(CourseRecord));
   for (const std::string& name : DirectoryNames())
-    EXPECT_TRUE(name == "." || name == ".." || name == "." + data + ".lock" || name[0] != '.')
-        << name;
+    EXPECT_TRUE(name == "." + data + ".lock" || name[0] != '.') << name;
 }
 
 // The import's save fails: the data file is as it was, the reason is given.

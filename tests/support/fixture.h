@@ -48,6 +48,8 @@ std::string FileImage(const std::vector<CourseRecord>& records);
 void WriteFile(const std::string& name, const std::string& bytes);
 std::string ReadFile(const std::string& name);
 bool FileExists(const std::string& name);
+// The names in the current directory (without . and ..), sorted.
+std::vector<std::string> DirectoryNames();
 void WriteCourses(const std::vector<CourseRecord>& records);  // as GRDBK2
 
 // The records of GRDBK2 as saved.
