@@ -5,6 +5,7 @@
 
 #include "cli/grade_words.h"
 #include "cli/transfer_formats.h"
+#include "domain/grading.h"
 
 namespace {
 
@@ -13,6 +14,9 @@ void NoProblemReport(const ImportProblem&, void*) {}
 // Grades off the scale are warned of one by one up to this many, then counted (import's
 // own message says how many more).
 constexpr size_t kOffScaleWarnings = 10;
+
+// Imports of fewer classes than this keep the small pages a list entered by hand has.
+constexpr size_t kExpectFrom = size_t{1} << 14;
 
 }  // namespace
 
@@ -53,15 +57,19 @@ void Importer::Add(const CourseRecord& Course, const CourseSetKey* Key, long Lin
   CourseRecord* rec = NewCourseRecord();
   std::memcpy(rec, &Course, sizeof Course);
   AddCourse(rec);
+  // A long import is likely to go on as long again: its records on huge pages as a loaded
+  // file's are, so that they are not faulted in a small page at a time.
+  if (Outcome.Classes >= kExpectFrom && (Outcome.Classes & (Outcome.Classes - 1)) == 0)
+    ExpectCourseRecords(Outcome.Classes);
   if (Outcome.First == nullptr) Outcome.First = rec;
   if (Key != nullptr) CourseSetAddAt(*Seen, place, rec);
-  const std::string problem = GradeProblem(rec->Grade.View());
-  if (problem.empty() || ++Outcome.OffScale > kOffScaleWarnings) return;
-  Report(
-      ImportProblem{Line, 0, "grade",
-                    problem + "; imported as it stands, and the GPA screen (G) will not count it",
-                    true},
-      Context);
+  // The words only for the grades warned of: the rest are counted.
+  if (ScaleIndex(rec->Grade.View()) >= 0 || ++Outcome.OffScale > kOffScaleWarnings) return;
+  Report(ImportProblem{Line, 0, "grade",
+                       GradeProblem(rec->Grade.View()) +
+                           "; imported as it stands, and the GPA screen (G) will not count it",
+                       true},
+         Context);
 }
 
 void StreamSink(const char* Bytes, size_t Size, void* Context) {
