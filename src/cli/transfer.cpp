@@ -15,9 +15,6 @@ void NoProblemReport(const ImportProblem&, void*) {}
 // own message says how many more).
 constexpr size_t kOffScaleWarnings = 10;
 
-// Imports of fewer classes than this keep the small pages a list entered by hand has.
-constexpr size_t kExpectFrom = size_t{1} << 14;
-
 }  // namespace
 
 void Importer::AddScratchCourse(long Line) {
@@ -57,10 +54,6 @@ void Importer::Add(const CourseRecord& Course, const CourseSetKey* Key, long Lin
   CourseRecord* rec = NewCourseRecord();
   std::memcpy(rec, &Course, sizeof Course);
   AddCourse(rec);
-  // A long import is likely to go on as long again: its records on huge pages as a loaded
-  // file's are, so that they are not faulted in a small page at a time.
-  if (Outcome.Classes >= kExpectFrom && (Outcome.Classes & (Outcome.Classes - 1)) == 0)
-    ExpectCourseRecords(Outcome.Classes);
   if (Outcome.First == nullptr) Outcome.First = rec;
   if (Key != nullptr) CourseSetAddAt(*Seen, place, rec);
   // The words only for the grades warned of: the rest are counted.

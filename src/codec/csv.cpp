@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codec/byte_words.h"
 #include "codec/text_codec.h"
 
 namespace {
@@ -137,6 +138,19 @@ CsvStatus ReadFailure(CsvReader& r, CsvError& e) {
   return Fail(e, r.Line, r.Column, "the input could not be read");
 }
 
+// Where the run of plain characters from p (before stop) ends, eight bytes at a time.
+const char* PlainRunEnd(const char* p, const char* stop, bool quoted) {
+  for (; p + 8 <= stop; p += 8) {
+    const uint64_t w = LoadWord(p);
+    uint64_t marks =
+        (w & kByteHighs) | BytesEqual(w, '"') | BytesEqual(w, '\r') | BytesEqual(w, '\n');
+    if (!quoted) marks |= BytesEqual(w, ',');
+    if (marks != 0) return p + FirstMarked(marks);
+  }
+  while (p < stop && !kRunStops.Stop[quoted ? 1 : 0][static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
 // A whole line already in the buffer whose fields are plain ASCII, each unquoted or quoted
 // without quotes inside, is split in one pass; it reads as the byte-at-a-time reader would
 // read it. Anything else (another byte, a doubled or stray quote, a line break inside
@@ -153,8 +167,7 @@ bool TakePlainLine(CsvReader& r, CsvRow& Row) {
     if (count == r.MaxFields) return false;
     const bool quoted = p < stop && *p == '"';
     const char* from = quoted ? p + 1 : p;
-    const char* q = from;
-    while (q < stop && !kRunStops.Stop[quoted ? 1 : 0][static_cast<unsigned char>(*q)]) ++q;
+    const char* q = PlainRunEnd(from, stop, quoted);
     if (quoted && (q == stop || *q != '"')) return false;
     const char* after = quoted ? q + 1 : q;
     if (after < stop && *after != ',') return false;  // a quote, a CR, a byte above 0x7F, ...

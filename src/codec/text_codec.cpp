@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "codec/byte_words.h"
 #include "codec/cp437.h"
 
 namespace {
@@ -125,6 +126,7 @@ std::string GlyphsUtf8(std::string_view Bytes) {
 GlyphDecode BytesFromUtf8(std::string_view Utf8, char* Out, size_t Room, size_t& Count) {
   // Most texts are printable ASCII, each byte its own glyph: copied as they stand.
   size_t plain = 0;
+  while (plain + 8 <= Utf8.size() && AllPrintable(LoadWord(Utf8.data() + plain))) plain += 8;
   while (plain < Utf8.size() && static_cast<unsigned char>(Utf8[plain] - 0x20) < 0x5F) ++plain;
   if (plain == Utf8.size()) {
     std::memcpy(Out, Utf8.data(), Utf8.size() < Room ? Utf8.size() : Room);
