@@ -78,6 +78,62 @@ void BM_CliReport(benchmark::State& state) {
 }
 BENCHMARK(BM_CliReport)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A student's own rules beside the plain report, the two taken in turn in the same passes.
+// The file's sections are A1, B02, C and D104, so CS picks nothing: the repeats are still
+// settled over the whole list first. A1 picks a quarter of the classes (reported).
+const std::vector<std::string> RuleOptions = {"--scale", "standard", "--repeats",
+                                              "latest",  "--order",  "time"};
+
+std::vector<std::string> RulesReportArgs(const std::string& file, const char* section) {
+  std::vector<std::string> args = {"-f", file, "report", "--config", "/dev/null"};
+  args.insert(args.end(), RuleOptions.begin(), RuleOptions.end());
+  args.insert(args.end(), {"--section", section});
+  return args;
+}
+
+void BM_CliRulesReport(benchmark::State& state) {
+  static bool added = false;
+  if (!added) {
+    added = true;
+    AddFigure(
+        {"report --scale standard --repeats latest --order time --section CS, 1000000 "
+         "classes",
+         Key("cli-rules-report", Million), Key("cli-plain-report", Million), 0, "plain report", 1.5,
+         "ms", 1e3});
+    AddFigure({"the same with --section A1 (a quarter of the classes)",
+               Key("cli-rules-report-a1", Million), Key("cli-plain-report", Million), 0,
+               "plain report", 0, "ms", 1e3});
+  }
+  const std::string file = DataFile();
+  SetSystemCalls(PosixSystemCalls());
+  std::FILE* devnull = std::fopen("/dev/null", "w");
+  const std::vector<std::string> plain = {"-f", file, "report", "--config", "/dev/null"};
+  const std::vector<std::string> cs = RulesReportArgs(file, "CS");
+  const std::vector<std::string> a1 = RulesReportArgs(file, "A1");
+  bool rulesFirst = false;
+  int status = 0;
+  for (auto _ : state) {
+    rulesFirst = !rulesFirst;
+    double t = 0, tA1 = 0, floor = 0;
+    auto run = [&](const std::vector<std::string>& args) {
+      ReleaseCourseList();
+      return TimeOnce([&] { status |= RunCli(args, devnull); });
+    };
+    if (rulesFirst) t = run(cs);
+    floor = run(plain);
+    if (!rulesFirst) t = run(cs);
+    tA1 = run(a1);
+    state.SetIterationTime(t);
+    AddSample(Key("cli-rules-report", Million), t);
+    AddSample(Key("cli-rules-report-a1", Million), tA1);
+    AddSample(Key("cli-plain-report", Million), floor);
+  }
+  ReleaseCourseList();
+  std::fclose(devnull);
+  if (status != 0) state.SkipWithError("report failed");
+}
+BENCHMARK(BM_CliRulesReport)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // In a child of its own, so nothing this process holds is counted: the growth of the
 // resident peak while Work runs, from a peak reset to the current size.
 double ChildGrowth(void (*Work)()) {
@@ -114,20 +170,28 @@ void JsonReport() {
   std::fclose(devnull);
 }
 
+void RulesReport() {
+  std::FILE* devnull = std::fopen("/dev/null", "w");
+  if (RunCli(RulesReportArgs(DataFile(), "CS"), devnull) != 0) _exit(1);
+  std::fclose(devnull);
+}
+
 void BM_CliJsonMemory(benchmark::State& state) {
   SetSystemCalls(PosixSystemCalls());
   DataFile();  // made before the children
   ReleaseCourseList();
-  double list = 0, json = 0;
+  double list = 0, json = 0, rules = 0;
   for (auto _ : state) {
     list = ChildGrowth(LoadOnly);
     json = ChildGrowth(JsonReport);
-    if (list < 0 || json < 0) {
+    rules = ChildGrowth(RulesReport);
+    if (list < 0 || json < 0 || rules < 0) {
       state.SkipWithError("a memory child failed");
       return;
     }
     AddSample(Key("cli-json-memory", Million), json);
     AddSample(Key("cli-list-memory", Million), list);
+    AddSample(Key("cli-rules-memory", Million), rules);
   }
   static bool added = false;
   if (!added) {
@@ -137,6 +201,9 @@ void BM_CliJsonMemory(benchmark::State& state) {
     AddFigure({"report --format json over 1000000 classes: resident memory",
                Key("cli-json-memory", Million), "", floor,
                "the loaded list; target the list + 4 MiB", floor + 4, "MiB", 1 / MiB});
+    AddFigure({"report with the rules above over 1000000 classes: resident memory",
+               Key("cli-rules-memory", Million), "", floor,
+               "the loaded list; target the list + 16 MiB", floor + 16, "MiB", 1 / MiB});
   }
   state.counters["list_MiB"] = list / (1024 * 1024);
   state.counters["json_MiB"] = json / (1024 * 1024);

@@ -77,24 +77,54 @@ class CliTest : public ::testing::Test {
   }
 };
 
+// The text report's end in list order, below the total row: the credits told apart
+// (FALL 21 attempts and earns the 6 credits of A, B+ and C; SPRING 22 attempts the F's 2, B
+// with credits X adding 0, and earns nothing; Fall 21 and SUMMER 22 attempt nothing), and
+// the bars.
+const std::string ListOrderTail =
+    "SEMESTER     ATTEMPTED  EARNED  GPA CREDITS  QUALITY POINTS  CUM EARNED\n"
+    "FALL 21              6       6            6           19.30           6\n"
+    "SPRING 22            2       0            2            0.00           6\n"
+    "Fall 21              0       0            0            0.00           6\n"
+    "SUMMER 22            0       0            0            0.00           6\n"
+    "TOTAL                8       6            8           19.30\n"
+    "\n"
+    "GPA per semester on a scale of 0 to 4, each # a tenth of a grade point:\n"
+    "FALL 21     |################################        | 3.22  cumulative 3.22\n"
+    "SPRING 22   |                                        | 0.00  cumulative 2.41\n"
+    "Fall 21     |                                        |    -  cumulative 2.41\n"
+    "SUMMER 22   |                                        |    -  cumulative 2.41\n";
+
 TEST_F(CliTest, ReportText) {
-  CliRun r = Cli({"report", "--ascii"});
+  // In list order every row is as it always was; the rules line says the order is not the
+  // default.
+  CliRun r = Cli({"report", "--ascii", "--order", "list"});
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Err, "");
   const std::string want =
+      "rules: order list\n"
       "SEMESTER     CLASSES  CREDITS  NOT COUNTED   GPA  CUM CREDITS  CUM GPA\n"
       "FALL 21            4        6            1  3.22            6     3.22\n"
       "SPRING 22          3        2            1  0.00            8     2.41\n"
       "Fall 21            2        0            1     -            8     2.41\n"
       "SUMMER 22          1        0            1     -            8     2.41\n"
       "TOTAL             10        8            4  2.41\n"
-      "\n"
-      "GPA per semester on a scale of 0 to 4, each # a tenth of a grade point:\n"
-      "FALL 21     |################################        | 3.22  cumulative 3.22\n"
-      "SPRING 22   |                                        | 0.00  cumulative 2.41\n"
-      "Fall 21     |                                        |    -  cumulative 2.41\n"
-      "SUMMER 22   |                                        |    -  cumulative 2.41\n";
+      "\n" +
+      ListOrderTail;
   EXPECT_EQ(r.Out, want);
+  // By default every text reads as a term and a year, so the rows go in time order: Fall
+  // 21 is the same term as FALL 21, after it as it appears later. Through Fall 21 the sum
+  // of classes 1, 2, 7 and 9 (0 credits) is FALL 21's: 6 credits, 3.22.
+  r = Cli({"report", "--ascii"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(r.Out.substr(0, r.Out.find("\n\n")),
+            "SEMESTER     CLASSES  CREDITS  NOT COUNTED   GPA  CUM CREDITS  CUM GPA\n"
+            "FALL 21            4        6            1  3.22            6     3.22\n"
+            "Fall 21            2        0            1     -            6     3.22\n"
+            "SPRING 22          3        2            1  0.00            8     2.41\n"
+            "SUMMER 22          1        0            1     -            8     2.41\n"
+            "TOTAL             10        8            4  2.41");
 }
 
 // Each class under its semester, below a header of its own, in 80 columns: place,
@@ -102,9 +132,11 @@ TEST_F(CliTest, ReportText) {
 // grade points, quality points (credits x points, two decimals: 1 x 3.2999999999992724
 // shows 3.30); why a class does not count, or counts with 0 credits, below it.
 TEST_F(CliTest, ReportClassesText) {
-  CliRun r = Cli({"report", "--classes", "--ascii"});
+  // In list order, as ReportText.
+  CliRun r = Cli({"report", "--classes", "--ascii", "--order", "list"});
   EXPECT_EQ(r.Status, 0) << r.Err;
   const std::string want =
+      "rules: order list\n"
       "SEMESTER     CLASSES  CREDITS  NOT COUNTED   GPA  CUM CREDITS  CUM GPA\n"
       "FALL 21            4        6            1  3.22            6     3.22\n"
       "       #  SECT     NUMBER  COURSE NAME                   CR GRADE POINTS QUALITY\n"
@@ -137,12 +169,8 @@ TEST_F(CliTest, ReportClassesText) {
       "          not counted: grade '' (no grade) is not a letter grade on the scale\n"
       "\n"
       "TOTAL             10        8            4  2.41\n"
-      "\n"
-      "GPA per semester on a scale of 0 to 4, each # a tenth of a grade point:\n"
-      "FALL 21     |################################        | 3.22  cumulative 3.22\n"
-      "SPRING 22   |                                        | 0.00  cumulative 2.41\n"
-      "Fall 21     |                                        |    -  cumulative 2.41\n"
-      "SUMMER 22   |                                        |    -  cumulative 2.41\n";
+      "\n" +
+      ListOrderTail;
   EXPECT_EQ(r.Out, want);
   // A long name is cut in the text, never in the machine forms.
   WriteCourses({MakeCourse("FALL 21", "A1", "4500", std::string(40, 'N'), "A", "3")});
@@ -154,18 +182,18 @@ TEST_F(CliTest, ReportClassesText) {
 }
 
 TEST_F(CliTest, ReportCsv) {
+  // In time order (see ReportText), with the credits told apart behind the G screen's.
   CliRun r = Cli({"report", "--format", "csv"});
   EXPECT_EQ(r.Status, 0) << r.Err;
   const std::string want =
       "kind,semester,class_count,credits,not_counted,quality_points,gpa,gpa_text,cumulative_"
-      "credits,"
-      "cumulative_quality_points,cumulative_gpa,cumulative_gpa_text\r\n"
-      "semester,FALL 21,4,6,1,19.3,3.216666666664,3.22,6,19.3,"
-      "3.216666666664,3.22\r\n"
-      "semester,SPRING 22,3,2,1,0,0,0.00,8,19.3,2.4125,2.41\r\n"
-      "semester,Fall 21,2,0,1,0,,-,8,19.3,2.4125,2.41\r\n"
-      "semester,SUMMER 22,1,0,1,0,,-,8,19.3,2.4125,2.41\r\n"
-      "total,,10,8,4,19.3,2.4125,2.41,,,,\r\n";
+      "credits,cumulative_quality_points,cumulative_gpa,cumulative_gpa_text,replaced,attempted,"
+      "earned,cumulative_attempted,cumulative_earned\r\n"
+      "semester,FALL 21,4,6,1,19.3,3.216666666664,3.22,6,19.3,3.216666666664,3.22,0,6,6,6,6\r\n"
+      "semester,Fall 21,2,0,1,0,,-,6,19.3,3.216666666664,3.22,0,0,0,6,6\r\n"
+      "semester,SPRING 22,3,2,1,0,0,0.00,8,19.3,2.4125,2.41,0,2,0,8,6\r\n"
+      "semester,SUMMER 22,1,0,1,0,,-,8,19.3,2.4125,2.41,0,0,0,8,6\r\n"
+      "total,,10,8,4,19.3,2.4125,2.41,,,,,0,8,6,,\r\n";
   EXPECT_EQ(r.Out, want);
 }
 
@@ -174,27 +202,37 @@ TEST_F(CliTest, ReportJson) {
   EXPECT_EQ(r.Status, 0) << r.Err;
   const std::string cum8 =
       "\"cumulative_credits\":8,\"cumulative_quality_points\":19.3,"
-      "\"cumulative_gpa\":2.4125,\"cumulative_gpa_text\":\"2.41\"}";
-  const std::string want =
-      "{\n  \"file\": \"GRDBK2\",\n  \"semesters\": [\n"
-      "    {\"semester\":\"FALL 21\",\"class_count\":4,\"not_counted\":1,\"credits\":6,"
-      "\"quality_points\":19.3,\"gpa\":3.216666666664,\"gpa_text\":\"3.22\","
+      "\"cumulative_gpa\":2.4125,\"cumulative_gpa_text\":\"2.41\","
+      "\"cumulative_attempted\":8,\"cumulative_earned\":6}";
+  const std::string cum6 =
       "\"cumulative_credits\":6,\"cumulative_quality_points\":19.3,"
-      "\"cumulative_gpa\":3.216666666664,\"cumulative_gpa_text\":\"3.22\"},\n"
-      "    {\"semester\":\"SPRING 22\",\"class_count\":3,\"not_counted\":1,\"credits\":2,"
-      "\"quality_points\":0,\"gpa\":0,\"gpa_text\":\"0.00\"," +
+      "\"cumulative_gpa\":3.216666666664,\"cumulative_gpa_text\":\"3.22\","
+      "\"cumulative_attempted\":6,\"cumulative_earned\":6}";
+  const std::string want =
+      "{\n  \"file\": \"GRDBK2\",\n  \"order\": \"time\",\n  \"semesters\": [\n"
+      "    {\"semester\":\"FALL 21\",\"class_count\":4,\"not_counted\":1,\"replaced\":0,"
+      "\"credits\":6,\"quality_points\":19.3,\"gpa\":3.216666666664,\"gpa_text\":\"3.22\","
+      "\"attempted\":6,\"earned\":6," +
+      cum6 +
+      ",\n"
+      "    {\"semester\":\"Fall 21\",\"class_count\":2,\"not_counted\":1,\"replaced\":0,"
+      "\"credits\":0,\"quality_points\":0,\"gpa\":null,\"gpa_text\":\"-\",\"attempted\":0,"
+      "\"earned\":0," +
+      cum6 +
+      ",\n"
+      "    {\"semester\":\"SPRING 22\",\"class_count\":3,\"not_counted\":1,\"replaced\":0,"
+      "\"credits\":2,\"quality_points\":0,\"gpa\":0,\"gpa_text\":\"0.00\",\"attempted\":2,"
+      "\"earned\":0," +
       cum8 +
       ",\n"
-      "    {\"semester\":\"Fall 21\",\"class_count\":2,\"not_counted\":1,\"credits\":0,"
-      "\"quality_points\":0,\"gpa\":null,\"gpa_text\":\"-\"," +
-      cum8 +
-      ",\n"
-      "    {\"semester\":\"SUMMER 22\",\"class_count\":1,\"not_counted\":1,\"credits\":0,"
-      "\"quality_points\":0,\"gpa\":null,\"gpa_text\":\"-\"," +
+      "    {\"semester\":\"SUMMER 22\",\"class_count\":1,\"not_counted\":1,\"replaced\":0,"
+      "\"credits\":0,\"quality_points\":0,\"gpa\":null,\"gpa_text\":\"-\",\"attempted\":0,"
+      "\"earned\":0," +
       cum8 +
       "\n  ],\n"
-      "  \"total\": {\"class_count\":10,\"not_counted\":4,\"credits\":8,"
-      "\"quality_points\":19.3,\"gpa\":2.4125,\"gpa_text\":\"2.41\"}\n"
+      "  \"total\": {\"class_count\":10,\"not_counted\":4,\"replaced\":0,\"credits\":8,"
+      "\"quality_points\":19.3,\"gpa\":2.4125,\"gpa_text\":\"2.41\",\"attempted\":8,"
+      "\"earned\":6}\n"
       "}\n";
   EXPECT_EQ(r.Out, want);
 }
@@ -267,10 +305,9 @@ TEST_F(CliTest, WhatIf) {
   // 7.2999999999992724, whose last bit in [4,8) is 2^-37: B+ is 0xD333333333 x 2^-38, the
   // sum 0x1D333333333 x 2^-38, odd, so it truncates by 2^-38 to 7.299999999995634. Over
   // 5 credits: 1.4599999999991269 after truncation: "1.46"; 1.46 - 2.41 = -0.95.
-  EXPECT_NE(
-      r.Out.find(
-          "\"after\":{\"credits\":5,\"quality_points\":7.3,\"gpa\":1.46,\"gpa_text\":\"1.46\"}"),
-      std::string::npos)
+  EXPECT_NE(r.Out.find("\"after\":{\"credits\":5,\"quality_points\":7.3,\"gpa\":1.46,"
+                       "\"gpa_text\":\"1.46\",\"attempted\":5,\"earned\":3}"),
+            std::string::npos)
       << r.Out;
   EXPECT_NE(r.Out.find("\"difference\":{\"credits\":-3,\"gpa_text\":\"-0.95\"}"), std::string::npos)
       << r.Out;
@@ -349,7 +386,21 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
       {{"target", "3,5", "--credits", "3"}, "between 0 and 4", "usage: grades [-f FILE] target"},
       {{"target", "3.5", "--credits", "0"}, "from 1 to", "usage: grades [-f FILE] target"},
       {{"target", "3.5", "--credits", "-2"}, "", "usage: grades [-f FILE] target"},
-      {{"target", "3.5"}, "--credits", "usage: grades [-f FILE] target"},
+      {{"report", "--from", "LATER"}, "not a term and a year", "usage: grades [-f FILE] report"},
+      {{"report", "--order", "list", "--to", "F21"},
+       "--to makes no sense with --order list",
+       "usage: grades [-f FILE] report"},
+      {{"check", "--repeats", "newest"}, "newest", "usage: grades [-f FILE] check"},
+      {{"report", "--scale", "nosuch"}, "no scale of that name", "usage: grades [-f FILE] report"},
+      {{"report", "--need", "0"}, "from 1 to 100000", "usage: grades [-f FILE] report"},
+      {{"report", "--section", "COMPSCI"}, "1 to 4 characters", "usage: grades [-f FILE] report"},
+      {{"export", "--repeats", "latest"}, "--repeats", "usage: grades [-f FILE] export"},
+      {{"whatif", "--add", "3:P", "--scale", "standard", "--config", "nosuch.toml"},
+       "nosuch.toml: no such file",
+       "usage: grades [-f FILE] whatif"},
+      {{"whatif", "--add", "3:A", "--section", "CS"},
+       "no section",
+       "usage: grades [-f FILE] whatif"},
       {{"target", "--credits", "3"}, "GPA", "usage: grades [-f FILE] target"},
       {{"help", "nothing"}, "nothing", "usage: grades [-f FILE] [COMMAND"},
   };
@@ -405,7 +456,7 @@ TEST_F(CliTest, FileErrorsExitOneAndCreateNothing) {
   EXPECT_NE(r.Err.find("holds no class"), std::string::npos) << r.Err;
   r = Cli({"report", "--format", "csv"});
   EXPECT_EQ(r.Status, 0);
-  EXPECT_NE(r.Out.find("\r\ntotal,,0,0,0,0,,-,,,,\r\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\r\ntotal,,0,0,0,0,,-,,,,,0,0,0,,\r\n"), std::string::npos) << r.Out;
   EXPECT_EQ(ReadFile("GRDBK2"), "short");
 }
 
@@ -415,13 +466,13 @@ TEST_F(CliTest, FileNamedByOptionOrEnvironment) {
   WriteFile("sub/env", FileImage({MakeCourse("S", "A", "1", "N", "C", "3")}));
   auto total = [](const CliRun& r) { return r.Out.substr(r.Out.rfind("total,")); };
   EXPECT_EQ(total(Cli({"-f", "sub/mine", "report", "--format", "csv"})),
-            "total,,1,3,0,9,3,3.00,,,,\r\n");
+            "total,,1,3,0,9,3,3.00,,,,,0,3,3,,\r\n");
   EXPECT_EQ(total(Cli({"report", "--format", "csv", "-f", "sub/mine"})),
-            "total,,1,3,0,9,3,3.00,,,,\r\n");
+            "total,,1,3,0,9,3,3.00,,,,,0,3,3,,\r\n");
   setenv("GRADES_FILE", "sub/env", 1);
-  EXPECT_EQ(total(Cli({"report", "--format", "csv"})), "total,,1,3,0,6,2,2.00,,,,\r\n");
+  EXPECT_EQ(total(Cli({"report", "--format", "csv"})), "total,,1,3,0,6,2,2.00,,,,,0,3,3,,\r\n");
   EXPECT_EQ(total(Cli({"-f", "sub/mine", "report", "--format", "csv"})),
-            "total,,1,3,0,9,3,3.00,,,,\r\n");
+            "total,,1,3,0,9,3,3.00,,,,,0,3,3,,\r\n");
   // No command: the screens are to run, on the file named.
   std::vector<const char*> argv = {"grades", "-f", "sub/mine"};
   EXPECT_EQ(RunCommandLine(3, argv.data(), stdout, stderr).Next,
@@ -608,43 +659,55 @@ TEST_F(CliScreenTest, ReportTotalAndEveryCumulativeAreTheGScreens) {
       list.push_back(MakeCourse(Semesters[rng() % 4], "S", std::to_string(101 + i), "N",
                                 Grades[rng() % 18], Credits[rng() % 12]));
     WriteCourses(list);
-    CliRun r = Cli({"report", "--format", "csv"});
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string what = "round " + std::to_string(round);
     // semester,NAME,classes,credits,not_counted,quality,gpa,gpa_text,cum_credits,
     // cum_quality,cum_gpa,cum_gpa_text; then total,,classes,credits,not_counted,quality,
-    // gpa,gpa_text,,,,
-    std::vector<std::vector<std::string>> rows;
+    // gpa,gpa_text,,,,; then the credits told apart (5 columns), and in list order the rules.
     std::vector<std::string> total;
-    for (size_t at = r.Out.find('\n') + 1; at < r.Out.size(); at = r.Out.find('\n', at) + 1) {
-      std::vector<std::string> f = fields(r.Out.substr(at, r.Out.find('\n', at) - at));
-      ASSERT_EQ(f.size(), 12u) << r.Out;
-      (f[0] == "semester" ? rows.emplace_back() : total) = f;
-    }
-    ASSERT_FALSE(total.empty()) << r.Out;
-    const std::string what = "round " + std::to_string(round);
-    expectGScreen(list, total[3], total[7], what + ", the total");
-
-    // The semesters of the rows so far; a class lies behind the first class of a later
-    // row's semester when that one came up first.
-    std::vector<std::string> upTo;
-    bool mixed = false;
-    for (size_t k = 0; k < rows.size(); ++k) {
-      upTo.push_back(rows[k][1]);
-      std::vector<CourseRecord> through;
-      bool later = false;
-      for (const CourseRecord& c : list) {
-        const bool in =
-            std::find(upTo.begin(), upTo.end(), std::string(c.Semester.View())) != upTo.end();
-        if (in) through.push_back(c);
-        if (!in) later = true;
-        if (in && later && k > 0 && k + 1 < rows.size()) mixed = true;
+    for (const char* order : {"auto", "list"}) {
+      CliRun r = Cli({"report", "--format", "csv", "--order", order});
+      ASSERT_EQ(r.Status, 0) << r.Err;
+      std::vector<std::vector<std::string>> rows;
+      for (size_t at = r.Out.find('\n') + 1; at < r.Out.size(); at = r.Out.find('\n', at) + 1) {
+        std::vector<std::string> f = fields(r.Out.substr(at, r.Out.find('\n', at) - at));
+        ASSERT_EQ(f.size(), std::string(order) == "list" ? 18u : 17u) << r.Out;
+        (f[0] == "semester" ? rows.emplace_back() : total) = f;
       }
-      expectGScreen(through, rows[k][8], rows[k][11], what + ", cumulative through " + rows[k][1]);
+      ASSERT_FALSE(total.empty()) << r.Out;
+      expectGScreen(list, total[3], total[7], what + ", the total");
+
+      // The semesters of the rows so far; a class lies behind the first class of a later
+      // row's semester when that one came up first.
+      std::vector<std::string> upTo;
+      bool mixed = false;
+      for (size_t k = 0; k < rows.size(); ++k) {
+        upTo.push_back(rows[k][1]);
+        std::vector<CourseRecord> through;
+        bool later = false;
+        for (const CourseRecord& c : list) {
+          const bool in =
+              std::find(upTo.begin(), upTo.end(), std::string(c.Semester.View())) != upTo.end();
+          if (in) through.push_back(c);
+          if (!in) later = true;
+          if (in && later && k > 0 && k + 1 < rows.size()) mixed = true;
+        }
+        expectGScreen(through, rows[k][8], rows[k][11],
+                      what + ", " + order + " order, cumulative through " + rows[k][1]);
+      }
+      interleaved += mixed;
     }
-    interleaved += mixed;
+    // whatif and target start from the G screen's figures too.
+    CliRun w = Cli({"whatif", "--order", "list", "--format", "json"});
+    EXPECT_NE(w.Out.find("\"before\":{\"credits\":" + total[3] + ","), std::string::npos)
+        << what << w.Out;
+    EXPECT_NE(w.Out.find("\"gpa_text\":\"" + total[7] + "\""), std::string::npos) << what;
+    CliRun t = Cli({"target", "2", "--credits", "3", "--order", "list", "--format", "json"});
+    EXPECT_NE(t.Out.find("\"current\":{\"credits\":" + total[3] + ","), std::string::npos)
+        << what << t.Out;
   }
-  // Most lists have a middle semester with classes behind a later semester's first class.
-  EXPECT_GT(interleaved, 1000);
+  // Most lists have a middle semester with classes behind a later semester's first class, in
+  // either order.
+  EXPECT_GT(interleaved, 2000);
 }
 
 // What target promises, the G screen then shows: the list with the credits appended as

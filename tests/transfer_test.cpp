@@ -36,15 +36,6 @@ std::vector<CourseRecord> ListNow() {
   return out;
 }
 
-void SetList(const std::vector<CourseRecord>& records) {
-  CreatePlaceholderHead();
-  for (const CourseRecord& r : records) {
-    CourseRecord* rec = NewCourseRecord();
-    std::memcpy(rec, &r, sizeof r);
-    AddCourse(rec);
-  }
-}
-
 struct Imported {
   ImportOutcome Outcome;
   std::vector<std::string> Problems;

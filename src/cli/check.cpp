@@ -1,6 +1,6 @@
-// grades check: every class that the G screen does not count or counts with 0 credits,
-// every class the deletion and change screens cannot reach, and semesters that differ
-// only in case or blanks.
+// grades check: every class that the rules (by default the G screen's) do not count or
+// count with 0 credits, every attempt another replaces, every class the deletion and change
+// screens cannot reach, and semesters that differ only in case or blanks.
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -12,6 +12,7 @@
 #include "cli/grade_words.h"
 #include "cli/json_out.h"
 #include "cli/record_read.h"
+#include "cli/rules_words.h"
 #include "cli/text_form.h"
 #include "domain/course_list.h"
 #include "domain/grading.h"
@@ -21,7 +22,8 @@ namespace {
 struct Finding {
   size_t Place;
   const CourseRecord* Rec;
-  const char* Kind;  // "grade", "credits", "number", "unreachable", "semester"
+  const char* Kind;  // "grade", "pass", "credits", "replaced", "number", "unreachable",
+                     // "semester"
   std::string Reason;
 };
 
@@ -69,10 +71,21 @@ struct Emitter {
 }  // namespace
 
 int RunCheck(const CommandArgs& Args, CommandIo& Io) {
+  const Rules& rule = Args.Rule;
   const OutputForm format = Args.Form.value_or(OutputForm::Text);
+  RulesReport figures;
+  // A time order that cannot be had is a check that could not be made: 2, not "found".
+  if (!EvaluateForCommand(rule, {}, Io, figures)) return ExitUsage;
+  const CourseFilter filter = MakeCourseFilter(rule);
   Emitter emitter{Io, format, JsonArray{Io.Out}};
-  if (format == OutputForm::Json)
-    Put(Io.Out, "{\n  \"file\": " + JsonString(FileName()) + ",\n  \"findings\": [");
+  if (format == OutputForm::Json) {
+    std::string head = "{\n  \"file\": " + JsonString(FileName()) + ",\n";
+    if (const std::string rules = RulesJson(rule); !rules.empty())
+      head += "  \"rules\": " + rules + ",\n";
+    Put(Io.Out, head + "  \"findings\": [");
+  } else {
+    PutRulesLine(Io, rule);
+  }
 
   size_t found = 0;
   auto emit = [&](const Finding& f) {
@@ -85,13 +98,26 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
     std::unordered_set<std::string> spellings;        // exact texts met
     const Float48 thousand = Float48FromInt(1000);
     size_t place = 0;
+    std::string lastSemester;
+    bool lastPicked = false;
     for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
       ++place;
-      const CourseFigures c = FiguresOf(*rec);
-      if (c.Index < 0)
-        emit({place, rec, "grade", "not counted: " + c.Reason});
-      else if (!c.Reason.empty())
-        emit({place, rec, "credits", c.Reason});
+      // Only the classes the filters pick (a semester's classes mostly lie together).
+      if (place == 1 || rec->Semester.View() != lastSemester) {
+        lastSemester = rec->Semester.View();
+        lastPicked = PicksSemester(filter, lastSemester);
+      }
+      if (!lastPicked || !PicksSection(filter, rec->Section)) continue;
+      const CourseVerdict v = VerdictOf(rule, figures, *rec, place - 1, true);
+      const std::string words = VerdictWords(rule, v, *rec);
+      if (v.Replaced)
+        emit({place, rec, "replaced", words});
+      else if (CountsNowhere(v))
+        emit({place, rec, "grade", "not counted: " + words});
+      else if (v.Kind == GradeKind::Pass)
+        emit({place, rec, "pass", words});
+      else if (!words.empty())
+        emit({place, rec, "credits", words});
       // What the course-number field makes of digits typed over its starting 0.00.
       if (Float48Compare(rec->CourseNumber, thousand) >= 0)
         emit({place, rec, "number",
@@ -122,10 +148,11 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
     emitter.Array.Close();
     Put(Io.Out, ",\n  \"count\": " + IntText(static_cast<int64_t>(found)) + "\n}\n");
   } else if (found == 0) {
-    Put(Io.Out,
-        WrapText(FileName() + ": nothing found: every class counts as the GPA screen (G) counts it",
-                 2, 80) +
-            "\n");
+    Put(Io.Out, WrapText(FileName() + ": nothing found: every class counts as " +
+                             (RulesText(rule).empty() ? "the GPA screen (G) counts it"
+                                                      : "the rules count it"),
+                         2, 80) +
+                    "\n");
   }
   return found == 0 ? ExitOk : ExitData;
 }

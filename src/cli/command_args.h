@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "cli/course_key.h"
+#include "cli/rules_config.h"
+#include "domain/rules.h"
 
 enum class OutputForm { Text, Csv, Json, Svg };
 
 // One change of whatif, in the order typed.
 struct WhatIfChange {
   enum class Kind { Add, Grade, Drop } What;
-  std::string NewGrade;  // code page 437, on the scale (Add, Grade)
+  std::string NewGrade;  // code page 437, known to the rules' scale (Add, Grade)
   char Credits = '0';    // Add
+  std::string Section;   // Add: the added class's section, code page 437 ("" for none)
   CourseKey Key{};       // Grade, Drop
   std::string Typed;     // "--grade A1:101=B", for the messages
 };
@@ -32,8 +35,9 @@ struct WhatIfArgs {
 };
 
 struct TargetArgs {
-  int GpaHundredths = 0;  // 0 to 400
-  int64_t Credits = 0;    // 1 and more
+  int GpaHundredths = 0;  // 0 to 1000
+  std::string GpaTyped;   // as typed, for the messages
+  int64_t Credits = 0;    // 1 and more; 0: the fewest that reach the GPA are asked for
 };
 
 struct ExportArgs {
@@ -65,4 +69,6 @@ struct CommandArgs {
   ImportArgs Import;
   HelpArgs Help;
   CompletionArgs Completion;
+  RuleOptions RulesTyped;  // --scale, --repeats, ... as typed
+  Rules Rule;              // the rules a command runs by: settled before it runs (else the default)
 };

@@ -18,6 +18,7 @@
 #include "cli/help_text.h"
 #include "cli/locale_streams.h"
 #include "cli/record_read.h"
+#include "cli/rules_config.h"
 #include "domain/course_list.h"
 #include "store/course_file.h"
 
@@ -111,6 +112,14 @@ CommandLineResult RunCommandLine(int argc, const char* const* argv, std::FILE* O
   SetCourseFilePath(line.File.empty() ? nullptr : line.File.c_str());
   if (line.Command == nullptr) return {CommandLineResult::Then::RunTheScreens, 0};
   CommandIo io{Out, Err, UsageLine(*line.Command), streams.Utf8};
-  if (line.Command->WritesText(line.Args)) io.Out = streams.TextOut();
-  return Exit(RunCommand(*line.Command, line.Args, io));
+  // The rules are settled, and the options checked against them, before anything runs.
+  CommandArgs args = line.Args;
+  std::string reason;
+  const RuleUse rules = line.Command->Rules;
+  if (rules != RuleUse::None &&
+      (!ResolveRules(args.RulesTyped, rules == RuleUse::Filters, args.Rule, reason) ||
+       (line.Command->CheckRules != nullptr && !line.Command->CheckRules(args, reason))))
+    return Exit(UsageError(io, reason));
+  if (line.Command->WritesText(args)) io.Out = streams.TextOut();
+  return Exit(RunCommand(*line.Command, args, io));
 }

@@ -47,6 +47,13 @@ struct FileUse {
   bool Lock;  // the command writes the file: it holds the writer lock for its run
 };
 
+// Which of a student's rules a command follows.
+enum class RuleUse {
+  None,
+  All,      // every rule, from the options and the configuration
+  Filters,  // the filters typed (--semester, --from, --to, --section) and the term order
+};
+
 // Whether a run's output is text for a person, which takes the locale's characters, or a
 // file format (CSV, JSON, SVG), which stays UTF-8. The rows' usual answer: text unless
 // --format names a file format.
@@ -60,6 +67,10 @@ struct CommandRow {
   // Checks what no single option can (two options that do not go together) and settles
   // what one option implies for another; may be null.
   bool (*Check)(CommandArgs& Args, std::string& Reason) = nullptr;
+  RuleUse Rules = RuleUse::None;
+  // Checks the options against the rules once they are settled, before the data file is
+  // read (a grade the scale does not know); may be null.
+  bool (*CheckRules)(const CommandArgs& Args, std::string& Reason) = nullptr;
   // Runs on the list as Uses asked for it; the output is checked after it.
   int (*Run)(const CommandArgs& Args, CommandIo& Io) = nullptr;
   bool (*WritesText)(const CommandArgs& Args) = FormIsText;

@@ -121,6 +121,7 @@ void ExportCsv(const CourseRecord* rec, const ExportStyle& style, Output& out) {
   out.Buffer.clear();
   const char* full = block.data() + kBlock;
   for (; rec != nullptr; rec = NextCourse(rec)) {
+    if (!out.Writes(*rec)) continue;
     p = WriteCsvText(p, b, rec->Semester);
     *p++ = ',';
     p = WriteCsvText(p, b, rec->Section);

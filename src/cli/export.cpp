@@ -2,7 +2,10 @@
 // output or into a file that is replaced whole or not at all.
 #include "cli/commands.h"
 #include "cli/output_file.h"
+#include "cli/rules_words.h"
+#include "cli/text_form.h"
 #include "cli/transfer.h"
+#include "domain/course_list.h"
 
 namespace {
 
@@ -16,6 +19,22 @@ int RunExport(const CommandArgs& Args, CommandIo& Io) {
   ExportStyle style;
   style.Format = Args.Form == OutputForm::Json ? TransferFormat::Json : TransferFormat::Csv;
   style.Excel = Args.Export.Excel;
+  // Filters pick classes; the export keeps the list's order. A time filter refuses a list
+  // with a semester it cannot place in time, as report does, and a line on standard error
+  // tells how many classes were picked, so a part is never taken for the whole record.
+  const CourseFilter filter = MakeCourseFilter(Args.Rule);
+  if (FiltersAnything(filter)) {
+    RulesReport figures;
+    if ((filter.HasFrom || filter.HasTo) && !EvaluateForCommand(Args.Rule, {}, Io, figures))
+      return ExitData;
+    style.Filter = &filter;
+    int64_t all = 0, picked = 0;
+    if (!CourseListEmpty())
+      for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec), ++all)
+        picked += PicksCourse(filter, *rec) ? 1 : 0;
+    Put(Io.Err, "grades: exporting " + IntText(picked) + " of " + IntText(all) + " classes (" +
+                    Glyphs(RulesText(Args.Rule)) + ")\n");
+  }
   if (Args.Export.Output) return WriteOutput(*Args.Export.Output, {ProduceExport, &style}, Io);
   ExportCourseList(style, StreamSink, Io.Out);
   return ExitOk;

@@ -133,7 +133,8 @@ std::string ProgramHelp() {
   return out + "\n" +
          Paragraph(
              "'grades help COMMAND' (or 'grades COMMAND --help') tells every option of a "
-             "command.") +
+             "command; 'grades help rules', a student's own rules (a scale, repeated "
+             "classes, time order, filters) and their configuration file.") +
          Paragraph(
              "Exit status: 0 done, 1 the data file or its data cannot be used, 2 usage "
              "(check: 0 nothing found, 1 found something, 2 it could not check).");
@@ -144,7 +145,11 @@ int RunHelp(const CommandArgs& Args, CommandIo& Io) {
     Put(Io.Out, ProgramHelp());
     return OutputWritten(Io, "the help") ? ExitOk : ExitData;
   }
-  std::vector<std::string> names;
+  if (Args.Help.Command == "rules") {
+    Put(Io.Out, RulesHelpText());
+    return OutputWritten(Io, "the help") ? ExitOk : ExitData;
+  }
+  std::vector<std::string> names = {"rules"};
   for (const CommandRow& c : CommandTable()) {
     if (Args.Help.Command == c.Name) {
       Put(Io.Out, CommandHelp(c));

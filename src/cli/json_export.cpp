@@ -10,8 +10,10 @@ void ExportJson(const CourseRecord* rec, Output& out) {
   AppendJsonString(out.Buffer, kJsonFormatName);
   out.Buffer += ",\"version\":" + std::to_string(kJsonVersion) + ",\"classes\":[";
   std::string text;
-  for (bool first = true; rec != nullptr; rec = NextCourse(rec), first = false) {
+  for (bool first = true; rec != nullptr; rec = NextCourse(rec)) {
+    if (!out.Writes(*rec)) continue;
     out.Buffer += first ? "\n{" : ",\n{";
+    first = false;
     for (int f = 0; f < CourseFieldCount; ++f) {
       if (f > 0) out.Buffer.push_back(',');
       AppendJsonString(out.Buffer, CourseFieldNames[f]);

@@ -5,8 +5,10 @@
 
 namespace {
 
+// A grade as a class can hold it; whether the rules' scale knows it is checked once the
+// rules are settled.
 bool ParseGrade(std::string_view text, std::string& grade, std::string& reason) {
-  if (!ToCp437(text, grade) || ScaleIndex(grade) < 0) {
+  if (!ToCp437(text, grade) || grade.empty() || grade.size() > 2) {
     reason = "grade '" + std::string(text) + "' is not on the scale (" + ScaleText() + ")";
     return false;
   }
@@ -53,14 +55,26 @@ bool ParseWhatIfChange(WhatIfChange::Kind What, std::string_view Option, std::st
   c.What = What;
   c.Typed = option + " " + value;
   if (What == WhatIfChange::Kind::Add) {
-    size_t colon = value.find(':');
-    std::string credits = value.substr(0, colon);
+    // [SECTION:]CREDITS:GRADE
+    const size_t colon = value.rfind(':');
+    const size_t before =
+        colon == std::string::npos || colon == 0 ? std::string::npos : value.rfind(':', colon - 1);
+    const size_t start = before == std::string::npos ? 0 : before + 1;
+    const std::string credits =
+        colon == std::string::npos ? value : value.substr(start, colon - start);
     if (colon == std::string::npos || credits.size() != 1 || credits[0] < '0' || credits[0] > '9') {
-      reason =
-          option + " " + value + ": credits must be one digit 0-9 before the ':' (CREDITS:GRADE)";
+      reason = option + " " + value +
+               ": credits must be one digit 0-9 before the ':' ([SECTION:]CREDITS:GRADE)";
       return false;
     }
     c.Credits = credits[0];
+    if (before != std::string::npos) {
+      const std::string section = value.substr(0, before);
+      if (!ToCp437(section, c.Section) || c.Section.empty() || c.Section.size() > 4) {
+        reason = option + " " + value + ": section '" + section + "' must be 1 to 4 characters";
+        return false;
+      }
+    }
     return ParseGrade(value.substr(colon + 1), c.NewGrade, reason);
   }
   std::string key = value;
@@ -81,8 +95,9 @@ bool ParseWhatIfChange(WhatIfChange::Kind What, std::string_view Option, std::st
 }
 
 bool ParseTargetGpa(std::string_view Text, int& Hundredths, std::string& Reason) {
+  // Up to the most points a scale may give; the scale's own top is checked with the rules.
   Hundredths = GpaHundredths(Text);
-  if (Hundredths >= 0 && Hundredths <= 400) return true;
+  if (Hundredths >= 0 && Hundredths <= 1000) return true;
   Reason = "GPA '" + std::string(Text) + "' must lie between 0 and 4, with at most two decimals";
   return false;
 }

@@ -10,7 +10,8 @@
 // --add CREDITS:GRADE, --grade SECTION:NUMBER=GRADE, --drop SECTION:NUMBER.
 bool ParseWhatIfChange(WhatIfChange::Kind What, std::string_view Option, std::string_view Value,
                        WhatIfChange& Change, std::string& Reason);
-// A GPA such as "3.5", "3.50", "4", ".5" in hundredths, 0 to 400.
+// A GPA such as "3.5", "3.50", "4", ".5" in hundredths, 0 to 1000 (whether the scale's top
+// grade reaches it is checked with the rules).
 bool ParseTargetGpa(std::string_view Text, int& Hundredths, std::string& Reason);
 // A number of credits still to be taken: a whole number from 1 to MaxTargetCredits.
 inline constexpr int64_t MaxTargetCredits = 100000;

@@ -1,10 +1,10 @@
-// grades report: one row per semester, in the order the semesters first appear, with each
-// semester's figures and the cumulative figures through it, then the G screen's total.
+// grades report: one row per semester, in time order where every semester reads as a term
+// and a year (else as the semesters first appear), with each semester's figures and the
+// cumulative figures through it, then the total: under the default rules the G screen's.
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "cli/commands.h"
@@ -13,135 +13,21 @@
 #include "cli/json_out.h"
 #include "cli/output_file.h"
 #include "cli/record_read.h"
+#include "cli/rules_words.h"
 #include "cli/svg_chart.h"
 #include "cli/text_form.h"
 #include "codec/csv.h"
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
 #include "domain/grading.h"
+#include "domain/rules.h"
 
 namespace {
 
-struct Member {
-  size_t Place;  // in the list, from 1
-  const CourseRecord* Rec;
-};
-
-struct SemesterRow {
-  std::string Text;  // as stored
-  int64_t Classes = 0;
-  int64_t NotCounted = 0;
-  GpaTotals Own;         // its classes, in list order
-  GpaTotals Cumulative;  // the classes of the semesters up to it, in list order
-  GpaTotals Before;      // every class in front of its first class
-  size_t First = 0;      // places of its first and last class
-  size_t Last = 0;
-  std::vector<Member> Members;  // with --classes
-};
-
-// Semesters by their exact text: the last few found are tried first, since the classes of
-// one semester mostly lie together.
-class SemesterIndex {
- public:
-  explicit SemesterIndex(std::vector<SemesterRow>& rows) : rows_(rows) {}
-
-  // The semester's row, made when the text is new (then Created is set).
-  size_t Find(std::string_view text, bool& Created) {
-    Created = false;
-    for (size_t r : recent_)
-      if (r != None && rows_[r].Text == text) return r;
-    auto found = byText_.find(std::string(text));
-    size_t row;
-    if (found != byText_.end()) {
-      row = found->second;
-    } else {
-      row = rows_.size();
-      rows_.emplace_back();
-      rows_.back().Text = std::string(text);
-      byText_.emplace(rows_.back().Text, row);
-      Created = true;
-    }
-    recent_[next_] = row;
-    next_ = (next_ + 1) % Recent;
-    return row;
-  }
-
- private:
-  static constexpr size_t None = static_cast<size_t>(-1);
-  static constexpr size_t Recent = 4;
-  std::vector<SemesterRow>& rows_;
-  std::unordered_map<std::string, size_t> byText_;
-  size_t recent_[Recent] = {None, None, None, None};
-  size_t next_ = 0;
-};
-
 struct Report {
-  std::vector<SemesterRow> Rows;
-  GpaTotals Total;
-  int64_t Classes = 0;
-  int64_t NotCounted = 0;
+  const Rules& Rule;
+  RulesReport Figures;
 };
-
-// One pass in list order; a second only for the semesters whose classes are mixed with a
-// later semester's, whose cumulative sums must then be formed on their own.
-Report Compute(bool keepClasses) {
-  Report rep;
-  if (CourseListEmpty()) return rep;
-  SemesterIndex index(rep.Rows);
-  size_t place = 0;
-  for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec), ++place) {
-    bool created = false;
-    size_t s = index.Find(rec->Semester.View(), created);
-    SemesterRow& row = rep.Rows[s];
-    if (created) {
-      row.First = place;
-      row.Before = rep.Total;
-    }
-    row.Last = place;
-    ++row.Classes;
-    if (keepClasses) row.Members.push_back({place + 1, rec});
-    int grade = ScaleIndex(rec->Grade.View());
-    if (grade < 0) {
-      ++row.NotCounted;
-      continue;
-    }
-    int credits = CreditsOf(rec->Credits);
-    CountGraded(row.Own, credits, static_cast<size_t>(grade));
-    CountGraded(rep.Total, credits, static_cast<size_t>(grade));
-  }
-  rep.Classes = static_cast<int64_t>(place);
-
-  // The classes of the first k semesters are a prefix of the list exactly when none of
-  // them lies behind the first class of semester k+1; their sum is then the running sum
-  // in front of it.
-  std::vector<size_t> mixed;
-  size_t lastSoFar = 0;
-  for (size_t k = 0; k < rep.Rows.size(); ++k) {
-    rep.NotCounted += rep.Rows[k].NotCounted;
-    lastSoFar = std::max(lastSoFar, rep.Rows[k].Last);
-    if (k + 1 == rep.Rows.size())
-      rep.Rows[k].Cumulative = rep.Total;
-    else if (k == 0)
-      rep.Rows[k].Cumulative = rep.Rows[k].Own;  // the same classes, summed in the same order
-    else if (lastSoFar < rep.Rows[k + 1].First)
-      rep.Rows[k].Cumulative = rep.Rows[k + 1].Before;
-    else
-      mixed.push_back(k);
-  }
-  if (mixed.empty()) return rep;
-  std::vector<GpaTotals> sums(mixed.size());
-  for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
-    int grade = ScaleIndex(rec->Grade.View());
-    if (grade < 0) continue;
-    bool created = false;
-    size_t s = index.Find(rec->Semester.View(), created);
-    int credits = CreditsOf(rec->Credits);
-    for (size_t m = 0; m < mixed.size(); ++m)
-      if (s <= mixed[m]) CountGraded(sums[m], credits, static_cast<size_t>(grade));
-  }
-  for (size_t m = 0; m < mixed.size(); ++m) rep.Rows[mixed[m]].Cumulative = sums[m];
-  return rep;
-}
 
 constexpr int BarWidth = 40;  // 0 to 4 grade points, 10 columns to a grade point
 
@@ -184,17 +70,37 @@ std::string CourseHeader() {
   return CourseColumns("#", "SECT", "NUMBER", "COURSE NAME", "CR", "GRADE", "POINTS", "QUALITY");
 }
 
-std::string CourseLineText(size_t place, const CourseRecord& rec) {
-  const CourseFigures c = FiguresOf(rec);
-  const bool counted = c.Index >= 0;
-  const size_t g = static_cast<size_t>(counted ? c.Index : 0);
+// A class's verdict under the rules, its points and quality points on their scale, and the
+// words for it.
+struct CourseNumbers {
+  CourseVerdict Verdict;
+  bool Graded;
+  Float48 Points, Quality;
+  std::string Words;
+};
+
+CourseNumbers NumbersOf(const Report& rep, const CoursePlace& m) {
+  CourseNumbers n{};
+  n.Verdict = VerdictOf(rep.Rule, rep.Figures, *m.Rec, m.Place, true);
+  n.Graded = n.Verdict.Kind == GradeKind::Graded;
+  if (n.Graded) {
+    n.Points = rep.Rule.Scale.Graded[static_cast<size_t>(n.Verdict.GradeIndex)].Points;
+    n.Quality = Float48Mul(Float48FromInt(n.Verdict.Credits), n.Points);
+  }
+  n.Words = VerdictWords(rep.Rule, n.Verdict, *m.Rec);
+  return n;
+}
+
+std::string CourseLineText(const Report& rep, const CoursePlace& m) {
+  const CourseRecord& rec = *m.Rec;
+  const CourseNumbers n = NumbersOf(rep, m);
   std::string line = CourseColumns(
-      IntText(static_cast<int64_t>(place)), Glyphs(rec.Section.View()),
+      IntText(static_cast<int64_t>(m.Place + 1)), Glyphs(rec.Section.View()),
       CourseNumberText(rec.CourseNumber), Glyphs(rec.CourseName.View()), Glyphs(rec.Credits.View()),
-      Glyphs(rec.Grade.View()), counted ? Float48ToFixed(ScalePoints(g), 2) : "-",
-      counted ? Float48ToFixed(QualityOf(c.Credits, g), 2) : "-");
-  if (!c.Reason.empty()) {
-    const std::string why = counted ? c.Reason : "not counted: " + c.Reason;
+      Glyphs(rec.Grade.View()), n.Graded ? Float48ToFixed(n.Points, 2) : "-",
+      n.Graded ? Float48ToFixed(n.Quality, 2) : "-");
+  if (!n.Words.empty()) {
+    const std::string why = CountsNowhere(n.Verdict) ? "not counted: " + n.Words : n.Words;
     line += std::string(10, ' ') + WrapText(why, 12, Columns, 10) + "\n";
   }
   return line;
@@ -202,6 +108,8 @@ std::string CourseLineText(size_t place, const CourseRecord& rec) {
 
 void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
   std::FILE* out = io.Out;
+  const RulesReport& f = rep.Figures;
+  PutRulesLine(io, rep.Rule);
   auto row = [&](const std::string& name, int64_t n, int64_t credits, int64_t skipped,
                  const std::string& gpa, const std::string& cumCredits, const std::string& cumGpa) {
     std::string line = PadRight(name, 12) + PadLeft(IntText(n), 8) + PadLeft(IntText(credits), 9) +
@@ -210,28 +118,44 @@ void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
     Put(out, line + "\n");
   };
   Put(out, "SEMESTER     CLASSES  CREDITS  NOT COUNTED   GPA  CUM CREDITS  CUM GPA\n");
-  for (const SemesterRow& r : rep.Rows) {
-    row(Glyphs(r.Text), r.Classes, r.Own.Credits, r.NotCounted, GpaText(r.Own),
-        IntText(r.Cumulative.Credits), GpaText(r.Cumulative));
+  for (const SemesterFigures& r : f.Rows) {
+    row(Glyphs(r.Text), r.Classes, r.Own.Gpa.Credits, r.NotCounted, GpaText(r.Own.Gpa),
+        IntText(r.Cumulative.Gpa.Credits), GpaText(r.Cumulative.Gpa));
     if (classes) {
       Put(out, CourseHeader());
-      for (const Member& m : r.Members) Put(out, CourseLineText(m.Place, *m.Rec));
+      for (const CoursePlace& m : r.Members) Put(out, CourseLineText(rep, m));
       Put(out, "\n");
     }
   }
-  row("TOTAL", rep.Classes, rep.Total.Credits, rep.NotCounted, GpaText(rep.Total), "", "");
-  if (rep.Rows.empty()) return;
+  row("TOTAL", f.Classes, f.Total.Gpa.Credits, f.NotCounted, GpaText(f.Total.Gpa), "", "");
+
+  // Credits told apart: attempted, earned, in the GPA, and the quality points.
+  auto credits = [&](const std::string& name, const CreditFigures& c, const std::string& cum) {
+    Put(out, PadRight(name, 12) + PadLeft(IntText(c.Attempted), 10) +
+                 PadLeft(IntText(c.Earned), 8) + PadLeft(IntText(c.Gpa.Credits), 13) +
+                 PadLeft(Float48ToFixed(c.Gpa.Quality, 2), 16) +
+                 (cum.empty() ? "" : PadLeft(cum, 12)) + "\n");
+  };
+  Put(out, "\nSEMESTER     ATTEMPTED  EARNED  GPA CREDITS  QUALITY POINTS  CUM EARNED\n");
+  for (const SemesterFigures& r : f.Rows)
+    credits(Glyphs(r.Text), r.Own, IntText(r.Cumulative.Earned));
+  credits("TOTAL", f.Total, "");
+  if (const std::string progress = ProgressText(rep.Rule, f.Total.Earned); !progress.empty())
+    Put(out, "\n" + WrapText(progress, 2, 80) + "\n");
+  if (f.Rows.empty()) return;
   Put(out, std::string("\nGPA per semester on a scale of 0 to 4, ") +
                (fine ? "a full block" : "each #") + " a tenth of a grade point:\n");
   const char* edge = fine ? "│" : "|";
-  for (const SemesterRow& r : rep.Rows)
-    Put(out, PadRight(Glyphs(r.Text), 12) + edge + Bar(ShownHundredths(r.Own), fine) + edge + " " +
-                 PadLeft(GpaText(r.Own), 4) + "  cumulative " + GpaText(r.Cumulative) + "\n");
+  for (const SemesterFigures& r : f.Rows)
+    Put(out, PadRight(Glyphs(r.Text), 12) + edge + Bar(ShownHundredths(r.Own.Gpa), fine) + edge +
+                 " " + PadLeft(GpaText(r.Own.Gpa), 4) + "  cumulative " +
+                 GpaText(r.Cumulative.Gpa) + "\n");
 }
 
 // One table: a row per semester (and per class with --classes) and the total row. A class
 // row carries the export's seven fields under the export's names (credits as stored), and
-// its own figures in the totals' columns.
+// its own figures in the totals' columns. Under rules other than the default a rules
+// column names them, and with a need the credits needed and those left through each row.
 const char* const CsvHeader[] = {"kind",
                                  "semester",
                                  "class_count",
@@ -243,10 +167,16 @@ const char* const CsvHeader[] = {"kind",
                                  "cumulative_credits",
                                  "cumulative_quality_points",
                                  "cumulative_gpa",
-                                 "cumulative_gpa_text"};
+                                 "cumulative_gpa_text",
+                                 "replaced",
+                                 "attempted",
+                                 "earned",
+                                 "cumulative_attempted",
+                                 "cumulative_earned"};
+constexpr size_t CsvGpaColumns = 12;  // the columns up to cumulative_gpa_text
 const char* const CsvCourseHeader[] = {
-    "place",       "section", "course_number",   "teacher",      "grade",
-    "course_name", "counted", "counted_credits", "grade_points", "reason"};
+    "place",   "section",         "course_number", "teacher",        "grade",        "course_name",
+    "counted", "counted_credits", "replaced",      "earned_credits", "grade_points", "reason"};
 
 std::string CsvGpa(const GpaTotals& t) {
   Float48 average;
@@ -254,6 +184,9 @@ std::string CsvGpa(const GpaTotals& t) {
 }
 
 void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
+  const RulesReport& fig = rep.Figures;
+  const std::string rules = Glyphs(RulesText(rep.Rule));
+  const bool need = rep.Rule.Need >= 0;
   const CsvStyle style{true, excel};
   auto line = [&](const std::vector<std::string>& fields) {
     std::vector<std::string_view> views(fields.begin(), fields.end());
@@ -262,84 +195,105 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
     Put(io.Out, text);
   };
   std::vector<std::string> header(std::begin(CsvHeader), std::end(CsvHeader));
+  if (!rules.empty()) header.push_back("rules");
+  if (need) header.insert(header.end(), {"need", "left"});
+  const size_t totalsWidth = header.size();
   if (classes) header.insert(header.end(), std::begin(CsvCourseHeader), std::end(CsvCourseHeader));
   if (excel) Put(io.Out, CsvByteOrderMark);
   line(header);
   const size_t width = header.size();
+  // The rules and progress columns of a row; Earned: the credits earned through it.
+  auto tail = [&](std::vector<std::string>& f, int64_t earned) {
+    f.resize(std::size(CsvHeader));
+    if (!rules.empty()) f.push_back(rules);
+    if (need) f.insert(f.end(), {IntText(rep.Rule.Need), IntText(CreditsLeft(rep.Rule, earned))});
+  };
   auto totalsRow = [&](const char* kind, const std::string& name, int64_t n, int64_t skipped,
-                       const GpaTotals& own, const GpaTotals* cum) {
+                       int64_t replaced, const CreditFigures& own, const CreditFigures* cum) {
     std::vector<std::string> f = {kind,
                                   name,
                                   IntText(n),
-                                  IntText(own.Credits),
+                                  IntText(own.Gpa.Credits),
                                   IntText(skipped),
-                                  Float48ToShortest(own.Quality),
-                                  CsvGpa(own),
-                                  GpaText(own)};
-    if (cum != nullptr) {
-      f.insert(f.end(), {IntText(cum->Credits), Float48ToShortest(cum->Quality), CsvGpa(*cum),
-                         GpaText(*cum)});
-    }
+                                  Float48ToShortest(own.Gpa.Quality),
+                                  CsvGpa(own.Gpa),
+                                  GpaText(own.Gpa)};
+    if (cum != nullptr)
+      f.insert(f.end(), {IntText(cum->Gpa.Credits), Float48ToShortest(cum->Gpa.Quality),
+                         CsvGpa(cum->Gpa), GpaText(cum->Gpa)});
+    f.resize(CsvGpaColumns);
+    f.insert(f.end(), {IntText(replaced), IntText(own.Attempted), IntText(own.Earned)});
+    if (cum != nullptr) f.insert(f.end(), {IntText(cum->Attempted), IntText(cum->Earned)});
+    tail(f, cum != nullptr ? cum->Earned : own.Earned);
     f.resize(width);
     line(f);
   };
-  for (const SemesterRow& r : rep.Rows) {
+  for (const SemesterFigures& r : fig.Rows) {
     std::string name = Glyphs(r.Text);
-    totalsRow("semester", name, r.Classes, r.NotCounted, r.Own, &r.Cumulative);
+    totalsRow("semester", name, r.Classes, r.NotCounted, r.Replaced, r.Own, &r.Cumulative);
     if (!classes) continue;
-    for (const Member& m : r.Members) {
+    for (const CoursePlace& m : r.Members) {
       const CourseRecord& rec = *m.Rec;
-      CourseFigures c = FiguresOf(rec);
-      const bool counted = c.Index >= 0;
-      const size_t g = static_cast<size_t>(counted ? c.Index : 0);
+      const CourseNumbers n = NumbersOf(rep, m);
+      const CourseVerdict& v = n.Verdict;
       std::vector<std::string> f(std::size(CsvHeader));
       f[0] = "class";
       f[1] = name;
       f[2] = "1";
       f[3] = Glyphs(rec.Credits.View());
-      f[4] = counted ? "0" : "1";
-      f[5] = counted ? Float48ToShortest(QualityOf(c.Credits, g)) : "";
+      f[4] = v.InGpa ? "0" : "1";
+      f[5] = v.InGpa ? Float48ToShortest(n.Quality) : "";
+      f[12] = v.Replaced ? "1" : "0";
+      tail(f, 0);
+      f.resize(totalsWidth);
       f.insert(f.end(),
-               {IntText(static_cast<int64_t>(m.Place)), Glyphs(rec.Section.View()),
+               {IntText(static_cast<int64_t>(m.Place + 1)), Glyphs(rec.Section.View()),
                 Float48ToShortest(rec.CourseNumber), Glyphs(rec.Teacher.View()),
-                Glyphs(rec.Grade.View()), Glyphs(rec.CourseName.View()), counted ? "yes" : "no",
-                IntText(c.Credits), counted ? Float48ToShortest(ScalePoints(g)) : "", c.Reason});
+                Glyphs(rec.Grade.View()), Glyphs(rec.CourseName.View()), v.InGpa ? "yes" : "no",
+                IntText(v.Credits), v.Replaced ? "yes" : "no", IntText(v.Earns ? v.Credits : 0),
+                n.Graded ? Float48ToShortest(n.Points) : "", n.Words});
       line(f);
     }
   }
-  totalsRow("total", "", rep.Classes, rep.NotCounted, rep.Total, nullptr);
+  totalsRow("total", "", fig.Classes, fig.NotCounted, fig.Replaced, fig.Total, nullptr);
 }
 
 // A class as report's JSON gives it: the export's seven fields, then its figures.
-std::string CourseJson(size_t place, const CourseRecord& rec) {
-  const CourseFigures c = FiguresOf(rec);
+std::string CourseJson(const Report& rep, const CoursePlace& m) {
+  const CourseNumbers n = NumbersOf(rep, m);
+  const CourseVerdict& v = n.Verdict;
   JsonObject k;
-  k.Int("place", static_cast<int64_t>(place));
-  AddCourseFields(k, rec);
-  k.Bool("counted", c.Index >= 0).Int("counted_credits", c.Credits);
-  if (c.Index >= 0) {
-    const size_t g = static_cast<size_t>(c.Index);
-    k.Number("grade_points", ScalePoints(g)).Number("quality_points", QualityOf(c.Credits, g));
-  } else {
+  k.Int("place", static_cast<int64_t>(m.Place + 1));
+  AddCourseFields(k, *m.Rec);
+  k.Bool("counted", v.InGpa).Int("counted_credits", v.Credits);
+  k.Bool("replaced", v.Replaced).Int("earned_credits", v.Earns ? v.Credits : 0);
+  if (n.Graded)
+    k.Number("grade_points", n.Points).Number("quality_points", n.Quality);
+  else
     k.Null("grade_points").Null("quality_points");
-  }
-  if (c.Reason.empty())
+  if (n.Words.empty())
     k.Null("reason");
   else
-    k.String("reason", c.Reason);
+    k.String("reason", n.Words);
   return k.Close();
 }
 
 void WriteJson(CommandIo& io, const Report& rep, bool classes) {
-  Put(io.Out, "{\n  \"file\": " + JsonString(FileName()) + ",\n  \"semesters\": [");
+  const RulesReport& fig = rep.Figures;
+  std::string head = "{\n  \"file\": " + JsonString(FileName()) + ",\n";
+  if (const std::string rules = RulesJson(rep.Rule); !rules.empty())
+    head += "  \"rules\": " + rules + ",\n";
+  head += std::string("  \"order\": \"") + (fig.TimeOrdered ? "time" : "list") + "\",\n";
+  Put(io.Out, head + "  \"semesters\": [");
   JsonArray semesters{io.Out};
-  for (const SemesterRow& r : rep.Rows) {
+  for (const SemesterFigures& r : fig.Rows) {
     JsonObject j;
     j.String("semester", Glyphs(r.Text))
         .Int("class_count", r.Classes)
-        .Int("not_counted", r.NotCounted);
-    AddTotals(j, r.Own);
-    AddTotals(j, r.Cumulative, "cumulative_");
+        .Int("not_counted", r.NotCounted)
+        .Int("replaced", r.Replaced);
+    AddCreditFigures(j, r.Own);
+    AddCreditFigures(j, r.Cumulative, "cumulative_");
     if (!classes) {
       semesters.Element(j.Close());
       continue;
@@ -348,31 +302,37 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
     semesters.Separate();
     Put(io.Out, j.Text + ",\"classes\":[");
     JsonArray list{io.Out, "\n      "};
-    for (const Member& m : r.Members) list.Element(CourseJson(m.Place, *m.Rec));
+    for (const CoursePlace& m : r.Members) list.Element(CourseJson(rep, m));
     list.Close("\n    ");
     Put(io.Out, "}");
   }
   semesters.Close();
   JsonObject total;
-  total.Int("class_count", rep.Classes).Int("not_counted", rep.NotCounted);
-  AddTotals(total, rep.Total);
-  Put(io.Out, ",\n  \"total\": " + total.Close() + "\n}\n");
+  total.Int("class_count", fig.Classes).Int("not_counted", fig.NotCounted);
+  total.Int("replaced", fig.Replaced);
+  AddCreditFigures(total, fig.Total);
+  std::string tailText = ",\n  \"total\": " + total.Close();
+  if (const std::string progress = ProgressJson(rep.Rule, fig.Total.Earned); !progress.empty())
+    tailText += ",\n  \"progress\": " + progress;
+  Put(io.Out, tailText + "\n}\n");
 }
 
 // The picture: each semester's shown GPA and counted credits, the cumulative GPA, and the
-// grade scale's points on its axis.
+// grade scale's points on its axis; the rules in its title.
 int WriteSvg(CommandIo& io, const Report& rep, const std::optional<std::string>& output) {
   Chart chart;
   chart.Title = "GPA per semester: " + FileName();
-  for (size_t i = 0; i < ScaleSize; ++i) {
+  if (const std::string rules = RulesText(rep.Rule); !rules.empty())
+    chart.Title += " (rules: " + Glyphs(rules) + ")";
+  for (const ScaleGradePoints& g : rep.Rule.Scale.Graded) {
     int64_t points = 0;
-    for (char c : Float48ToFixed(ScalePoints(i), 2))
+    for (char c : Float48ToFixed(g.Points, 2))
       if (c >= '0' && c <= '9') points = points * 10 + (c - '0');
-    chart.Scale.push_back({std::string(ScaleGrade(i)), points});
+    chart.Scale.push_back({Glyphs(g.Grade), points});
   }
-  for (const SemesterRow& r : rep.Rows)
-    chart.Semesters.push_back(
-        {Glyphs(r.Text), ShownHundredths(r.Own), r.Own.Credits, ShownHundredths(r.Cumulative)});
+  for (const SemesterFigures& r : rep.Figures.Rows)
+    chart.Semesters.push_back({Glyphs(r.Text), ShownHundredths(r.Own.Gpa), r.Own.Gpa.Credits,
+                               ShownHundredths(r.Cumulative.Gpa)});
   const std::string svg = ChartSvg(chart);
   if (!output) {
     Put(io.Out, svg);
@@ -389,7 +349,8 @@ int WriteSvg(CommandIo& io, const Report& rep, const std::optional<std::string>&
 
 int RunReport(const CommandArgs& Args, CommandIo& Io) {
   const bool classes = Args.Report.Classes;
-  Report rep = Compute(classes);
+  Report rep{Args.Rule, {}};
+  if (!EvaluateForCommand(Args.Rule, {nullptr, classes}, Io, rep.Figures)) return ExitData;
   switch (Args.Form.value_or(OutputForm::Text)) {
     case OutputForm::Text:
       WriteText(Io, rep, classes, Io.Utf8Locale && !Args.Report.Ascii);

@@ -71,7 +71,7 @@ void StreamSink(const char* Bytes, size_t Size, void* Context) {
 
 void ExportCourses(const CourseRecord* First, const ExportStyle& Style, ByteSink Sink,
                    void* Context) {
-  Output out{std::string(), Sink, Context};
+  Output out{std::string(), Sink, Context, Style.Filter};
   if (Style.Format == TransferFormat::Json) {
     out.Buffer.reserve(kBlock + 4096);
     ExportJson(First, out);

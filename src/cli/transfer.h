@@ -12,12 +12,14 @@
 
 #include "cli/byte_sink.h"
 #include "domain/course_record.h"
+#include "domain/rules.h"
 
 enum class TransferFormat { Csv, Json };
 
 struct ExportStyle {
   TransferFormat Format = TransferFormat::Csv;
   bool Excel = false;  // CSV for spreadsheets: byte order mark, CRLF, formulas made inert
+  const CourseFilter* Filter = nullptr;  // only the classes it picks; nullptr: every class
 };
 
 // A ByteSink writing to the std::FILE* that is its Context; the stream holds any failure.

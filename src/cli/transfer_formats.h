@@ -22,6 +22,11 @@ struct Output {
   std::string Buffer;
   ByteSink Sink;
   void* Context;
+  const CourseFilter* Filter = nullptr;  // the classes written; nullptr: every class
+
+  bool Writes(const CourseRecord& Rec) const {
+    return Filter == nullptr || PicksCourse(*Filter, Rec);
+  }
 
   void FlushIfFull() {
     if (Buffer.size() >= kBlock) Flush();

@@ -6,6 +6,7 @@
 #include "cli/grade_words.h"
 #include "cli/json_out.h"
 #include "cli/record_read.h"
+#include "cli/rules_words.h"
 #include "cli/text_form.h"
 #include "domain/course_list.h"
 #include "domain/course_match.h"
@@ -13,15 +14,18 @@
 
 namespace {
 
-// The change made to the list; false when no class matches.
-bool Apply(const WhatIfChange& c) {
+// The change made to the list; false when no class matches. An added class is the first
+// of the what-if's added classes when none is added yet.
+bool Apply(const WhatIfChange& c, const CourseRecord*& firstAdded) {
   if (c.What == WhatIfChange::Kind::Add) {
     // As semester entry would add it: a fresh record at the end of the list.
     CourseRecord* rec = NewCourseRecord();
     rec->Credits.Assign(std::string_view(&c.Credits, 1));
     rec->Grade.Assign(c.NewGrade);
+    rec->Section.Assign(c.Section);
     rec->CourseNumber = Float48FromInt(1);
     AddCourse(rec);
+    if (firstAdded == nullptr) firstAdded = rec;
     return true;
   }
   CourseRecord* before = nullptr;
@@ -30,6 +34,8 @@ bool Apply(const WhatIfChange& c) {
   if (c.What == WhatIfChange::Kind::Grade) {
     rec->Grade.Assign(c.NewGrade);
   } else {
+    // The first added class may go; the next one (or none) is the first then.
+    if (rec == firstAdded) firstAdded = NextCourse(rec);
     RemoveMatchedCourse({true, before});
   }
   return true;
@@ -47,11 +53,17 @@ std::string Difference(int64_t before, int64_t after) {
 
 int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
   const std::vector<WhatIfChange>& changes = Args.WhatIf.Changes;
-  GpaTotals before = ListTotals();
+  RulesReport figures;
+  if (!EvaluateForCommand(Args.Rule, {}, Io, figures)) return ExitData;
+  const CreditFigures beforeAll = figures.Total;
+  const CourseRecord* added = nullptr;
   for (const WhatIfChange& c : changes)
-    if (!Apply(c))
+    if (!Apply(c, added))
       return DataError(Io, FileName() + ": " + c.Typed + ": no class with " + CourseKeyText(c.Key));
-  GpaTotals after = ListTotals();
+  if (!EvaluateForCommand(Args.Rule, {added, false}, Io, figures, true)) return ExitData;
+  const CreditFigures afterAll = figures.Total;
+  const GpaTotals& before = beforeAll.Gpa;
+  const GpaTotals& after = afterAll.Gpa;
   std::string gpaBefore = GpaText(before), gpaAfter = GpaText(after);
   std::string diff = Difference(ShownHundredths(before), ShownHundredths(after));
   int64_t credits = after.Credits - before.Credits;
@@ -62,18 +74,24 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
     for (const WhatIfChange& c : changes)
       changed += (changed.size() > 1 ? "," : "") + JsonString(c.Typed);
     JsonObject b, a, d;
-    AddTotals(b, before);
-    AddTotals(a, after);
+    AddCreditFigures(b, beforeAll);
+    AddCreditFigures(a, afterAll);
     d.Int("credits", credits).String("gpa_text", diff);
     JsonObject j;
+    if (const std::string rules = RulesJson(Args.Rule); !rules.empty()) j.Raw("rules", rules);
     j.Raw("changes", changed + "]").Raw("before", b.Close()).Raw("after", a.Close());
     j.Raw("difference", d.Close());
+    if (const std::string progress = ProgressJson(Args.Rule, afterAll.Earned); !progress.empty())
+      j.Raw("progress", progress);
     Put(Io.Out, j.Close() + "\n");
   } else {
+    PutRulesLine(Io, Args.Rule);
     Put(Io.Out, "          CREDITS   GPA\n");
     Put(Io.Out, "BEFORE " + PadLeft(IntText(before.Credits), 10) + PadLeft(gpaBefore, 6) + "\n");
     Put(Io.Out, "AFTER  " + PadLeft(IntText(after.Credits), 10) + PadLeft(gpaAfter, 6) + "\n");
     Put(Io.Out, "CHANGE " + PadLeft(creditDiff, 10) + PadLeft(diff, 6) + "\n");
+    if (const std::string p = ProgressText(Args.Rule, afterAll.Earned); !p.empty())
+      Put(Io.Out, p + "\n");
   }
   return ExitOk;
 }

@@ -24,6 +24,8 @@ CliRun Cli(std::vector<std::string> args, const SystemCalls& ops) {
   size_t outLen = 0, errLen = 0;
   std::FILE* out = open_memstream(&outBuf, &outLen);
   std::FILE* err = open_memstream(&errBuf, &errLen);
+  if (std::getenv("GRADES_CONFIG") == nullptr && std::getenv("XDG_CONFIG_HOME") == nullptr)
+    setenv("XDG_CONFIG_HOME", "/nonexistent/grades-tests", 1);
   SetSystemCalls(ops);
   CliRun run;
   run.Status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err).Status;

@@ -14,7 +14,9 @@ struct CliRun {
 };
 
 // `grades ARGS...` with its output and messages caught, the file calls through ops
-// (the system's by default); the data file's path and the list are reset afterwards.
+// (the system's by default); the data file's path and the list are reset afterwards. The
+// user's own rules are never read: unless the test sets GRADES_CONFIG or XDG_CONFIG_HOME,
+// the configuration is looked for where there is none.
 CliRun Cli(std::vector<std::string> args);
 CliRun Cli(std::vector<std::string> args, const SystemCalls& ops);
 

@@ -125,6 +125,27 @@ void ExpectSaved(const std::vector<CourseRecord>& want, const std::string& what)
   EXPECT_EQ(ReadFile("GRDBK2").size(), image.size()) << what;
 }
 
+void SetList(const std::vector<CourseRecord>& records) {
+  CreatePlaceholderHead();
+  for (const CourseRecord& r : records) {
+    CourseRecord* rec = NewCourseRecord();
+    std::memcpy(rec, &r, sizeof r);
+    AddCourse(rec);
+  }
+}
+
+std::vector<CourseRecord> RetakeRecord() {
+  return {MakeCourse("FALL 2021", "CS", "101", "INTRO", "D", "3"),
+          MakeCourse("FALL 2021", "MATH", "200", "LINEAR", "B+", "4"),
+          MakeCourse("SPRING 2022", "CS", "101", "INTRO", "B", "3"),
+          MakeCourse("SPRING 2022", "ART", "110", "DRAWING", "P", "2"),
+          MakeCourse("SPRING 2022", "HIST", "120", "EUROPE", "W", "3"),
+          MakeCourse("FALL 2022", "MATH", "200", "LINEAR", "W", "4"),
+          MakeCourse("FALL 2022", "CS", "101", "INTRO", "C", "3"),
+          MakeCourse("SUMMER 2021", "CS", "101", "INTRO", "B", "3"),
+          MakeCourse("FALL 2022", "PHYS", "150", "MECHANICS", "F", "4")};
+}
+
 CourseRecord ClassNo(int i) {
   std::string n = std::to_string(i);
   return MakeCourse("FALL 20" + n, "S" + n, std::to_string(101 + i), "COURSE " + n, "B", "3",

@@ -56,6 +56,17 @@ std::vector<CourseRecord> ReadCourses();
 // record but the last, as FileImage does).
 void ExpectSaved(const std::vector<CourseRecord>& want, const std::string& what = "");
 
+// The list in memory holds exactly these records, in this order.
+void SetList(const std::vector<CourseRecord>& records);
+// A record with a class taken three more times (a D, then B, C and B), a pass grade, two
+// neutral grades (one a retake) and an F, over four semesters, one of them entered last:
+//  1 FALL 2021    CS   101 3 D        6 FALL 2022    MATH 200 4 W    (a retake of 2)
+//  2 FALL 2021    MATH 200 4 B+       7 FALL 2022    CS   101 3 C    (latest in time)
+//  3 SPRING 2022  CS   101 3 B        8 SUMMER 2021  CS   101 3 B    (entered last)
+//  4 SPRING 2022  ART  110 2 P        9 FALL 2022    PHYS 150 4 F
+//  5 SPRING 2022  HIST 120 3 W
+std::vector<CourseRecord> RetakeRecord();
+
 // Class i of a generated list, every field distinct; and the first n of them.
 CourseRecord ClassNo(int i);
 std::vector<CourseRecord> Classes(int n);

@@ -1,0 +1,508 @@
+// The configuration is read with toml++ (header-only, in this one file: the parser's
+// header is heavy) and checked key by key against the options' own words and limits.
+#define TOML_HEADER_ONLY 1
+#include "cli/rules_config.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "cli/text_form.h"
+
+namespace {
+
+constexpr size_t MaxConfigBytes = 1 << 20;
+
+std::string Pos(const std::string& file, const toml::source_region& where) {
+  return file + ":" + IntText(static_cast<int64_t>(where.begin.line)) + ":" +
+         IntText(static_cast<int64_t>(where.begin.column)) + ": ";
+}
+
+// One fault, at a node or key of File.
+struct Faults {
+  const std::string& File;
+  std::string& Error;
+  bool At(const toml::source_region& where, const std::string& what) {
+    Error = Pos(File, where) + what;
+    return false;
+  }
+};
+
+bool ReadWhole(const std::string& path, std::string& text, std::string& error, bool& absent) {
+  absent = false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    absent = errno == ENOENT;
+    error = path + ": " + (absent ? std::string("no such file") : std::strerror(errno));
+    return false;
+  }
+  text.clear();
+  char buf[65536];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    text.append(buf, got);
+    if (text.size() > MaxConfigBytes) {
+      std::fclose(f);
+      error = path + ": longer than 1 MiB: not a configuration";
+      return false;
+    }
+  }
+  const bool failed = std::ferror(f) != 0;
+  const int err = errno;
+  std::fclose(f);
+  if (failed) {
+    error = path + ": " + (err == EISDIR ? "is a directory" : std::strerror(err));
+    return false;
+  }
+  return true;
+}
+
+bool Parse(const std::string& path, const std::string& text, toml::table& out, std::string& error) {
+  try {
+    out = toml::parse(std::string_view(text), std::string_view(path));
+    return true;
+  } catch (const toml::parse_error& e) {
+    error = Pos(path, e.source()) + std::string(e.description());
+    return false;
+  }
+}
+
+const char* TypeName(const toml::node& n) {
+  if (n.is_string()) return "a string";
+  if (n.is_integer()) return "a whole number";
+  if (n.is_floating_point()) return "a number";
+  if (n.is_boolean()) return "true or false";
+  if (n.is_array()) return "a list";
+  if (n.is_table()) return "a table";
+  return "a date or time";
+}
+
+bool WantString(Faults& f, const toml::node& n, std::string_view key, std::string& out) {
+  if (!n.is_string())
+    return f.At(n.source(), std::string(key) + " must be a string, not " + TypeName(n));
+  out = n.as_string()->get();
+  return true;
+}
+
+bool WantStrings(Faults& f, const toml::node& n, std::string_view key,
+                 std::vector<std::pair<std::string, toml::source_region>>& out) {
+  if (!n.is_array())
+    return f.At(n.source(), std::string(key) + " must be a list of strings, not " + TypeName(n));
+  out.clear();
+  for (const toml::node& e : *n.as_array()) {
+    if (!e.is_string())
+      return f.At(e.source(),
+                  std::string(key) + " must be a list of strings; this is " + TypeName(e));
+    out.emplace_back(e.as_string()->get(), e.source());
+  }
+  return true;
+}
+
+// A grade as stored: 1 or 2 characters of code page 437.
+bool GradeOf(Faults& f, const toml::source_region& where, const std::string& utf8,
+             std::string& grade) {
+  if (!ToCp437(utf8, grade))
+    return f.At(where, "grade '" + utf8 + "' has a character the data file cannot hold");
+  if (grade.empty()) return f.At(where, "a grade cannot be empty");
+  if (grade.size() > 2)
+    return f.At(where, "grade '" + utf8 + "' is longer than 2 characters, as no grade can be");
+  return true;
+}
+
+// Points as the R field would read their decimal, from 0 to 10.
+bool PointsOf(Faults& f, const toml::node& n, const std::string& grade, Float48& points) {
+  double value = 0;
+  if (n.is_integer()) {
+    value = static_cast<double>(n.as_integer()->get());
+  } else if (n.is_floating_point()) {
+    value = n.as_floating_point()->get();
+  } else {
+    return f.At(n.source(), "the points of " + grade + " must be a number, not " + TypeName(n));
+  }
+  if (!(value >= 0 && value <= 10))
+    return f.At(n.source(), "the points of " + grade + " must lie from 0 to 10");
+  // The decimal the value was written as: the shortest that reads back as the same double.
+  char buf[40];
+  const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  PointsFromText(std::string_view(buf, static_cast<size_t>(end.ptr - buf)), points);
+  return true;
+}
+
+bool ReadScale(Faults& f, const toml::table& t, const toml::source_region& where, GradingScale& s) {
+  s.Name = "custom";
+  s.Graded.clear();
+  s.Pass = DefaultPassGrades();
+  s.Neutral = DefaultNeutralGrades();
+  const toml::node* points = nullptr;
+  // Where each grade was given, so a grade given twice is refused at its second place.
+  std::map<std::string, std::string> given;
+  auto once = [&](const std::string& grade, const char* what, const toml::source_region& at) {
+    auto [it, fresh] = given.emplace(grade, what);
+    if (fresh) return true;
+    return f.At(at, "grade '" + Glyphs(grade) + "' is already one of the " + it->second);
+  };
+  std::vector<std::pair<std::string, toml::source_region>> pass, neutral;
+  bool havePass = false, haveNeutral = false;
+  for (auto&& [key, node] : t) {
+    const std::string_view k = key.str();
+    if (k == "name") {
+      std::string name;
+      if (!WantString(f, node, "name", name)) return false;
+      if (!ToCp437(name, s.Name) || s.Name.empty() || s.Name.size() > 24)
+        return f.At(node.source(), "the name must be 1 to 24 characters the data file can hold");
+      if (BuiltInScale(s.Name) != nullptr)
+        return f.At(node.source(), "'" + name + "' is a built-in scale's name (" +
+                                       BuiltInScaleNames() + "); give yours another");
+    } else if (k == "points") {
+      if (!node.is_table())
+        return f.At(node.source(), "points must be a table of grades and their points, not " +
+                                       std::string(TypeName(node)));
+      points = &node;
+    } else if (k == "pass") {
+      if (!WantStrings(f, node, "pass", pass)) return false;
+      havePass = true;
+    } else if (k == "neutral") {
+      if (!WantStrings(f, node, "neutral", neutral)) return false;
+      haveNeutral = true;
+    } else {
+      return f.At(key.source(), "unknown key '" + std::string(k) +
+                                    "' in a scale (its keys: name, points, pass, neutral)");
+    }
+  }
+  if (points == nullptr) return f.At(where, "a scale needs points = { \"A\" = 4.0, ... }");
+  for (auto&& [key, node] : *points->as_table()) {
+    std::string grade;
+    if (!GradeOf(f, key.source(), std::string(key.str()), grade)) return false;
+    if (!once(grade, "graded grades", key.source())) return false;
+    Float48 p{};
+    if (!PointsOf(f, node, std::string(key.str()), p)) return false;
+    s.Graded.push_back({grade, p});
+  }
+  if (s.Graded.empty()) return f.At(points->source(), "a scale needs at least one graded grade");
+  if (s.Graded.size() > MaxScaleGrades)
+    return f.At(points->source(),
+                "a scale holds at most " + IntText(MaxScaleGrades) + " graded grades");
+  auto list = [&](bool have, const std::vector<std::pair<std::string, toml::source_region>>& in,
+                  const char* what, std::vector<std::string>& out) {
+    if (!have) {
+      // The default lists give way to the scale's own graded grades.
+      std::vector<std::string> kept;
+      for (const std::string& g : out)
+        if (given.emplace(g, what).second) kept.push_back(g);
+      out = kept;
+      return true;
+    }
+    out.clear();
+    for (const auto& [utf8, at] : in) {
+      std::string grade;
+      if (!GradeOf(f, at, utf8, grade) || !once(grade, what, at)) return false;
+      out.push_back(grade);
+    }
+    return true;
+  };
+  if (!list(havePass, pass, "pass grades", s.Pass)) return false;
+  if (!list(haveNeutral, neutral, "neutral grades", s.Neutral)) return false;
+  // The scale's grades from the most points down, as a transcript lists them.
+  std::stable_sort(s.Graded.begin(), s.Graded.end(), [](const auto& a, const auto& b) {
+    return Float48Compare(a.Points, b.Points) > 0;
+  });
+  return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+bool ReadTable(const std::string& path, toml::table& t, std::string& error, bool& absent) {
+  std::string text;
+  if (!ReadWhole(path, text, error, absent)) return false;
+  return Parse(path, text, t, error);
+}
+
+// --from after --to picks nothing: a usage error rather than an empty report.
+bool FromBeforeTo(const Rules& rule, std::string& error) {
+  SemesterTime from{}, to{};
+  if (rule.From.empty() || rule.To.empty() || !ReadSemester(rule.From, from) ||
+      !ReadSemester(rule.To, to) || TimeKey(from, rule.Terms) <= TimeKey(to, rule.Terms))
+    return true;
+  error = "--from " + Glyphs(rule.From) + " comes after --to " + Glyphs(rule.To) +
+          ", so no semester lies between them";
+  return false;
+}
+
+}  // namespace
+
+ConfigPlace FindConfig(const std::string& Option) {
+  if (!Option.empty()) return {Option, true};
+  const char* env = std::getenv("GRADES_CONFIG");
+  if (env != nullptr && env[0] != '\0') return {env, true};
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return {std::string(xdg) + "/grades/config.toml", false};
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0')
+    return {std::string(home) + "/.config/grades/config.toml", false};
+  return {"", false};
+}
+
+bool ReadScaleFile(const std::string& Path, GradingScale& Scale, std::string& Error) {
+  toml::table t;
+  bool absent = false;
+  if (!ReadTable(Path, t, Error, absent)) return false;
+  Faults f{Path, Error};
+  toml::source_region start{};
+  start.begin = {1, 1};
+  return ReadScale(f, t, start, Scale);
+}
+
+bool ReadConfig(const ConfigPlace& Place, ConfigRules& Config, std::string& Error) {
+  Config = ConfigRules{};
+  if (Place.Path.empty()) return true;
+  toml::table t;
+  bool absent = false;
+  if (!ReadTable(Place.Path, t, Error, absent)) {
+    if (absent && !Place.Named) {
+      Error.clear();
+      return true;
+    }
+    return false;
+  }
+  Config.Path = Place.Path;
+  Faults f{Place.Path, Error};
+  Rules& r = Config.Rule;
+  for (auto&& [key, node] : t) {
+    const std::string_view k = key.str();
+    std::string text;
+    if (k == "scale") {
+      if (node.is_table()) {
+        if (!ReadScale(f, *node.as_table(), node.source(), r.Scale)) return false;
+        Config.CustomScale = true;
+        continue;
+      }
+      if (!WantString(f, node, "scale", text)) return false;
+      if (const GradingScale* s = BuiltInScale(text); s != nullptr) {
+        r.Scale = *s;
+        continue;
+      }
+      const std::string file = text.rfind('/', 0) == 0 ? text : DirectoryOf(Place.Path) + text;
+      std::string inner;
+      if (!ReadScaleFile(file, r.Scale, inner))
+        return f.At(node.source(), "scale '" + text + "' is no built-in scale (" +
+                                       BuiltInScaleNames() + ") and no scale file: " + inner);
+    } else if (k == "repeats") {
+      if (!WantString(f, node, "repeats", text)) return false;
+      if (!RepeatRuleNamed(text, r.Repeats))
+        return f.At(node.source(), "repeats '" + text + "' is not all, latest or highest");
+    } else if (k == "order") {
+      if (!WantString(f, node, "order", text)) return false;
+      if (!OrderRuleNamed(text, r.Order))
+        return f.At(node.source(), "order '" + text + "' is not auto, time or list");
+    } else if (k == "need") {
+      if (!node.is_integer() || node.as_integer()->get() < 1 || node.as_integer()->get() > MaxNeed)
+        return f.At(node.source(),
+                    "need must be a whole number of credits from 1 to " + IntText(MaxNeed));
+      r.Need = node.as_integer()->get();
+    } else if (k == "sections") {
+      std::vector<std::pair<std::string, toml::source_region>> sections;
+      if (!WantStrings(f, node, "sections", sections)) return false;
+      r.Sections.clear();
+      for (const auto& [utf8, at] : sections) {
+        std::string section, reason;
+        if (!SectionFilterText(utf8, section, reason)) return f.At(at, reason);
+        r.Sections.push_back(section);
+      }
+    } else if (k == "terms") {
+      std::vector<std::pair<std::string, toml::source_region>> terms;
+      if (!WantStrings(f, node, "terms", terms)) return false;
+      if (terms.size() != TermCount)
+        return f.At(node.source(), "terms must list WINTER, SPRING, SUMMER and FALL, each once");
+      Term listed[TermCount];
+      for (size_t i = 0; i < terms.size(); ++i)
+        if (!TermNamed(terms[i].first, listed[i]))
+          return f.At(terms[i].second, "'" + terms[i].first +
+                                           "' is not a term (WINTER, "
+                                           "SPRING, SUMMER, FALL)");
+      if (!MakeTermOrder(listed, r.Terms))
+        return f.At(node.source(), "terms must list WINTER, SPRING, SUMMER and FALL, each once");
+    } else {
+      return f.At(key.source(), "unknown key '" + std::string(k) +
+                                    "' (the keys: scale, repeats, order, need, sections, terms)");
+    }
+  }
+  return true;
+}
+
+bool ScaleNamed(std::string_view NameOrFile, const ConfigRules& Config, GradingScale& Scale,
+                std::string& Error) {
+  if (const GradingScale* s = BuiltInScale(NameOrFile); s != nullptr) {
+    Scale = *s;
+    return true;
+  }
+  std::string name;
+  if (Config.CustomScale && ToCp437(NameOrFile, name) && name == Config.Rule.Scale.Name) {
+    Scale = Config.Rule.Scale;
+    return true;
+  }
+  std::string inner;
+  if (ReadScaleFile(std::string(NameOrFile), Scale, inner)) return true;
+  std::string names = BuiltInScaleNames();
+  if (Config.CustomScale) names += ", " + Glyphs(Config.Rule.Scale.Name);
+  Error = inner.find("no such file") != std::string::npos
+              ? "--scale " + std::string(NameOrFile) + ": no scale of that name (" + names +
+                    ") and no such file"
+              : inner;
+  return false;
+}
+
+bool SectionFilterText(std::string_view Utf8, std::string& Section, std::string& Reason) {
+  std::string bytes;
+  if (!ToCp437(Utf8, bytes)) {
+    Reason = "section '" + std::string(Utf8) + "' has a character the data file cannot hold";
+    return false;
+  }
+  Section = SectionKey(bytes);
+  if (Section.empty() || Section.size() > 4) {
+    Reason = "section '" + std::string(Utf8) + "' must be 1 to 4 characters, as sections are";
+    return false;
+  }
+  return true;
+}
+
+bool RuleOptions::Any() const {
+  return Scale || Repeats || Order || !Semesters.empty() || !From.empty() || !To.empty() ||
+         !Sections.empty() || Need;
+}
+
+bool RuleOptions::Filters() const {
+  return !Semesters.empty() || !From.empty() || !To.empty() || !Sections.empty();
+}
+
+bool ParseSemesterOption(std::string_view Option, std::string_view Utf8, bool MustRead,
+                         std::string& Semester, std::string& Reason) {
+  if (!ToCp437(Utf8, Semester)) {
+    Reason = std::string(Option) + " '" + std::string(Utf8) +
+             "' has a character the data file cannot hold";
+    return false;
+  }
+  SemesterTime time{};
+  if (MustRead && !ReadSemester(Semester, time)) {
+    Reason = std::string(Option) + " '" + std::string(Utf8) +
+             "' is not a term and a year (FALL 2021, Fall '21, F21, 2021 FALL, SUMMER II 2022)";
+    return false;
+  }
+  return true;
+}
+
+bool ParseNeedOption(std::string_view Option, std::string_view Text, int64_t& Need,
+                     std::string& Reason) {
+  int64_t v = 0;
+  const auto [end, err] = std::from_chars(Text.data(), Text.data() + Text.size(), v);
+  if (err != std::errc() || end != Text.data() + Text.size() || v < 1 || v > MaxNeed) {
+    Reason = std::string(Option) + " '" + std::string(Text) +
+             "' must be a whole number of credits from 1 to " + IntText(MaxNeed);
+    return false;
+  }
+  Need = v;
+  return true;
+}
+
+bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std::string& Error) {
+  ConfigRules config;
+  Rule = Rules{};
+  if (FiltersOnly && !Options.Filters()) return true;
+  if (!ReadConfig(FindConfig(Options.Config), config, Error)) return false;
+  if (FiltersOnly) {
+    Rule.Terms = config.Rule.Terms;
+    Rule.Semesters = Options.Semesters;
+    Rule.From = Options.From;
+    Rule.To = Options.To;
+    Rule.Sections = Options.Sections;
+    return FromBeforeTo(Rule, Error);
+  }
+  Rule = config.Rule;
+  if (Options.Scale && !ScaleNamed(*Options.Scale, config, Rule.Scale, Error)) return false;
+  if (Options.Repeats) Rule.Repeats = *Options.Repeats;
+  if (Options.Order) Rule.Order = *Options.Order;
+  if (!Options.Semesters.empty()) Rule.Semesters = Options.Semesters;
+  Rule.From = Options.From;
+  Rule.To = Options.To;
+  if (!Options.Sections.empty()) Rule.Sections = Options.Sections;
+  if (Options.Need) Rule.Need = *Options.Need;
+  if (Rule.Order == OrderRule::List && (!Rule.From.empty() || !Rule.To.empty())) {
+    const std::string order = Options.Order ? "--order list" : "order = \"list\" in " + config.Path;
+    Error = std::string(Rule.From.empty() ? "--to" : "--from") + " makes no sense with " + order +
+            ": it picks semesters in time order";
+    return false;
+  }
+  return FromBeforeTo(Rule, Error);
+}
+
+const char* RulesHelpText() {
+  return R"(A student's own rules
+
+With no option and no configuration, report, whatif, target and check count as
+the GPA screen (G) counts: its scale (A- is 3.8), every attempt of a class, and
+the semesters in time order where every semester text reads as a term and a
+year. The GPA screen itself always keeps its own rules.
+
+  --scale NAME|FILE   the grade scale: screen (the default), standard (A- 3.7,
+                      D- 0.7), plus (standard with A+ 4.3), thirds (A- 3.67,
+                      B+ 3.33, ...), the configuration's own scale by its name,
+                      or a scale file (the keys of [scale] below).
+                      Pass grades (P S CR) earn their credits without points;
+                      neutral grades (W I AU NR) earn nothing and count nowhere.
+                      Grades match exactly, upper and lower case apart.
+  --repeats all|latest|highest
+                      a class taken again (the same section and course number):
+                      all attempts count (the default), only the latest
+                      semester's, or only the one with the most points (a pass
+                      ranks above F). A replaced attempt earns nothing and
+                      counts nowhere; a neutral grade never replaces one.
+  --order auto|time|list
+                      semester rows in time order (FALL 2021, Fall '21, F21,
+                      2021 FALL, SUMMER II 2022: a term and a year, either way
+                      round); auto falls back to the list's order, with a
+                      warning, when a semester text does not read; time refuses
+                      then. Cumulative figures always add in list order.
+  --semester TEXT     only this semester (the same text but for case and
+                      blanks, or the same term and year); repeatable
+  --from TEXT, --to TEXT
+                      only the semesters from or up to this one, in time order
+  --section TEXT      only classes of this section, in upper case without
+                      surrounding blanks: a major GPA; repeatable
+  --need CREDITS      the credits to earn: progress in every report
+  --config FILE       the configuration file (below)
+
+Every report gives attempted credits (classes graded on the scale or passed),
+earned credits (graded above 0 points, or passed), GPA credits, quality points
+and the GPA. When any rule differs from the default, the output names them.
+Repeated classes are settled on the whole record first; then the filters pick
+classes. export takes --semester, --from, --to and --section alone.
+
+The configuration file: --config FILE, else $GRADES_CONFIG, else
+$XDG_CONFIG_HOME/grades/config.toml, else ~/.config/grades/config.toml; none
+is fine. Options on the command line win over it. A fault in it (an unknown
+key, a wrong type, a grade longer than 2 characters, points outside 0 to 10)
+is refused with its line and column, exit status 2, before anything runs.
+
+  # ~/.config/grades/config.toml
+  repeats = "latest"
+  order = "time"
+  need = 120
+  sections = ["CS", "MATH"]        # --section
+  terms = ["FALL", "WINTER", "SPRING", "SUMMER"]   # a year from the fall
+
+  [scale]                          # or: scale = "standard" (or a file)
+  name = "state"
+  points = { A = 4.0, A- = 3.7, "B+" = 3.3, B = 3.0, C = 2.0, D = 1.0, F = 0 }
+  pass = ["P", "S"]
+  neutral = ["W", "I", "AU"]
+)";
+}

@@ -1,0 +1,88 @@
+#include "cli/rules_words.h"
+
+#include "cli/json_out.h"
+#include "cli/record_read.h"
+#include "cli/text_form.h"
+
+namespace {
+
+// Semester texts in a message: quoted, at most a few, then how many more.
+std::string Named(const std::vector<std::string>& texts) {
+  constexpr size_t Shown = 8;
+  std::string out;
+  for (size_t i = 0; i < texts.size() && i < Shown; ++i)
+    out += (i == 0 ? "'" : ", '") + Glyphs(texts[i]) + "'";
+  if (texts.size() > Shown)
+    out += " and " + IntText(static_cast<int64_t>(texts.size() - Shown)) + " more";
+  return out;
+}
+
+}  // namespace
+
+bool EvaluateForCommand(const Rules& Rule, const EvaluateOptions& Options, CommandIo& Io,
+                        RulesReport& Report, bool Told) {
+  Report = EvaluateRules(Rule, Options);
+  if (Report.Status == RulesStatus::Unreadable) {
+    DataError(Io, FileName() + ": time order needs every semester read as a term and a year " +
+                      "(FALL 2021, F21, 2021 FALL); not read: " + Named(Report.Unread));
+    return false;
+  }
+  if (!Told && Rule.Order == OrderRule::Auto && !Report.TimeOrdered && !Report.Unread.empty())
+    Put(Io.Err, "grades: semesters in list order: not read as a term and a year: " +
+                    Named(Report.Unread) + "\n");
+  return true;
+}
+
+void PutRulesLine(CommandIo& Io, const Rules& Rule) {
+  const std::string text = RulesText(Rule);
+  if (!text.empty()) Put(Io.Out, WrapText("rules: " + Glyphs(text), 2, 80) + "\n");
+}
+
+std::string RulesJson(const Rules& Rule) {
+  if (RulesText(Rule).empty()) return "";
+  auto texts = [](const std::vector<std::string>& v) {
+    std::string a = "[";
+    for (const std::string& s : v) a += (a.size() > 1 ? "," : "") + JsonString(Glyphs(s));
+    return a + "]";
+  };
+  std::vector<std::string> terms;
+  for (int place = 0; place < TermCount; ++place)
+    for (int t = 0; t < TermCount; ++t)
+      if (Rule.Terms.Place[t] == place) terms.push_back(TermName(static_cast<Term>(t)));
+  JsonObject j;
+  j.String("scale", Glyphs(Rule.Scale.Name));
+  j.String("repeats", RepeatRuleName(Rule.Repeats)).String("order", OrderRuleName(Rule.Order));
+  j.Raw("terms", texts(terms)).Raw("semesters", texts(Rule.Semesters));
+  for (const auto& [name, text] : {std::pair{"from", &Rule.From}, std::pair{"to", &Rule.To}}) {
+    if (text->empty())
+      j.Null(name);
+    else
+      j.String(name, Glyphs(*text));
+  }
+  j.Raw("sections", texts(Rule.Sections));
+  return j.Close();
+}
+
+void AddCreditFigures(JsonObject& Object, const CreditFigures& Figures, std::string_view Prefix) {
+  AddTotals(Object, Figures.Gpa, Prefix);
+  const std::string p(Prefix);
+  Object.Int(p + "attempted", Figures.Attempted).Int(p + "earned", Figures.Earned);
+}
+
+int64_t CreditsLeft(const Rules& Rule, int64_t Earned) {
+  return Earned >= Rule.Need ? 0 : Rule.Need - Earned;
+}
+
+std::string ProgressText(const Rules& Rule, int64_t Earned) {
+  if (Rule.Need < 0) return "";
+  const int64_t left = CreditsLeft(Rule, Earned);
+  return "Progress: " + IntText(Earned) + " of " + IntText(Rule.Need) + " credits earned, " +
+         (left == 0 ? std::string("none") : IntText(left)) + " to go.";
+}
+
+std::string ProgressJson(const Rules& Rule, int64_t Earned) {
+  if (Rule.Need < 0) return "";
+  JsonObject j;
+  j.Int("need", Rule.Need).Int("earned", Earned).Int("left", CreditsLeft(Rule, Earned));
+  return j.Close();
+}

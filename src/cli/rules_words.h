@@ -1,0 +1,33 @@
+#pragma once
+// What every command that follows a student's rules says about them: the rules named when
+// any differs from the default, the semesters time order could not read, and progress.
+#include <cstdint>
+#include <string>
+
+#include "cli/command_io.h"
+#include "cli/json_out.h"
+#include "domain/rules.h"
+
+// Evaluates the rules over the list. False after a message (then the command returns
+// ExitData) when time order was asked for and a semester does not read as a term and a
+// year; when auto order fell back to list order for that reason, one line on Err says so
+// (unless Told: a command that evaluates twice tells it once).
+bool EvaluateForCommand(const Rules& Rule, const EvaluateOptions& Options, CommandIo& Io,
+                        RulesReport& Report, bool Told = false);
+
+// "rules: scale standard, repeats latest" as the first line of a text output; nothing for
+// the default rules.
+void PutRulesLine(CommandIo& Io, const Rules& Rule);
+
+// Credits left to earn (never below 0).
+int64_t CreditsLeft(const Rules& Rule, int64_t Earned);
+// "Progress: 64 of 120 credits earned, 56 to go." ("" without --need).
+std::string ProgressText(const Rules& Rule, int64_t Earned);
+
+// The rules as a JSON object, "" for the default rules.
+std::string RulesJson(const Rules& Rule);
+// {"need":120,"earned":64,"left":56}, "" without --need.
+std::string ProgressJson(const Rules& Rule, int64_t Earned);
+// AddTotals' figures, then the attempted and earned credits.
+void AddCreditFigures(JsonObject& Object, const CreditFigures& Figures,
+                      std::string_view Prefix = "");

@@ -1,0 +1,333 @@
+// The commands under a student's rules, in-process on one hand-worked record (the figures
+// of RulesTest: a D retaken as a B and again, a pass grade, neutral grades), each output
+// form naming the rules, and every refusal with its status and nothing written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/rules_config.h"
+#include "support/command_run.h"
+#include "support/fixture.h"
+
+namespace {
+
+// RetakeRecord (support/fixture.h), by places from 1 as the commands count them:
+//  1 FALL 2021    CS   101 3 D
+//  2 FALL 2021    MATH 200 4 B+
+//  3 SPRING 2022  CS   101 3 B    retake of 1
+//  4 SPRING 2022  ART  110 2 P    pass
+//  5 SPRING 2022  HIST 120 3 W    neutral
+//  6 FALL 2022    MATH 200 4 W    a neutral retake of 2
+//  7 FALL 2022    CS   101 3 C    the latest attempt in time
+//  8 SUMMER 2021  CS   101 3 B    entered last
+//  9 FALL 2022    PHYS 150 4 F
+class RulesCliTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override {
+    unsetenv("GRADES_FILE");
+    unsetenv("GRADES_CONFIG");
+    setenv("XDG_CONFIG_HOME", (dir.Path() + "/xdg").c_str(), 1);
+    WriteCourses(RetakeRecord());
+  }
+};
+
+TEST_F(RulesCliTest, ReportWithTheLatestAttemptAndProgress) {
+  // Latest in time: 7 (C) counts for CS 101; 1, 3 and 8 are replaced. In list order the
+  // sums run 13.19999999999709 (2: 4 x B+), + 6 (7: 3 x C) = 19.19999999999709, in [16,32)
+  // cut to 19.199999999982538, + 0 (9: F). GPA credits 4+3+4 = 11: 1.745454545452958, "1.75".
+  // FALL 2021 alone: 13.19999999999709 / 4 = 3.2999999999992724, "3.30"; FALL 2022: 6 / 7,
+  // "0.86". Attempted 11 + 2 (the pass grade); earned 4 + 2 + 3 = 9 (not the F).
+  CliRun r = Cli({"report", "--repeats", "latest", "--need", "120", "--ascii"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(r.Out,
+            "rules: repeats latest\n"
+            "SEMESTER     CLASSES  CREDITS  NOT COUNTED   GPA  CUM CREDITS  CUM GPA\n"
+            "SUMMER 2021        1        0            1     -            0        -\n"
+            "FALL 2021          2        4            1  3.30            4     3.30\n"
+            "SPRING 2022        3        0            3     -            4     3.30\n"
+            "FALL 2022          3        7            1  0.86           11     1.75\n"
+            "TOTAL              9       11            6  1.75\n"
+            "\n"
+            "SEMESTER     ATTEMPTED  EARNED  GPA CREDITS  QUALITY POINTS  CUM EARNED\n"
+            "SUMMER 2021          0       0            0            0.00           0\n"
+            "FALL 2021            4       4            4           13.20           4\n"
+            "SPRING 2022          2       2            0            0.00           6\n"
+            "FALL 2022            7       3            7            6.00           9\n"
+            "TOTAL               13       9           11           19.20\n"
+            "\n"
+            "Progress: 9 of 120 credits earned, 111 to go.\n"
+            "\n"
+            "GPA per semester on a scale of 0 to 4, each # a tenth of a grade point:\n"
+            "SUMMER 2021 |                                        |    -  cumulative -\n"
+            "FALL 2021   |#################################       | 3.30  cumulative 3.30\n"
+            "SPRING 2022 |                                        |    -  cumulative 3.30\n"
+            "FALL 2022   |########                                | 0.86  cumulative 1.75\n");
+  // The classes say which attempts were replaced and what a pass grade earns.
+  r = Cli({"report", "--repeats", "latest", "--classes", "--ascii"});
+  for (const char* lines :
+       {"       8  CS       101.00  INTRO                         3  B       3.00    9.00\n"
+        "          replaced: another attempt of the same class counts (repeats latest)\n",
+        "       4  ART      110.00  DRAWING                       2  P          -       -\n"
+        "          pass grade: its credits are earned, not in the GPA\n",
+        "       7  CS       101.00  INTRO                         3  C       2.00    6.00\n"
+        "       9  PHYS"})
+    EXPECT_NE(r.Out.find(lines), std::string::npos) << lines << r.Out;
+}
+
+TEST_F(RulesCliTest, MachineFormsNameTheRules) {
+  // CS under the standard scale, every attempt: 3 (D) + 9 + 6 + 9 = 27 over 12: 2.25.
+  CliRun r = Cli({"report", "--scale", "standard", "--section", "cs", "--format", "csv"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find(",cumulative_earned,rules\r\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\r\ntotal,,4,12,0,27,2.25,2.25,,,,,0,12,12,,,\"scale standard, sections "
+                       "CS\"\r\n"),
+            std::string::npos)
+      << r.Out;
+  r = Cli({"report", "--scale", "standard", "--section", "cs", "--need", "30", "--format", "json"});
+  EXPECT_NE(
+      r.Out.find("  \"rules\": {\"scale\":\"standard\",\"repeats\":\"all\",\"order\":\"auto\","
+                 "\"terms\":[\"WINTER\",\"SPRING\",\"SUMMER\",\"FALL\"],\"semesters\":[],"
+                 "\"from\":null,\"to\":null,\"sections\":[\"CS\"]},\n"),
+      std::string::npos)
+      << r.Out;
+  EXPECT_NE(r.Out.find("  \"progress\": {\"need\":30,\"earned\":12,\"left\":18}\n}\n"),
+            std::string::npos)
+      << r.Out;
+  // The default rules are named nowhere.
+  r = Cli({"report", "--format", "json"});
+  EXPECT_EQ(r.Out.find("\"rules\""), std::string::npos);
+  r = Cli({"report", "--format", "csv"});
+  EXPECT_EQ(r.Out.find("rules"), std::string::npos);
+}
+
+TEST_F(RulesCliTest, ThePictureDrawsTheRulesFigures) {
+  CliRun r = Cli({"report", "--format", "svg", "--scale", "plus", "--repeats", "latest"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(
+      r.Out.find("<title>GPA per semester: GRDBK2 (rules: scale plus, repeats latest)</title>"),
+      std::string::npos)
+      << r.Out;
+  // The plus scale marks its axis with A+; the G screen's scale has none.
+  EXPECT_NE(r.Out.find(">4.30 A+</text>"), std::string::npos) << r.Out;
+  r = Cli({"report", "--format", "svg"});
+  EXPECT_EQ(r.Out.find(" A+</text>"), std::string::npos);
+  EXPECT_EQ(r.Out.find("rules:"), std::string::npos);
+}
+
+TEST_F(RulesCliTest, TheConfigurationAndTheOptionsOverIt) {
+  WriteFile("rules.toml", "repeats = \"latest\"\nneed = 120\nsections = [\"MATH\"]\n");
+  setenv("GRADES_CONFIG", "rules.toml", 1);
+  // MATH 200 with latest: the B+ (4 x B+ = 13.19999999999709 over 4), the W replaces nothing.
+  CliRun r = Cli({"report", "--format", "csv"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("\r\ntotal,,2,4,1,13.2,3.3,3.30,"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find(",\"repeats latest, sections MATH\",120,116\r\n"), std::string::npos)
+      << r.Out;
+  // An option wins: every attempt, and the ART pass grade.
+  r = Cli({"report", "--repeats", "all", "--section", "ART", "--ascii"});
+  EXPECT_EQ(r.Out.rfind("rules: sections ART\n", 0), 0u) << r.Out;
+  EXPECT_NE(r.Out.find("Progress: 2 of 120 credits earned, 118 to go.\n"), std::string::npos)
+      << r.Out;
+  // --config names another file.
+  WriteFile("other.toml", "scale = \"thirds\"\n");
+  r = Cli({"check", "--config", "other.toml", "--section", "PHYS"});
+  EXPECT_EQ(r.Out,
+            "rules: scale thirds, sections PHYS\nGRDBK2: nothing found: every class "
+            "counts as the rules count it\n");
+  // A long rules line wraps at 80 columns.
+  r = Cli({"report", "--config", "other.toml", "--semester", "FALL 2021", "--semester",
+           "SPRING 2022", "--semester", "SUMMER 2021", "--section", "CS", "--section", "MATH",
+           "--repeats", "highest", "--order", "time"});
+  EXPECT_EQ(r.Out.substr(0, r.Out.find("SEMESTER")),
+            "rules: scale thirds, repeats highest, order time, semester FALL 2021, semester\n"
+            "  SPRING 2022, semester SUMMER 2021, sections CS MATH\n");
+  // A fault of the file: status 2, its place, nothing on standard output.
+  WriteFile("rules.toml", "repeats = \"latest\"\n\n[scale]\npoints = { A = 12 }\n");
+  for (const char* command : {"report", "whatif", "check"}) {
+    r = Cli({command});
+    EXPECT_EQ(r.Status, 2) << command;
+    EXPECT_EQ(r.Out, "") << command;
+    EXPECT_EQ(r.Err.rfind("grades: rules.toml:4:16: the points of A must lie from 0 to 10\n", 0),
+              0u)
+        << command << r.Err;
+  }
+  r = Cli({"target", "3"});
+  EXPECT_EQ(r.Status, 2);
+  // export reads no configuration unless it is given a filter.
+  r = Cli({"export"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  unsetenv("GRADES_CONFIG");
+}
+
+TEST_F(RulesCliTest, SemestersTimeOrderCannotRead) {
+  std::vector<CourseRecord> list = RetakeRecord();
+  list.push_back(MakeCourse("MIDTERM", "BIO", "100", "CELLS", "A", "3"));
+  list.push_back(MakeCourse("Q3 2022", "BIO", "101", "GENES", "A", "3"));
+  WriteCourses(list);
+  // Auto keeps the list's order and says why, once.
+  CliRun r = Cli({"report", "--format", "csv"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Err,
+            "grades: semesters in list order: not read as a term and a year: 'MIDTERM', "
+            "'Q3 2022'\n");
+  EXPECT_LT(r.Out.find("semester,FALL 2021,"), r.Out.find("semester,SUMMER 2021,"));
+  // whatif works out the figures twice and says it once.
+  r = Cli({"whatif", "--add", "3:A"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  // Time order, and a time filter, refuse: status 1.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"report", "--order", "time"},
+        std::vector<std::string>{"report", "--from", "F21"},
+        std::vector<std::string>{"export", "--to", "F22"}}) {
+    r = Cli(args);
+    EXPECT_EQ(r.Status, 1) << args[1];
+    EXPECT_EQ(r.Out, "") << args[1];
+    EXPECT_EQ(r.Err,
+              "grades: GRDBK2: time order needs every semester read as a term and a year (FALL "
+              "2021, F21, 2021 FALL); not read: 'MIDTERM', 'Q3 2022'\n")
+        << args[1];
+  }
+  // check could not check then: its 2, not its 1 for "found something".
+  r = Cli({"check", "--order", "time"});
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_EQ(r.Out, "");
+  // List order needs nothing read.
+  r = Cli({"report", "--order", "list", "--semester", "midterm"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Err, "");
+  EXPECT_NE(r.Out.find("\nTOTAL              1        3            0  4.00\n"), std::string::npos)
+      << r.Out;
+}
+
+TEST_F(RulesCliTest, WhatIfWithAPassGrade) {
+  // Every attempt: 20 GPA credits, 40.199999999953434 points, 2.01. The F of PHYS 150 made a
+  // pass: 16 credits over the same points (the F added none): 2.5124999999970896, "2.51".
+  CliRun r = Cli({"whatif", "--grade", "PHYS:150=P"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "          CREDITS   GPA\n"
+            "BEFORE         20  2.01\n"
+            "AFTER          16  2.51\n"
+            "CHANGE         -4 +0.50\n");
+  // Earned: 18 before, 22 after; attempted stays 22.
+  r = Cli({"whatif", "--grade", "PHYS:150=P", "--need", "30", "--format", "json"});
+  EXPECT_NE(r.Out.find("\"after\":{\"credits\":16,\"quality_points\":40.2,\"gpa\":2.5125,"
+                       "\"gpa_text\":\"2.51\",\"attempted\":22,\"earned\":22}"),
+            std::string::npos)
+      << r.Out;
+  EXPECT_NE(r.Out.find("\"progress\":{\"need\":30,\"earned\":22,\"left\":8}"), std::string::npos);
+  // An added class counts in a semester after every other, under every filter but its
+  // section: CS up to FALL 2021 is 1 (D) and 8 (B, SUMMER 2021): 3 + 9 over 6, "2.00"; with
+  // the added A 12 more: 24 over 9, "2.67".
+  r = Cli(
+      {"whatif", "--section", "CS", "--to", "FALL 2021", "--add", "CS:3:A", "--format", "json"});
+  EXPECT_NE(r.Out.find("\"before\":{\"credits\":6,\"quality_points\":12,\"gpa\":2,"
+                       "\"gpa_text\":\"2.00\""),
+            std::string::npos)
+      << r.Out;
+  EXPECT_NE(r.Out.find("\"after\":{\"credits\":9,"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\"gpa_text\":\"2.67\""), std::string::npos) << r.Out;
+  // A grade the scale does not know: status 2, before the file is read.
+  r = Cli({"whatif", "--grade", "PHYS:150=A+"});
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_EQ(r.Err.rfind("grades: --grade PHYS:150=A+: grade 'A+' is not on the scale (A, A-, B+, "
+                        "B, B-, C+, C, C-, D+, D, F; pass P, S, CR; neutral W, I, AU, NR)\n",
+                        0),
+            0u)
+      << r.Err;
+  r = Cli({"whatif", "--grade", "PHYS:150=A+", "--scale", "plus"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+}
+
+TEST_F(RulesCliTest, TargetGivesTheFewestCredits) {
+  // 20 credits, 40.199999999953434 points. 3.00 needs an average of 2.995: 19 more of A give
+  // (40.2 + 76) / 39 = 2.97948717948384, "2.98"; 20 give 120.2 / 40, truncated below 3.005 to
+  // 3.0049999999973807, "3.00".
+  CliRun r = Cli({"target", "3"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "Now: 20 credits, GPA 2.01\n"
+            "Target: at least 3.00\n"
+            "The fewest that get there: 20 more credits of A, which give 3.00\n");
+  // Over 5 credits not even A gets there: (40.2 + 20) / 25 = 2.407999999995809.
+  r = Cli({"target", "3", "--credits", "5"});
+  // The average needed: (2.995 x 25 - 40.2) / 5 = 6.935, rounded up to 6.94.
+  EXPECT_NE(r.Out.find("Not reachable: it needs an average of 6.94 grade points, and A on all 5 "
+                       "more\n  credits gives 2.41\n"
+                       "The fewest that get there: 20 more credits of A, which give 3.00\n"),
+            std::string::npos)
+      << r.Out;
+  // Above the scale's top grade no number of credits gets there: a usage error.
+  r = Cli({"target", "4.3"});
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_EQ(r.Err.substr(0, r.Err.find('\n')),
+            "grades: GPA '4.3' must lie between 0 and 4 (A, the scale's top grade), with at most "
+            "two decimals");
+  // With A+ at 4.3 it can, over many credits: 4.295 needs about (4.295 x 20 - 40.2) / 0.005
+  // = 9140; the truncating sums, added a credit at a time, make it 9141.
+  r = Cli({"target", "4.3", "--scale", "plus", "--format", "json"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("\"status\":\"reachable\""), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\"top_grade\":\"A+\",\"fewest_credits_at_top_grade\":9141"),
+            std::string::npos)
+      << r.Out;
+  r = Cli({"target", "2"});
+  EXPECT_NE(r.Out.find("Already there: the GPA shows 2.01\n"), std::string::npos) << r.Out;
+}
+
+TEST_F(RulesCliTest, CheckNamesReplacedAttempts) {
+  CliRun r = Cli({"check", "--repeats", "highest", "--section", "CS"});
+  EXPECT_EQ(r.Status, 1);
+  // Highest: the B of SPRING 2022 (3) and of SUMMER 2021 (8) tie; SPRING 2022 is the later.
+  // Every later attempt is also out of the D and C screens' reach (the same key as 1).
+  const std::string replaced =
+      ", section CS, number 101.00, INTRO):\n  replaced: another attempt of the same class "
+      "counts (repeats highest)\n";
+  EXPECT_EQ(r.Out.rfind("rules: repeats highest, sections CS\n", 0), 0u) << r.Out;
+  for (const char* place : {"1 (FALL 2021", "7 (FALL 2022", "8 (SUMMER 2021"})
+    EXPECT_NE(r.Out.find("class " + std::string(place) + replaced), std::string::npos) << place;
+  EXPECT_EQ(r.Out.find("class 3 (SPRING 2022" + replaced), std::string::npos) << r.Out;
+  // The rules line, and each class's line with its findings (the reach finding on two).
+  EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1 + 4 + 3 + 3 * 2) << r.Out;
+}
+
+TEST_F(RulesCliTest, ExportPicksClassesInListOrder) {
+  CliRun r = Cli({"export", "--section", "math", "--section", "ART"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Err, "grades: exporting 3 of 9 classes (sections MATH ART)\n");
+  EXPECT_EQ(r.Out,
+            "semester,section,course_number,teacher,credits,grade,course_name\n"
+            "FALL 2021,MATH,200,,4,B+,LINEAR\n"
+            "SPRING 2022,ART,110,,2,P,DRAWING\n"
+            "FALL 2022,MATH,200,,4,W,LINEAR\n");
+  r = Cli({"export", "--from", "FALL 2022", "--format", "json"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '{'), 4) << r.Out;  // the document and 3
+  EXPECT_NE(r.Out.find("\"classes\":[\n{\"semester\":\"FALL 2022\""), std::string::npos) << r.Out;
+}
+
+TEST_F(RulesCliTest, HelpRules) {
+  CliRun r = Cli({"help", "rules"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Out, RulesHelpText());
+  for (const char* command : {"report", "whatif", "target", "check"}) {
+    r = Cli({"help", command});
+    for (const char* option : {"--scale", "--repeats", "--order", "--semester", "--from", "--to",
+                               "--section", "--config"})
+      EXPECT_NE(r.Out.find(option), std::string::npos) << command << " " << option;
+    // check reports no progress.
+    EXPECT_EQ(r.Out.find("--need") == std::string::npos, std::string(command) == "check")
+        << command;
+  }
+  r = Cli({"help", "export"});
+  EXPECT_NE(r.Out.find("--section"), std::string::npos);
+  EXPECT_EQ(r.Out.find("--repeats"), std::string::npos);
+}
+
+}  // namespace
