@@ -111,6 +111,74 @@ TEST(CsvReaderTest, LongFieldsAndRowsAreCountedNotKept) {
 }
 
 // Far more than one buffer, with multi-byte characters and quotes across its edges.
+// Every field's text, place and marks, and every error, row by row (the first row left out).
+std::string Dump(const std::string& input, size_t maxFieldBytes, size_t maxFields) {
+  std::istringstream in(input);
+  CsvReader reader;
+  reader.MaxFieldBytes = maxFieldBytes;
+  reader.MaxFields = maxFields;
+  CsvOpen(reader, in);
+  CsvRow row;
+  CsvError error;
+  std::string out;
+  for (bool first = true;; first = false) {
+    const CsvStatus st = CsvReadRow(reader, row, error);
+    if (st == CsvStatus::End) break;
+    if (first) continue;
+    if (st == CsvStatus::Error) {
+      out += "E" + std::to_string(error.Line) + ":" + std::to_string(error.Column) + " " +
+             error.Message + "\n";
+      continue;
+    }
+    out += "R" + std::to_string(row.Line) + " " + std::to_string(row.Count) + ":";
+    for (size_t i = 0; i < row.Count && i < row.Fields.size(); ++i) {
+      const CsvField& f = row.Fields[i];
+      out += " [" + f.Text + "]" + std::to_string(f.Line) + "." + std::to_string(f.Column) +
+             (f.Cut ? "c" : "") + (f.Quoted ? "q" : "");
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// A line that lies whole in the reader's buffer is split in one pass; one that runs past
+// the buffer's end is read a byte at a time. Both must read every line alike.
+TEST(CsvReaderTest, ALineReadsTheSameWholeInTheBufferOrAcrossItsEnd) {
+  const std::string inputs[] = {
+      "a,b,c\n",
+      "SPRING 1990,A1,1,PROFESSOR HILDEGARD MEIER,0,A,INTRODUCTION TO THE THEORY\r\n",
+      "\"a, b\",\"\",c,\n",
+      "\"say \"\"hi\"\"\",x\n",
+      "a\"b,c\n",
+      "\"a\"b,c\n",
+      "\"a\rb\",c\n",
+      "a\rb,c\n",
+      "a\r\r\nb\n",
+      "\xC3\xA9,x\n",
+      "x,\xC3\n",
+      "\t,\x01,\x7F\n",
+      "\n",
+      ",\n",
+      "12345,123456,1,2\n",
+      "1,2,3,4,5,6\n",
+      "\"unterminated,x\ny\n",
+      "last line without an end",
+  };
+  for (const std::string& input : inputs) {
+    for (const size_t maxFieldBytes : {size_t{5}, size_t{256}}) {
+      const size_t maxFields = maxFieldBytes == 5 ? 4 : 64;
+      const std::string whole = Dump("p\n" + input, maxFieldBytes, maxFields);
+      for (size_t k = 1; k <= input.size(); ++k) {
+        // The buffer's 64 KiB end falls k bytes into the input.
+        const std::string pad(size_t{1} << 16, 'p');
+        const std::string across = pad.substr(0, pad.size() - 1 - k) + "\n" + input;
+        ASSERT_EQ(Dump(across, maxFieldBytes, maxFields), whole)
+            << "input " << testing::PrintToString(input) << ", " << k << " bytes before the end";
+      }
+    }
+  }
+}
+
 TEST(CsvReaderTest, StreamsRowAfterRow) {
   std::string input;
   const int rows = 30000;

@@ -152,6 +152,11 @@ bool SetCourseField(CourseRecord& Record, int Field, std::string_view Utf8, Fiel
   }
   if (Field < 0 || Field >= CourseFieldCount) return Problem(P, Field, 0, "no such field");
   if (TooLong) return Problem(P, Field, 0, TooLongMessage(Field));
+  // Most texts are printable ASCII that fits: stored as they stand.
+  if (Utf8.size() <= kCapacity[Field] && IsPrintableAscii(Utf8)) {
+    WithText(Record, Field, [&](auto& s) { s.Assign(Utf8); });
+    return true;
+  }
   char bytes[sizeof(CourseRecord::CourseName.Chars)];  // the longest field
   size_t count = 0;
   const GlyphDecode d = BytesFromUtf8(Utf8, bytes, sizeof bytes, count);

@@ -5,6 +5,7 @@
 
 #include "cli/grade_words.h"
 #include "cli/transfer_formats.h"
+#include "domain/grading.h"
 
 namespace {
 
@@ -55,13 +56,13 @@ void Importer::Add(const CourseRecord& Course, const CourseSetKey* Key, long Lin
   AddCourse(rec);
   if (Outcome.First == nullptr) Outcome.First = rec;
   if (Key != nullptr) CourseSetAddAt(*Seen, place, rec);
-  const std::string problem = GradeProblem(rec->Grade.View());
-  if (problem.empty() || ++Outcome.OffScale > kOffScaleWarnings) return;
-  Report(
-      ImportProblem{Line, 0, "grade",
-                    problem + "; imported as it stands, and the GPA screen (G) will not count it",
-                    true},
-      Context);
+  // The words only for the grades warned of: the rest are counted.
+  if (ScaleIndex(rec->Grade.View()) >= 0 || ++Outcome.OffScale > kOffScaleWarnings) return;
+  Report(ImportProblem{Line, 0, "grade",
+                       GradeProblem(rec->Grade.View()) +
+                           "; imported as it stands, and the GPA screen (G) will not count it",
+                       true},
+         Context);
 }
 
 void StreamSink(const char* Bytes, size_t Size, void* Context) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codec/byte_words.h"
 #include "codec/text_codec.h"
 
 namespace {
@@ -137,6 +138,57 @@ CsvStatus ReadFailure(CsvReader& r, CsvError& e) {
   return Fail(e, r.Line, r.Column, "the input could not be read");
 }
 
+// Where the run of plain characters from p (before stop) ends, eight bytes at a time.
+const char* PlainRunEnd(const char* p, const char* stop, bool quoted) {
+  for (; p + 8 <= stop; p += 8) {
+    const uint64_t w = LoadWord(p);
+    uint64_t marks =
+        (w & kByteHighs) | BytesEqual(w, '"') | BytesEqual(w, '\r') | BytesEqual(w, '\n');
+    if (!quoted) marks |= BytesEqual(w, ',');
+    if (marks != 0) return p + FirstMarked(marks);
+  }
+  while (p < stop && !kRunStops.Stop[quoted ? 1 : 0][static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
+// A whole line already in the buffer whose fields are plain ASCII, each unquoted or quoted
+// without quotes inside, is split in one pass; it reads as the byte-at-a-time reader would
+// read it. Anything else (another byte, a doubled or stray quote, a line break inside
+// quotes, a field past the limits, a line not yet all in the buffer) is left to that reader.
+bool TakePlainLine(CsvReader& r, CsvRow& Row) {
+  const char* start = r.Buffer.data() + r.Pos;
+  const char* end = r.Buffer.data() + r.End;
+  const auto* nl =
+      static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
+  if (nl == nullptr) return false;
+  const char* stop = nl > start && nl[-1] == '\r' ? nl - 1 : nl;
+  size_t count = 0;
+  for (const char* p = start;;) {
+    if (count == r.MaxFields) return false;
+    const bool quoted = p < stop && *p == '"';
+    const char* from = quoted ? p + 1 : p;
+    const char* q = PlainRunEnd(from, stop, quoted);
+    if (quoted && (q == stop || *q != '"')) return false;
+    const char* after = quoted ? q + 1 : q;
+    if (after < stop && *after != ',') return false;  // a quote, a CR, a byte above 0x7F, ...
+    if (static_cast<size_t>(q - from) > r.MaxFieldBytes) return false;
+    if (Row.Fields.size() <= count) Row.Fields.emplace_back();
+    CsvField& f = Row.Fields[count++];
+    f.Text.assign(from, static_cast<size_t>(q - from));
+    f.Line = r.Line;
+    f.Column = r.Column + (p - start);
+    f.Cut = false;
+    f.Quoted = quoted;
+    if (after == stop) break;
+    p = after + 1;
+  }
+  Row.Count = count;
+  r.Pos += static_cast<size_t>(nl + 1 - start);
+  ++r.Line;
+  r.Column = 1;
+  return true;
+}
+
 bool NeedsQuotes(std::string_view f) {
   for (const char c : f)
     if (CsvByteNeedsQuotes(c)) return true;
@@ -166,6 +218,7 @@ CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
   Row.Line = r.Line;
   Row.Count = 0;
   if (Peek(r) == kEnd) return r.Failed ? ReadFailure(r, Error) : CsvStatus::End;
+  if (!r.Failed && TakePlainLine(r, Row)) return CsvStatus::Row;
 
   RowState s{nullptr, false, 0, 0};
   for (;;) {

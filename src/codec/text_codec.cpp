@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "codec/byte_words.h"
 #include "codec/cp437.h"
 
 namespace {
@@ -122,11 +123,16 @@ std::string GlyphsUtf8(std::string_view Bytes) {
   return out;
 }
 
+bool IsPrintableAscii(std::string_view Text) {
+  size_t plain = 0;
+  while (plain + 8 <= Text.size() && AllPrintable(LoadWord(Text.data() + plain))) plain += 8;
+  while (plain < Text.size() && static_cast<unsigned char>(Text[plain] - 0x20) < 0x5F) ++plain;
+  return plain == Text.size();
+}
+
 GlyphDecode BytesFromUtf8(std::string_view Utf8, char* Out, size_t Room, size_t& Count) {
   // Most texts are printable ASCII, each byte its own glyph: copied as they stand.
-  size_t plain = 0;
-  while (plain < Utf8.size() && static_cast<unsigned char>(Utf8[plain] - 0x20) < 0x5F) ++plain;
-  if (plain == Utf8.size()) {
+  if (IsPrintableAscii(Utf8)) {
     std::memcpy(Out, Utf8.data(), Utf8.size() < Room ? Utf8.size() : Room);
     Count = Utf8.size();
     return GlyphDecode{GlyphError::None, 0, 0};

@@ -35,6 +35,10 @@ struct GlyphDecode {
   char32_t Character;  // for NoGlyph: the character that has none
 };
 
+// True when every byte is printable ASCII (0x20 to 0x7E): such a text's UTF-8 is its
+// stored bytes, each its own glyph.
+bool IsPrintableAscii(std::string_view Text);
+
 // Turns the UTF-8 text back into stored bytes, appended to Out. On an error Out holds the
 // bytes of the characters before it.
 GlyphDecode AppendBytesFromUtf8(std::string& Out, std::string_view Utf8);

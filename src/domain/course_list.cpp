@@ -267,14 +267,15 @@ CourseRecord* ReserveCourseRun(size_t Want, size_t& Got) {
 void ExpectCourseRecords(size_t Count) {
   Arena& a = g.Records;
   if (a.Base == nullptr) Reserve(a);
-  if (a.HugeSize == 0 || a.HugeEnd != nullptr || Count > a.Slots - a.Used) return;
-  // The whole huge pages the records will fill, from the first one not yet in use: the
-  // pages below it and the part of the last one they leave stay small.
-  uint8_t* from = RoundUp(SlotAddress(a, a.Used), a.HugeSize);
+  if (a.HugeSize == 0 || Count > a.Slots - a.Used) return;
+  // The whole huge pages the records will fill, from the first one not yet in use (or the
+  // end of those asked for before): the pages below it and the part of the last one they
+  // leave stay small.
+  uint8_t* from = a.HugeEnd != nullptr ? a.HugeEnd : RoundUp(SlotAddress(a, a.Used), a.HugeSize);
   uint8_t* end = reinterpret_cast<uint8_t*>(
       reinterpret_cast<uintptr_t>(SlotAddress(a, a.Used + Count)) / a.HugeSize * a.HugeSize);
   if (end <= from || madvise(from, static_cast<size_t>(end - from), MADV_HUGEPAGE) != 0) return;
-  a.HugeFrom = from;
+  if (a.HugeEnd == nullptr) a.HugeFrom = from;
   a.HugeEnd = end;
 }
 

@@ -38,9 +38,10 @@ void AppendCourse(CourseRecord* rec);
 // memory, for the caller to fill whole (a file read straight into the list). Got is
 // their number, fewer than Want when the arena is nearly full.
 CourseRecord* ReserveCourseRun(size_t Want, size_t& Got);
-// Loading: the list is about to take about Count more records (the file's size says so).
-// The whole huge pages those records will fill are huge pages, where the system has
-// them; the rest keeps small pages. Asked once per arena; later calls change nothing.
+// Loading: the list is about to take about Count more records (the file's size says so,
+// or an import's count so far). The whole huge pages those records will fill are huge
+// pages, where the system has them; the rest keeps small pages. A later call adds the
+// huge pages behind those asked for before.
 void ExpectCourseRecords(size_t Count);
 // Links the first Count records of the run reserved last behind the last record, in
 // order (their Next bytes are overwritten); the rest of the run goes back to the arena.

@@ -31,6 +31,12 @@ bool NumberForm(std::string_view t) {
   return i == t.size();
 }
 
+bool AllDigits(std::string_view t) {
+  for (const char c : t)
+    if (!Digit(c)) return false;
+  return true;
+}
+
 }  // namespace
 
 CourseNumberReading ReadCourseNumber(std::string_view Text) {
@@ -40,7 +46,7 @@ CourseNumberReading ReadCourseNumber(std::string_view Text) {
   if (t.size() > MaxCourseNumberText) return {CourseNumberFault::TooLong, 0, Float48Zero};
   // Most course numbers are whole numbers, which convert exactly: the same six bytes as the
   // R field's conversion gives them, without its decimal arithmetic.
-  if (t.size() <= 9 && t.find_first_not_of("0123456789") == std::string_view::npos) {
+  if (t.size() <= 9 && AllDigits(t)) {
     int64_t whole = 0;
     for (char c : t) whole = whole * 10 + (c - '0');
     if (whole == 0) return {CourseNumberFault::Zero, 0, Float48Zero};
