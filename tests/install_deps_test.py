@@ -43,6 +43,13 @@ fi
 SUDO_USED=sudo exec "$@"
 """,
     "id": "#!/bin/bash\necho \"$FAKE_UID\"\n",
+    # The locales made so far, one per line, as locale -a lists them; localedef logs and
+    # adds (lower case, the charset without its hyphens, as glibc lists them).
+    "locale": "#!/bin/bash\ncat \"$STATE/locales\"\n",
+    "localedef": r"""#!/bin/bash
+echo "${SUDO_USED:-root}: localedef $*" >> "$STATE/log"
+echo "$5" | sed 's/ISO-8859-/iso8859/' >> "$STATE/locales"
+""",
     "apt-cache": "#!/bin/bash\nexit 0\n",
 }
 
@@ -52,7 +59,11 @@ TEST = BUILD + ["clang", "libclang-rt-14-dev", "clang-format-14", "libgtest-dev"
                 "python3", "locales", "librsvg2-bin", "lintian", "zsh", "fish"]
 
 
-def run(installed, uid=0, sudo_ok=False, clang=True, env_extra=None, target="test"):
+LOCALES = ["C", "POSIX", "en_US.iso88591", "de_DE.iso885915"]
+
+
+def run(installed, uid=0, sudo_ok=False, clang=True, env_extra=None, target="test",
+        locales=LOCALES):
     with tempfile.TemporaryDirectory(prefix="install-deps-test-") as state:
         stbin = pathlib.Path(state, "bin")
         stbin.mkdir()
@@ -65,6 +76,7 @@ def run(installed, uid=0, sudo_ok=False, clang=True, env_extra=None, target="tes
             (stbin / "clang++").write_text("#!/bin/bash\necho 14.0.6\n")
             (stbin / "clang++").chmod(0o755)
         pathlib.Path(state, "installed").write_text("".join(p + "\n" for p in installed))
+        pathlib.Path(state, "locales").write_text("".join(l + "\n" for l in locales))
         env = {"PATH": str(stbin), "STATE": state, "FAKE_UID": str(uid),
                "SUDO_OK": "1" if sudo_ok else "0", **(env_extra or {})}
         p = subprocess.run([str(SCRIPT), target], env=env, capture_output=True, text=True,
@@ -117,6 +129,15 @@ rc, err, log = run(all_but("clang", "libclang-rt-14-dev"), clang=False)
 check(rc == 0 and log == ["root: update -q", f"root: {INSTALL} clang",
                           f"root: {INSTALL} libclang-rt-14-dev"],
       f"clang and its runtime: {rc} {err!r} {log}")
+
+# A locale the tests need is made when missing, through sudo for another user; refused, the
+# command to run instead and status 1.
+rc, err, log = run(TEST, uid=1000, sudo_ok=True, locales=["C", "en_US.iso88591"])
+check(rc == 0 and log == ["sudo: localedef -i de_DE -f ISO-8859-15 de_DE.ISO-8859-15"],
+      f"a missing locale: {rc} {err!r} {log}")
+rc, err, log = run(TEST, locales=["C"], env_extra={"GRADES_INSTALL_DEPS": "no"})
+check(rc == 1 and log == [] and "sudo localedef -i en_US -f ISO-8859-1 en_US.ISO-8859-1" in err,
+      f"a missing locale, refused: {rc} {err!r} {log}")
 
 # The program alone needs no test tool.
 rc, err, log = run(BUILD, target="build")
