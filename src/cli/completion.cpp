@@ -105,8 +105,8 @@ std::string Bash() {
   return out + "  esac\n}\ncomplete -F _grades grades\n";
 }
 
-// Inside a single-quoted zsh _arguments spec: quotes closed and reopened, and the
-// characters the spec gives meaning to escaped.
+// Inside a single-quoted word of zsh's _arguments: quotes closed and reopened, and the
+// characters _arguments gives meaning to ([ ] : \) escaped.
 std::string ZshText(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -157,9 +157,9 @@ std::string Zsh() {
     out += "        " + std::string(c.Name) + ")\n          _arguments \\\n";
     int place = 0;
     for (const OptionRow& o : c.Options) {
-      std::string spec;
+      std::string word;
       if (IsPositional(o)) {
-        spec = std::to_string(++place) + (o.Kind == OptionKind::OptionalPositional ? "::" : ":") +
+        word = std::to_string(++place) + (o.Kind == OptionKind::OptionalPositional ? "::" : ":") +
                ZshText(o.ValueName) + ":" +
                (!Values(o).empty() ? "(" + Joined(Values(o)) + ")"
                                    : (o.CompletesFiles ? "_files" : " "));
@@ -168,12 +168,12 @@ std::string Zsh() {
         const std::string help = "[" + ZshText(o.Help) + "]";
         const std::string value = o.Kind == OptionKind::Flag ? "" : ZshValue(o);
         if (o.Short != 0)
-          spec = "'" + repeat + "(-" + o.Short + " " + o.Long + ")'{-" + o.Short + "," + o.Long +
+          word = "'" + repeat + "(-" + o.Short + " " + o.Long + ")'{-" + o.Short + "," + o.Long +
                  "}'" + help + value;
         else
-          spec = repeat + o.Long + help + value;
+          word = repeat + o.Long + help + value;
       }
-      out += "            " + (spec.front() == '\'' ? spec + "'" : "'" + spec + "'") + " \\\n";
+      out += "            " + (word.front() == '\'' ? word + "'" : "'" + word + "'") + " \\\n";
     }
     out +=
         "            '(-f --file)'{-f,--file}'[The data file]:FILE:_files' \\\n"

@@ -5,6 +5,7 @@
 #include "domain/rules.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <unordered_map>
@@ -322,9 +323,14 @@ void AddInts(CreditFigures& into, const CreditFigures& f) {
 
 // ---- scales
 
-const GradingScale* BuiltInScale(std::string_view Name) {
+// The built-in scales in the order their names are listed.
+static std::array<const GradingScale*, 4> BuiltInScales() {
   const BuiltIns& s = Scales();
-  for (const GradingScale* scale : {&s.Screen, &s.Standard, &s.Plus, &s.Thirds})
+  return {&s.Screen, &s.Standard, &s.Plus, &s.Thirds};
+}
+
+const GradingScale* BuiltInScale(std::string_view Name) {
+  for (const GradingScale* scale : BuiltInScales())
     if (scale->Name == Name) return scale;
   return nullptr;
 }
@@ -334,7 +340,10 @@ const GradingScale& ScreenScale() {
 }
 
 std::string BuiltInScaleNames() {
-  return "screen, standard, plus, thirds";
+  std::string names;
+  for (const GradingScale* scale : BuiltInScales())
+    names += (names.empty() ? "" : ", ") + scale->Name;
+  return names;
 }
 
 std::vector<std::string> DefaultPassGrades() {
