@@ -10,6 +10,7 @@
 #include "base/system_calls.h"
 #include "bench_support.h"
 #include "cli/command_line.h"
+#include "commands/command_table.h"
 #include "domain/course_list.h"
 #include "platform/posix_calls.h"
 #include "runtime/console.h"
@@ -26,7 +27,9 @@ std::string DataFile() {
 int RunCli(const std::vector<std::string>& args, std::FILE* out) {
   std::vector<const char*> argv = {"grades"};
   for (const std::string& a : args) argv.push_back(a.c_str());
-  int status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, stderr).Status;
+  int status =
+      RunCommandLine(CommandTable(), static_cast<int>(argv.size()), argv.data(), out, stderr)
+          .Status;
   SetCourseFilePath(nullptr);
   return status;
 }

@@ -13,9 +13,9 @@
 
 #include "base/system_calls.h"
 #include "bench_support.h"
-#include "cli/transfer.h"
 #include "domain/course_list.h"
 #include "domain/float48.h"
+#include "interchange/transfer.h"
 #include "platform/posix_calls.h"
 #include "runtime/console.h"
 #include "store/course_file.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/transfer.h"
 #include "domain/course_list.h"
+#include "interchange/transfer.h"
 
 namespace {
 

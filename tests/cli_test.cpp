@@ -16,6 +16,7 @@
 
 #include "base/system_calls.h"
 #include "cli/command_line.h"
+#include "commands/command_table.h"
 #include "domain/course_list.h"
 #include "domain/grading.h"
 #include "platform/posix_calls.h"
@@ -475,14 +476,14 @@ TEST_F(CliTest, FileNamedByOptionOrEnvironment) {
             "total,,1,3,0,9,3,3.00,,,,,0,3,3,,\r\n");
   // No command: the screens are to run, on the file named.
   std::vector<const char*> argv = {"grades", "-f", "sub/mine"};
-  EXPECT_EQ(RunCommandLine(3, argv.data(), stdout, stderr).Next,
+  EXPECT_EQ(RunCommandLine(CommandTable(), 3, argv.data(), stdout, stderr).Next,
             CommandLineResult::Then::RunTheScreens);
   EXPECT_STREQ(CourseFilePath(), "sub/mine");
-  EXPECT_EQ(RunCommandLine(1, argv.data(), stdout, stderr).Next,
+  EXPECT_EQ(RunCommandLine(CommandTable(), 1, argv.data(), stdout, stderr).Next,
             CommandLineResult::Then::RunTheScreens);
   EXPECT_STREQ(CourseFilePath(), "sub/env");
   unsetenv("GRADES_FILE");
-  EXPECT_EQ(RunCommandLine(1, argv.data(), stdout, stderr).Next,
+  EXPECT_EQ(RunCommandLine(CommandTable(), 1, argv.data(), stdout, stderr).Next,
             CommandLineResult::Then::RunTheScreens);
   EXPECT_STREQ(CourseFilePath(), "GRDBK2");
 }

@@ -23,6 +23,7 @@
 
 #include "base/escaped_text.h"
 #include "cli/command_line.h"
+#include "commands/command_table.h"
 #include "platform/posix_calls.h"
 #include "platform/signals.h"
 #include "store/course_file.h"
@@ -355,7 +356,7 @@ TEST(CommandFiles, HelpThatCannotBeWrittenFails) {
     size_t errLen = 0;
     std::FILE* err = open_memstream(&errBuf, &errLen);
     const char* argv[] = {"grades", what};
-    EXPECT_EQ(RunCommandLine(2, argv, full, err).Status, 1);
+    EXPECT_EQ(RunCommandLine(CommandTable(), 2, argv, full, err).Status, 1);
     std::fclose(err);
     EXPECT_EQ(std::string(errBuf, errLen).rfind("grades: cannot write the help: ", 0), 0u);
     std::free(errBuf);

@@ -2,7 +2,7 @@
 // parser takes every option of every row, the shell completions offer exactly the
 // table's commands, options and values, and the manual's synopsis of each command is
 // its usage line.
-#include "cli/command_table.h"
+#include "commands/command_table.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_rows.h"
 #include "cli/completion.h"
 #include "cli/help_text.h"
 #include "support/command_run.h"
@@ -117,9 +118,9 @@ TEST(CommandTable, EveryRowIsParsedAsItsHelpSays) {
 }
 
 TEST(CommandTable, CompletionsOfferExactlyTheTable) {
-  const std::string bash = CompletionScript("bash");
-  const std::string zsh = CompletionScript("zsh");
-  const std::string fish = CompletionScript("fish");
+  const std::string bash = CompletionScript(CommandTable(), "bash");
+  const std::string zsh = CompletionScript(CommandTable(), "zsh");
+  const std::string fish = CompletionScript(CommandTable(), "fish");
   EXPECT_EQ(Cli({"completion", "bash"}).Out, bash);
   EXPECT_EQ(Cli({"completion", "fish"}).Out, fish);
   EXPECT_EQ(Cli({"completion", "tcsh"}).Status, 2);

@@ -1,4 +1,4 @@
-#include "cli/course_fields.h"
+#include "interchange/course_fields.h"
 
 #include <gtest/gtest.h>
 

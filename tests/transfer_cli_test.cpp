@@ -18,6 +18,7 @@
 
 #include "base/system_calls.h"
 #include "cli/command_line.h"
+#include "commands/command_table.h"
 #include "domain/course_list.h"
 #include "platform/posix_calls.h"
 #include "store/course_file.h"
@@ -360,7 +361,7 @@ TEST(TransferCommands, ImportTwiceIsImportOnce) {
   char* err = nullptr;
   size_t errLen = 0;
   std::FILE* errStream = open_memstream(&err, &errLen);
-  const int status = RunCommandLine(3, argv.data(), full, errStream).Status;
+  const int status = RunCommandLine(CommandTable(), 3, argv.data(), full, errStream).Status;
   std::fclose(errStream);
   std::fclose(full);
   std::free(err);

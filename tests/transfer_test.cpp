@@ -1,4 +1,4 @@
-#include "cli/transfer.h"
+#include "interchange/transfer.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include "base/program_end.h"
 #include "base/system_calls.h"
 #include "cli/command_line.h"
+#include "commands/command_table.h"
 #include "platform/posix_calls.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
   InstallCommandSignals();
   // A command runs and ends here; without one (the data file's path set from -f or
   // GRADES_FILE), the screens.
-  if (const CommandLineResult cli = RunCommandLine(argc, argv, stdout, stderr);
+  if (const CommandLineResult cli = RunCommandLine(CommandTable(), argc, argv, stdout, stderr);
       cli.Next == CommandLineResult::Then::Exit)
     return cli.Status;
   // Checked before the data file is touched: without a terminal there is nothing to show.

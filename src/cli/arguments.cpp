@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/nearest_name.h"
+#include "codec/nearest_name.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ std::string ChoiceList(const std::vector<std::string>& choices) {
   return out;
 }
 
-std::string CommandList() {
+std::string CommandList(std::span<const CommandRow> Table) {
   std::string out;
-  for (const CommandRow& c : CommandTable()) out += (out.empty() ? "" : ", ") + std::string(c.Name);
+  for (const CommandRow& c : Table) out += (out.empty() ? "" : ", ") + std::string(c.Name);
   return out;
 }
 
@@ -32,6 +32,7 @@ std::string Suggestion(std::string_view typed, const std::vector<std::string>& k
 }
 
 struct Parser {
+  std::span<const CommandRow> Table;
   ParsedLine Line;
   std::vector<int> Given;     // per option row of the command: times given
   size_t NextPositional = 0;  // rows of the command's positionals taken so far
@@ -68,16 +69,16 @@ struct Parser {
   }
 
   bool Command(std::string_view name) {
-    for (const CommandRow& c : CommandTable())
+    for (const CommandRow& c : Table)
       if (name == c.Name) {
         Line.Command = &c;
         Given.assign(c.Options.size(), 0);
         return true;
       }
     std::vector<std::string> names;
-    for (const CommandRow& c : CommandTable()) names.emplace_back(c.Name);
+    for (const CommandRow& c : Table) names.emplace_back(c.Name);
     return Fail("'" + std::string(name) + "' is not a command" + Suggestion(name, names) +
-                " The commands: " + CommandList() + ".");
+                " The commands: " + CommandList(Table) + ".");
   }
 
   bool Positional(std::string_view arg) {
@@ -173,8 +174,9 @@ struct Parser {
 
 }  // namespace
 
-ParsedLine ParseArguments(int argc, const char* const* argv) {
+ParsedLine ParseArguments(std::span<const CommandRow> Table, int argc, const char* const* argv) {
   Parser p;
+  p.Table = Table;
   if (const char* env = std::getenv("GRADES_FILE"); env != nullptr) p.Line.File = env;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];

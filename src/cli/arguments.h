@@ -2,10 +2,11 @@
 // The arguments read by the command table's rows: grades [-f FILE] [COMMAND [OPTIONS]].
 // An option is --name VALUE or --name=VALUE (-o VALUE or -oVALUE for a short one); "--"
 // ends the options; -f, --help and --version are taken anywhere.
+#include <span>
 #include <string>
 
 #include "cli/command_args.h"
-#include "cli/command_table.h"
+#include "cli/command_rows.h"
 
 struct ParsedLine {
   const CommandRow* Command = nullptr;  // nullptr: no command named
@@ -17,4 +18,4 @@ struct ParsedLine {
   std::string Error;
 };
 
-ParsedLine ParseArguments(int argc, const char* const* argv);
+ParsedLine ParseArguments(std::span<const CommandRow> Table, int argc, const char* const* argv);

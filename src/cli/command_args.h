@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/course_key.h"
 #include "cli/rules_config.h"
 #include "domain/rules.h"
+#include "interchange/course_key.h"
 
 enum class OutputForm { Text, Csv, Json, Svg };
 

@@ -13,7 +13,7 @@
 #include "base/escaped_text.h"
 #include "base/program_end.h"
 #include "cli/arguments.h"
-#include "cli/command_table.h"
+#include "cli/command_rows.h"
 #include "cli/failure_words.h"
 #include "cli/help_text.h"
 #include "cli/locale_streams.h"
@@ -95,14 +95,14 @@ int RunCommand(const CommandRow& command, const CommandArgs& args, CommandIo& io
 
 }  // namespace
 
-CommandLineResult RunCommandLine(int argc, const char* const* argv, std::FILE* Out,
-                                 std::FILE* Err) {
+CommandLineResult RunCommandLine(std::span<const CommandRow> Table, int argc,
+                                 const char* const* argv, std::FILE* Out, std::FILE* Err) {
   LocaleStreams streams(Out, Err);
   Err = streams.Err;
-  const ParsedLine line = ParseArguments(argc, argv);
+  const ParsedLine line = ParseArguments(Table, argc, argv);
   if (line.Help && (line.Error.empty() || line.Command != nullptr))
     return WriteHelp(Out, Err,
-                     line.Command != nullptr ? CommandHelp(*line.Command) : ProgramHelp());
+                     line.Command != nullptr ? CommandHelp(*line.Command) : ProgramHelp(Table));
   if (line.Version && line.Error.empty()) return WriteHelp(Out, Err, std::string(Version) + "\n");
   if (!line.Error.empty()) {
     Write(Err, "grades: " + EscapeControls(line.Error) + "\n" +

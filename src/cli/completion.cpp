@@ -9,10 +9,10 @@ bool IsPositional(const OptionRow& o) {
 }
 
 // The values an option or argument completes to: its choices, or the command names.
-std::vector<std::string> Values(const OptionRow& o) {
+std::vector<std::string> Values(std::span<const CommandRow> Table, const OptionRow& o) {
   if (!o.CompletesCommands) return o.Choices;
   std::vector<std::string> names;
-  for (const CommandRow& c : CommandTable()) names.emplace_back(c.Name);
+  for (const CommandRow& c : Table) names.emplace_back(c.Name);
   return names;
 }
 
@@ -49,7 +49,7 @@ std::string OptionWords(const OptionRow& o) {
   return (o.Short != 0 ? std::string("-") + o.Short + "|" : std::string()) + o.Long;
 }
 
-std::string Bash() {
+std::string Bash(std::span<const CommandRow> Table) {
   std::string out =
       "# bash completion for grades, made by `grades completion bash` from its command table.\n"
       "_grades() {\n"
@@ -69,11 +69,11 @@ std::string Bash() {
       "  done\n"
       "  case \"$cmd\" in\n";
   std::vector<std::string> commands;
-  for (const CommandRow& c : CommandTable()) commands.emplace_back(c.Name);
+  for (const CommandRow& c : Table) commands.emplace_back(c.Name);
   std::vector<std::string> top = commands;
   for (const std::string& w : CommonWords(true)) top.push_back(w);
   out += "    \"\") COMPREPLY=($(compgen -W \"" + Joined(top) + "\" -- \"$cur\")) ;;\n";
-  for (const CommandRow& c : CommandTable()) {
+  for (const CommandRow& c : Table) {
     out += "    " + std::string(c.Name) + ")\n      case \"$prev\" in\n";
     std::vector<std::string> words;
     std::vector<std::string> positionalWords;
@@ -81,7 +81,7 @@ std::string Bash() {
     for (const OptionRow& o : c.Options) {
       if (IsPositional(o)) {
         positionalFiles = positionalFiles || o.CompletesFiles;
-        for (const std::string& choice : Values(o)) positionalWords.push_back(choice);
+        for (const std::string& choice : Values(Table, o)) positionalWords.push_back(choice);
         continue;
       }
       if (o.Short != 0) words.push_back(std::string("-") + o.Short);
@@ -125,7 +125,7 @@ std::string ZshValue(const OptionRow& o) {
   return ":" + ZshText(o.ValueName) + ":" + (o.CompletesFiles ? "_files" : " ");
 }
 
-std::string Zsh() {
+std::string Zsh(std::span<const CommandRow> Table) {
   std::string out =
       "#compdef grades\n"
       "# zsh completion for grades, made by `grades completion zsh` from its command table.\n"
@@ -133,7 +133,7 @@ std::string Zsh() {
       "  local context state state_descr line\n"
       "  local -a commands\n"
       "  commands=(\n";
-  for (const CommandRow& c : CommandTable())
+  for (const CommandRow& c : Table)
     out += "    '" + std::string(c.Name) + ":" + ZshText(c.Help) + "'\n";
   out +=
       "  )\n"
@@ -153,7 +153,7 @@ std::string Zsh() {
          "    command) _describe -t commands 'grades command' commands ;;\n"
          "    argument)\n"
          "      case $words[1] in\n";
-  for (const CommandRow& c : CommandTable()) {
+  for (const CommandRow& c : Table) {
     out += "        " + std::string(c.Name) + ")\n          _arguments \\\n";
     int place = 0;
     for (const OptionRow& o : c.Options) {
@@ -161,8 +161,8 @@ std::string Zsh() {
       if (IsPositional(o)) {
         word = std::to_string(++place) + (o.Kind == OptionKind::OptionalPositional ? "::" : ":") +
                ZshText(o.ValueName) + ":" +
-               (!Values(o).empty() ? "(" + Joined(Values(o)) + ")"
-                                   : (o.CompletesFiles ? "_files" : " "));
+               (!Values(Table, o).empty() ? "(" + Joined(Values(Table, o)) + ")"
+                                          : (o.CompletesFiles ? "_files" : " "));
       } else {
         const std::string repeat = o.Kind == OptionKind::Repeated ? "*" : "";
         const std::string help = "[" + ZshText(o.Help) + "]";
@@ -197,11 +197,11 @@ std::string FishText(std::string_view text) {
   return out + "'";
 }
 
-std::string Fish() {
+std::string Fish(std::span<const CommandRow> Table) {
   std::string out =
       "# fish completion for grades, made by `grades completion fish` from its command table.\n"
       "complete -c grades -f\n";
-  for (const CommandRow& c : CommandTable())
+  for (const CommandRow& c : Table)
     out += "complete -c grades -n __fish_use_subcommand -a " + std::string(c.Name) + " -d " +
            FishText(c.Help) + "\n";
   for (const CommonOption& o : Common)
@@ -209,13 +209,13 @@ std::string Fish() {
            (o.Short != 0 ? std::string(" -s ") + o.Short : std::string()) + " -l " +
            std::string(o.Long + 2) + (o.TakesFile ? " -r -F" : "") + " -d " + FishText(o.Help) +
            "\n";
-  for (const CommandRow& c : CommandTable()) {
+  for (const CommandRow& c : Table) {
     const std::string when = " -n '__fish_seen_subcommand_from " + std::string(c.Name) + "'";
     for (const OptionRow& o : c.Options) {
       std::string line = "complete -c grades" + when;
       if (IsPositional(o)) {
-        if (!Values(o).empty())
-          line += " -x -a " + FishText(Joined(Values(o)));
+        if (!Values(Table, o).empty())
+          line += " -x -a " + FishText(Joined(Values(Table, o)));
         else if (o.CompletesFiles)
           line += " -F";
         else
@@ -239,14 +239,9 @@ std::string Fish() {
 
 }  // namespace
 
-std::string CompletionScript(std::string_view Shell) {
-  if (Shell == "bash") return Bash();
-  if (Shell == "zsh") return Zsh();
-  if (Shell == "fish") return Fish();
+std::string CompletionScript(std::span<const CommandRow> Table, std::string_view Shell) {
+  if (Shell == "bash") return Bash(Table);
+  if (Shell == "zsh") return Zsh(Table);
+  if (Shell == "fish") return Fish(Table);
   return "";
-}
-
-int RunCompletion(const CommandArgs& Args, CommandIo& Io) {
-  Put(Io.Out, CompletionScript(Args.Completion.Shell));
-  return ExitOk;
 }

@@ -1,8 +1,8 @@
 #include "cli/help_text.h"
 
 #include "base/escaped_text.h"
-#include "cli/nearest_name.h"
-#include "cli/text_form.h"
+#include "codec/nearest_name.h"
+#include "codec/text_form.h"
 
 namespace {
 
@@ -120,12 +120,12 @@ std::string CommandHelp(const CommandRow& Command) {
   return out + "\n" + Paragraph(Command.Exits);
 }
 
-std::string ProgramHelp() {
+std::string ProgramHelp(std::span<const CommandRow> Table) {
   std::string out = std::string(MainUsage) +
                     "\n\nA student's classes semester by semester, with credits and GPA.\n"
                     "Without a command, the full-screen program on the data file.\n\n"
                     "Commands:\n";
-  for (const CommandRow& c : CommandTable()) out += HelpRow(c.Name, c.Help);
+  for (const CommandRow& c : Table) out += HelpRow(c.Name, c.Help);
   out += "\nOptions:\n";
   out += HelpRow("-f, --file FILE", "The data file (else GRADES_FILE, else GRDBK2 here)");
   out += HelpRow("-h, --help", "This help; with a command, that command's help");
@@ -138,27 +138,4 @@ std::string ProgramHelp() {
          Paragraph(
              "Exit status: 0 done, 1 the data file or its data cannot be used, 2 usage "
              "(check: 0 nothing found, 1 found something, 2 it could not check).");
-}
-
-int RunHelp(const CommandArgs& Args, CommandIo& Io) {
-  if (Args.Help.Command.empty()) {
-    Put(Io.Out, ProgramHelp());
-    return OutputWritten(Io, "the help") ? ExitOk : ExitData;
-  }
-  if (Args.Help.Command == "rules") {
-    Put(Io.Out, RulesHelpText());
-    return OutputWritten(Io, "the help") ? ExitOk : ExitData;
-  }
-  std::vector<std::string> names = {"rules"};
-  for (const CommandRow& c : CommandTable()) {
-    if (Args.Help.Command == c.Name) {
-      Put(Io.Out, CommandHelp(c));
-      return OutputWritten(Io, "the help") ? ExitOk : ExitData;
-    }
-    names.emplace_back(c.Name);
-  }
-  const std::string near = NearestName(Args.Help.Command, names);
-  Put(Io.Err, "grades: no command '" + EscapeControls(Args.Help.Command) + "'" +
-                  (near.empty() ? "" : "; did you mean " + near + "?") + "\n" + MainUsage + "\n");
-  return ExitUsage;
 }

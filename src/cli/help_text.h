@@ -1,8 +1,9 @@
 #pragma once
 // The usage lines and the help, made from the command table.
+#include <span>
 #include <string>
 
-#include "cli/command_table.h"
+#include "cli/command_rows.h"
 
 inline constexpr const char* MainUsage = "usage: grades [-f FILE] [COMMAND [OPTIONS]]";
 
@@ -12,6 +13,4 @@ std::string UsageLine(const CommandRow& Command);
 std::string OptionsSynopsis(const CommandRow& Command);
 // The help of a command, and of the program.
 std::string CommandHelp(const CommandRow& Command);
-std::string ProgramHelp();
-
-int RunHelp(const CommandArgs& Args, CommandIo& Io);
+std::string ProgramHelp(std::span<const CommandRow> Table);

@@ -1,6 +1,6 @@
 #include "cli/option_values.h"
 
-#include "cli/text_form.h"
+#include "codec/text_form.h"
 #include "domain/grading.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "base/system_calls.h"
-#include "cli/transfer.h"
+#include "interchange/transfer.h"
 #include "store/course_file.h"
 #include "store/fresh_file.h"
 #include "store/link_target.h"

@@ -7,8 +7,8 @@
 // output.
 #include <string>
 
-#include "cli/byte_sink.h"
 #include "cli/command_io.h"
+#include "interchange/byte_sink.h"
 
 // What a command writes: Produce hands it, in pieces, to the sink it is given.
 struct OutputProducer {

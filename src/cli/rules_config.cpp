@@ -14,7 +14,7 @@
 #include <cstring>
 #include <map>
 
-#include "cli/text_form.h"
+#include "codec/text_form.h"
 
 namespace {
 

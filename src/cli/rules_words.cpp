@@ -2,7 +2,7 @@
 
 #include "cli/json_out.h"
 #include "cli/record_read.h"
-#include "cli/text_form.h"
+#include "codec/text_form.h"
 
 namespace {
 

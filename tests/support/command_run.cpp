@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/command_line.h"
+#include "commands/command_table.h"
 #include "domain/course_list.h"
 #include "platform/posix_calls.h"
 #include "store/course_file.h"
@@ -28,7 +29,8 @@ CliRun Cli(std::vector<std::string> args, const SystemCalls& ops) {
     setenv("XDG_CONFIG_HOME", "/nonexistent/grades-tests", 1);
   SetSystemCalls(ops);
   CliRun run;
-  run.Status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err).Status;
+  run.Status =
+      RunCommandLine(CommandTable(), static_cast<int>(argv.size()), argv.data(), out, err).Status;
   SetSystemCalls(PosixSystemCalls());
   std::fclose(out);
   std::fclose(err);

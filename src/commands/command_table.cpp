@@ -1,13 +1,11 @@
 // The commands and their options, one row each.
-#include "cli/command_table.h"
+#include "commands/command_table.h"
 
-#include "cli/commands.h"
-#include "cli/completion.h"
-#include "cli/course_fields.h"
-#include "cli/grade_words.h"
-#include "cli/help_text.h"
 #include "cli/option_values.h"
-#include "cli/text_form.h"
+#include "codec/grade_words.h"
+#include "codec/text_form.h"
+#include "commands/commands.h"
+#include "interchange/course_fields.h"
 
 namespace {
 
@@ -404,10 +402,6 @@ const CommandRow Commands[] = {
 };
 
 }  // namespace
-
-bool FormIsText(const CommandArgs& Args) {
-  return !Args.Form || *Args.Form == OutputForm::Text;
-}
 
 std::span<const CommandRow> CommandTable() {
   return Commands;

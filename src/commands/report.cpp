@@ -7,20 +7,20 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/commands.h"
-#include "cli/course_key.h"
-#include "cli/grade_words.h"
 #include "cli/json_out.h"
 #include "cli/output_file.h"
 #include "cli/record_read.h"
 #include "cli/rules_words.h"
 #include "cli/svg_chart.h"
-#include "cli/text_form.h"
 #include "codec/csv.h"
+#include "codec/grade_words.h"
+#include "codec/text_form.h"
+#include "commands/commands.h"
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
 #include "domain/grading.h"
 #include "domain/rules.h"
+#include "interchange/course_key.h"
 
 namespace {
 

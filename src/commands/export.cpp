@@ -1,11 +1,11 @@
 // grades export: every class with every field, as CSV (the default) or JSON, on standard
 // output or into a file that is replaced whole or not at all.
-#include "cli/commands.h"
 #include "cli/output_file.h"
 #include "cli/rules_words.h"
-#include "cli/text_form.h"
-#include "cli/transfer.h"
+#include "codec/text_form.h"
+#include "commands/commands.h"
 #include "domain/course_list.h"
+#include "interchange/transfer.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
-#include "cli/grade_words.h"
 #include "cli/json_out.h"
 #include "cli/option_values.h"
 #include "cli/record_read.h"
 #include "cli/rules_words.h"
-#include "cli/text_form.h"
+#include "codec/grade_words.h"
+#include "codec/text_form.h"
+#include "commands/commands.h"
 #include "domain/course_list.h"
 #include "domain/grading.h"
 #include "domain/rules.h"

@@ -1,13 +1,13 @@
-#include "cli/course_fields.h"
+#include "interchange/course_fields.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "cli/course_key.h"
-#include "cli/nearest_name.h"
+#include "codec/nearest_name.h"
 #include "codec/text_codec.h"
 #include "domain/float48.h"
 #include "domain/float48_text.h"
+#include "interchange/course_key.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <istream>
 #include <string>
 
-#include "cli/byte_sink.h"
 #include "domain/course_record.h"
 #include "domain/rules.h"
+#include "interchange/byte_sink.h"
 
 enum class TransferFormat { Csv, Json };
 

@@ -1,6 +1,6 @@
-#include "cli/grade_words.h"
+#include "codec/grade_words.h"
 
-#include "cli/text_form.h"
+#include "codec/text_form.h"
 
 std::string GpaText(const GpaTotals& Totals) {
   Float48 average;

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "cli/course_fields.h"
-#include "cli/transfer_formats.h"
 #include "codec/csv.h"
 #include "codec/text_codec.h"
 #include "domain/float48_text.h"
+#include "interchange/course_fields.h"
+#include "interchange/transfer_formats.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "cli/transfer.h"
+#include "interchange/transfer.h"
 
 #include <cstdio>
 #include <string>
 
-#include "cli/grade_words.h"
-#include "cli/transfer_formats.h"
+#include "codec/grade_words.h"
 #include "domain/grading.h"
+#include "interchange/transfer_formats.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cli/course_set.h"
+#include "interchange/course_set.h"
 
 #include <sys/mman.h>
 

@@ -1,9 +1,9 @@
-#include "cli/course_key.h"
+#include "interchange/course_key.h"
 
 #include <cstring>
 
-#include "cli/text_form.h"
 #include "codec/text_codec.h"
+#include "codec/text_form.h"
 #include "domain/course_list.h"
 #include "domain/course_match.h"
 #include "domain/float48_text.h"

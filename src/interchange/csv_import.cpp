@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/course_fields.h"
-#include "cli/transfer_formats.h"
 #include "codec/csv.h"
 #include "codec/text_codec.h"
+#include "interchange/course_fields.h"
+#include "interchange/transfer_formats.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <utility>
 
-#include "cli/course_set.h"
-#include "cli/transfer.h"
 #include "domain/course_list.h"
+#include "interchange/course_set.h"
+#include "interchange/transfer.h"
 
 inline constexpr size_t kBlock = 1 << 20;
 inline constexpr std::string_view kJsonFormatName = "grades";

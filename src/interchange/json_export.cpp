@@ -1,9 +1,9 @@
 // The class list as JSON: {"format":"grades","version":1,"classes":[...]}, one class a line.
 #include <string>
 
-#include "cli/course_fields.h"
-#include "cli/json_out.h"
-#include "cli/transfer_formats.h"
+#include "codec/json_text.h"
+#include "interchange/course_fields.h"
+#include "interchange/transfer_formats.h"
 
 void ExportJson(const CourseRecord* rec, Output& out) {
   out.Buffer += "{\"format\":";

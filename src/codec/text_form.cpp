@@ -1,4 +1,4 @@
-#include "cli/text_form.h"
+#include "codec/text_form.h"
 
 #include <charconv>
 

@@ -1,7 +1,8 @@
 #pragma once
-// The command table: every command with its options, one row each. The parser, the help,
-// the usage lines and the shell completions are all made from it, so adding an option is
-// adding one row (and the field its Update fills in CommandArgs).
+// The rows of the command table: a command with its options, one row each. The parser, the
+// help, the usage lines and the shell completions are all made from a table of these rows
+// (commands/command_table), which is passed in, so adding an option is adding one row (and
+// the field its Update fills in CommandArgs).
 #include <span>
 #include <string>
 #include <string_view>
@@ -82,5 +83,3 @@ struct CommandRow {
   const char* Exits = "Exit status: 0 done, 1 the data file or its data cannot be used, 2 usage.";
   std::string (*Notes)() = nullptr;
 };
-
-std::span<const CommandRow> CommandTable();

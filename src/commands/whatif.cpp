@@ -2,12 +2,12 @@
 // typed, to the list in memory only; nothing is saved.
 #include <string>
 
-#include "cli/commands.h"
-#include "cli/grade_words.h"
 #include "cli/json_out.h"
 #include "cli/record_read.h"
 #include "cli/rules_words.h"
-#include "cli/text_form.h"
+#include "codec/grade_words.h"
+#include "codec/text_form.h"
+#include "commands/commands.h"
 #include "domain/course_list.h"
 #include "domain/course_match.h"
 #include "domain/grading.h"

@@ -10,11 +10,11 @@
 
 #include "base/escaped_text.h"
 #include "base/program_end.h"
-#include "cli/commands.h"
 #include "cli/failure_words.h"
 #include "cli/record_read.h"
-#include "cli/transfer.h"
+#include "commands/commands.h"
 #include "domain/course_list.h"
+#include "interchange/transfer.h"
 #include "store/course_file.h"
 
 namespace {

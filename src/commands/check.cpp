@@ -7,15 +7,15 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cli/commands.h"
-#include "cli/course_key.h"
-#include "cli/grade_words.h"
 #include "cli/json_out.h"
 #include "cli/record_read.h"
 #include "cli/rules_words.h"
-#include "cli/text_form.h"
+#include "codec/grade_words.h"
+#include "codec/text_form.h"
+#include "commands/commands.h"
 #include "domain/course_list.h"
 #include "domain/grading.h"
+#include "interchange/course_key.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/course_fields.h"
-#include "cli/course_key.h"
-#include "cli/transfer_formats.h"
 #include "codec/text_codec.h"
 #include "domain/course_number_rule.h"
+#include "interchange/course_fields.h"
+#include "interchange/course_key.h"
+#include "interchange/transfer_formats.h"
 
 namespace {
 
