@@ -71,4 +71,5 @@ struct CommandArgs {
   CompletionArgs Completion;
   RuleOptions RulesTyped;  // --scale, --repeats, ... as typed
   Rules Rule;              // the rules a command runs by: settled before it runs (else the default)
+  StudentInfo Student;     // the configuration's [student], settled with the rules
 };

@@ -216,6 +216,28 @@ bool ReadScale(Faults& f, const toml::table& t, const toml::source_region& where
   return true;
 }
 
+// The [student] table: name, school, programme, each a short string.
+bool ReadStudent(Faults& f, const toml::node& n, StudentInfo& s) {
+  if (!n.is_table())
+    return f.At(n.source(), "student must be a table (name, school, programme), not " +
+                                std::string(TypeName(n)));
+  for (auto&& [key, node] : *n.as_table()) {
+    const std::string_view k = key.str();
+    std::string* field = k == "name"        ? &s.Name
+                         : k == "school"    ? &s.School
+                         : k == "programme" ? &s.Programme
+                                            : nullptr;
+    if (field == nullptr)
+      return f.At(key.source(), "unknown key '" + std::string(k) +
+                                    "' in [student] (its keys: name, school, programme)");
+    if (!WantString(f, node, k, *field)) return false;
+    if (GlyphWidth(*field) > MaxStudentText)
+      return f.At(node.source(),
+                  std::string(k) + " must be at most " + IntText(MaxStudentText) + " characters");
+  }
+  return true;
+}
+
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
@@ -331,9 +353,12 @@ bool ReadConfig(const ConfigPlace& Place, ConfigRules& Config, std::string& Erro
                                            "SPRING, SUMMER, FALL)");
       if (!MakeTermOrder(listed, r.Terms))
         return f.At(node.source(), "terms must list WINTER, SPRING, SUMMER and FALL, each once");
+    } else if (k == "student") {
+      if (!ReadStudent(f, node, Config.Student)) return false;
     } else {
       return f.At(key.source(), "unknown key '" + std::string(k) +
-                                    "' (the keys: scale, repeats, order, need, sections, terms)");
+                                    "' (the keys: scale, repeats, order, need, sections, terms, "
+                                    "student)");
     }
   }
   return true;
@@ -413,11 +438,13 @@ bool ParseNeedOption(std::string_view Option, std::string_view Text, int64_t& Ne
   return true;
 }
 
-bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std::string& Error) {
+bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std::string& Error,
+                  StudentInfo* Student) {
   ConfigRules config;
   Rule = Rules{};
   if (FiltersOnly && !Options.Filters()) return true;
   if (!ReadConfig(FindConfig(Options.Config), config, Error)) return false;
+  if (Student != nullptr) *Student = config.Student;
   if (FiltersOnly) {
     Rule.Terms = config.Rule.Terms;
     Rule.Semesters = Options.Semesters;
@@ -498,6 +525,11 @@ is refused with its line and column, exit status 2, before anything runs.
   need = 120
   sections = ["CS", "MATH"]        # --section
   terms = ["FALL", "WINTER", "SPRING", "SUMMER"]   # a year from the fall
+
+  [student]                        # whose record: report --format html, svg
+  name = "Ada Lovelace"
+  school = "State University"
+  programme = "BSc Mathematics"
 
   [scale]                          # or: scale = "standard" (or a file)
   name = "state"

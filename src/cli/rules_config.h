@@ -20,11 +20,19 @@ struct ConfigPlace {
 };
 ConfigPlace FindConfig(const std::string& Option);
 
+// Whose record it is, from the configuration's [student] table, for a page or picture to
+// send: UTF-8, each "" when not given.
+struct StudentInfo {
+  std::string Name, School, Programme;
+};
+inline constexpr size_t MaxStudentText = 120;  // characters of each
+
 // What a configuration holds, over the default rules.
 struct ConfigRules {
   Rules Rule;
   bool CustomScale = false;  // Rule.Scale is the file's own [scale]
   std::string Path;          // the file read, "" for none
+  StudentInfo Student;
 };
 
 // The limit of --need and need.
@@ -70,7 +78,9 @@ bool ParseNeedOption(std::string_view Option, std::string_view Text, int64_t& Ne
 // Error (a usage error, exit 2): a fault of the file, a scale that is not there, or two
 // settings that make no sense together. FiltersOnly (export): only the filters typed, with
 // the configuration's term order; the file is read only when a filter is given.
-bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std::string& Error);
+// Student, when given, receives the configuration's [student] table.
+bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std::string& Error,
+                  StudentInfo* Student = nullptr);
 
 // What `grades help rules` shows: every rule, its options and keys, and a sample file.
 const char* RulesHelpText();
