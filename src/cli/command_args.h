@@ -11,7 +11,7 @@
 #include "domain/rules.h"
 #include "interchange/course_key.h"
 
-enum class OutputForm { Text, Csv, Json, Svg };
+enum class OutputForm { Text, Csv, Json, Svg, Html };
 
 // One change of whatif, in the order typed.
 struct WhatIfChange {
@@ -27,7 +27,7 @@ struct ReportArgs {
   bool Classes = false;
   bool Ascii = false;
   bool Excel = false;  // CSV for spreadsheets (and --format csv when no form is given)
-  std::optional<std::string> Output;  // -o FILE, for the picture
+  std::optional<std::string> Output;  // -o FILE, for the picture or the page
 };
 
 struct WhatIfArgs {

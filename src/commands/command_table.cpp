@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::vector<std::string> TextCsvJsonSvg = {"text", "csv", "json", "svg"};
+const std::vector<std::string> ReportForms = {"text", "csv", "json", "svg", "html"};
 const std::vector<std::string> TextJson = {"text", "json"};
 const std::vector<std::string> CsvJson = {"csv", "json"};
 
@@ -226,16 +226,17 @@ bool ExcelIsCsv(CommandArgs& a, bool excel, std::string& why) {
   if (!excel) return true;
   if (!a.Form) a.Form = OutputForm::Csv;
   if (a.Form == OutputForm::Csv) return true;
-  why = std::string("--excel is a form of CSV, not of ") + (a.Form == OutputForm::Json  ? "JSON"
-                                                            : a.Form == OutputForm::Svg ? "SVG"
-                                                                                        : "text");
+  why = std::string("--excel is a form of CSV, not of ") + (a.Form == OutputForm::Json   ? "JSON"
+                                                            : a.Form == OutputForm::Svg  ? "SVG"
+                                                            : a.Form == OutputForm::Html ? "HTML"
+                                                                                         : "text");
   return false;
 }
 
 bool ReportCheck(CommandArgs& a, std::string& why) {
   if (!ExcelIsCsv(a, a.Report.Excel, why)) return false;
-  if (a.Report.Output && a.Form != OutputForm::Svg) {
-    why = "-o FILE is where the picture goes: give --format svg";
+  if (a.Report.Output && a.Form != OutputForm::Svg && a.Form != OutputForm::Html) {
+    why = "-o FILE is where the picture or the page goes: give --format svg or --format html";
     return false;
   }
   return true;
@@ -258,11 +259,14 @@ const CommandRow Commands[] = {
                {.Long = "--ascii",
                 .Help = "Bars of plain # even where the locale is UTF-8",
                 .Update = SetFlag<&CommandArgs::Report, &ReportArgs::Ascii>},
-               FormatRow(TextCsvJsonSvg, "Output form (default text); svg: a picture"),
+               FormatRow(ReportForms,
+                         "Output form (default text); svg: a picture; html: an unofficial "
+                         "transcript to print or send"),
                {.Long = "--excel",
                 .Help = ExcelHelp,
                 .Update = SetFlag<&CommandArgs::Report, &ReportArgs::Excel>},
-               OutputRow("Write the picture to FILE (replaced whole or not at all), not stdout",
+               OutputRow("Write the picture or the page to FILE (replaced whole or not at all), "
+                         "not stdout",
                          SetText<&CommandArgs::Report, &ReportArgs::Output>)},
               RuleRows(false)),
      .Uses = ReadsTheList,

@@ -16,6 +16,7 @@
 #include "codec/grade_words.h"
 #include "codec/text_form.h"
 #include "commands/commands.h"
+#include "commands/report_page.h"
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
 #include "domain/grading.h"
@@ -70,25 +71,8 @@ std::string CourseHeader() {
   return CourseColumns("#", "SECT", "NUMBER", "COURSE NAME", "CR", "GRADE", "POINTS", "QUALITY");
 }
 
-// A class's verdict under the rules, its points and quality points on their scale, and the
-// words for it.
-struct CourseNumbers {
-  CourseVerdict Verdict;
-  bool Graded;
-  Float48 Points, Quality;
-  std::string Words;
-};
-
 CourseNumbers NumbersOf(const Report& rep, const CoursePlace& m) {
-  CourseNumbers n{};
-  n.Verdict = VerdictOf(rep.Rule, rep.Figures, *m.Rec, m.Place, true);
-  n.Graded = n.Verdict.Kind == GradeKind::Graded;
-  if (n.Graded) {
-    n.Points = rep.Rule.Scale.Graded[static_cast<size_t>(n.Verdict.GradeIndex)].Points;
-    n.Quality = Float48Mul(Float48FromInt(n.Verdict.Credits), n.Points);
-  }
-  n.Words = VerdictWords(rep.Rule, n.Verdict, *m.Rec);
-  return n;
+  return NumbersOf(rep.Rule, rep.Figures, m);
 }
 
 std::string CourseLineText(const Report& rep, const CoursePlace& m) {
@@ -317,23 +301,10 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
   Put(io.Out, tailText + "\n}\n");
 }
 
-// The picture: each semester's shown GPA and counted credits, the cumulative GPA, and the
-// grade scale's points on its axis; the rules in its title.
-int WriteSvg(CommandIo& io, const Report& rep, const std::optional<std::string>& output) {
-  Chart chart;
-  chart.Title = "GPA per semester: " + FileName();
-  if (const std::string rules = RulesText(rep.Rule); !rules.empty())
-    chart.Title += " (rules: " + Glyphs(rules) + ")";
-  for (const ScaleGradePoints& g : rep.Rule.Scale.Graded) {
-    int64_t points = 0;
-    for (char c : Float48ToFixed(g.Points, 2))
-      if (c >= '0' && c <= '9') points = points * 10 + (c - '0');
-    chart.Scale.push_back({Glyphs(g.Grade), points});
-  }
-  for (const SemesterFigures& r : rep.Figures.Rows)
-    chart.Semesters.push_back({Glyphs(r.Text), ShownHundredths(r.Own.Gpa), r.Own.Gpa.Credits,
-                               ShownHundredths(r.Cumulative.Gpa)});
-  const std::string svg = ChartSvg(chart);
+// The picture of the record, as the page shows it too.
+int WriteSvg(CommandIo& io, const Report& rep, const CommandArgs& Args) {
+  const std::string svg = ChartSvg(RecordChart(rep.Rule, rep.Figures, Args.Student));
+  const std::optional<std::string>& output = Args.Report.Output;
   if (!output) {
     Put(io.Out, svg);
     return ExitOk;
@@ -348,7 +319,7 @@ int WriteSvg(CommandIo& io, const Report& rep, const std::optional<std::string>&
 }  // namespace
 
 int RunReport(const CommandArgs& Args, CommandIo& Io) {
-  const bool classes = Args.Report.Classes;
+  const bool classes = Args.Report.Classes || Args.Form == OutputForm::Html;
   Report rep{Args.Rule, {}};
   if (!EvaluateForCommand(Args.Rule, {nullptr, classes}, Io, rep.Figures)) return ExitData;
   switch (Args.Form.value_or(OutputForm::Text)) {
@@ -362,7 +333,9 @@ int RunReport(const CommandArgs& Args, CommandIo& Io) {
       WriteJson(Io, rep, classes);
       break;
     case OutputForm::Svg:
-      return WriteSvg(Io, rep, Args.Report.Output);
+      return WriteSvg(Io, rep, Args);
+    case OutputForm::Html:
+      return WritePage(Io, Args, rep.Figures);
   }
   return ExitOk;
 }

@@ -1,0 +1,306 @@
+// report --format html: an unofficial transcript a student can attach to an e-mail or print.
+// One self-contained page (styles inline; no script, no image file, no font to fetch) that
+// prints on Letter and on A4 alike: the page size is left to the printer, no table row is
+// cut, a table's head repeats on every page, and no heading is left at a page's foot.
+#include "commands/report_page.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+#include "cli/output_file.h"
+#include "cli/rules_words.h"
+#include "codec/grade_words.h"
+#include "codec/markup_text.h"
+#include "codec/text_form.h"
+#include "domain/course_list.h"
+#include "domain/float48_text.h"
+#include "interchange/course_key.h"
+
+CourseNumbers NumbersOf(const Rules& Rule, const RulesReport& Figures, const CoursePlace& m) {
+  CourseNumbers n{};
+  n.Verdict = VerdictOf(Rule, Figures, *m.Rec, m.Place, true);
+  n.Graded = n.Verdict.Kind == GradeKind::Graded;
+  if (n.Graded) {
+    n.Points = Rule.Scale.Graded[static_cast<size_t>(n.Verdict.GradeIndex)].Points;
+    n.Quality = Float48Mul(Float48FromInt(n.Verdict.Credits), n.Points);
+  }
+  n.Words = VerdictWords(Rule, n.Verdict, *m.Rec);
+  return n;
+}
+
+namespace {
+
+// Points in hundredths, from their shown text.
+int64_t PointsHundredths(const Float48& Points) {
+  int64_t points = 0;
+  for (char c : Float48ToFixed(Points, 2))
+    if (c >= '0' && c <= '9') points = points * 10 + (c - '0');
+  return points;
+}
+
+std::string TotalsWords(const RulesReport& Figures) {
+  const CreditFigures& t = Figures.Total;
+  return IntText(t.Earned) + " credits earned, " + IntText(t.Gpa.Credits) +
+         " in the GPA, cumulative GPA " + GpaText(t.Gpa);
+}
+
+}  // namespace
+
+Chart RecordChart(const Rules& Rule, const RulesReport& Figures, const StudentInfo& Student) {
+  Chart chart;
+  chart.Title =
+      Student.Name.empty() ? std::string("GPA per semester") : Student.Name + ": GPA per semester";
+  chart.Subtitle = TotalsWords(Figures) + ". Rules: " + RulesWords(Rule) + ".";
+  for (const ScaleGradePoints& g : Rule.Scale.Graded)
+    chart.Scale.push_back({Glyphs(g.Grade), PointsHundredths(g.Points)});
+  for (const SemesterFigures& r : Figures.Rows)
+    chart.Semesters.push_back({Glyphs(r.Text), ShownHundredths(r.Own.Gpa), r.Own.Earned,
+                               ShownHundredths(r.Cumulative.Gpa)});
+  if (const std::string filter = FilterOptions(Rule); !filter.empty() && !CourseListEmpty())
+    chart.Nothing = "No class matches " + filter + ": there is nothing to draw.";
+  return chart;
+}
+
+namespace {
+
+// Black on white and dark greys only, every pair above 7:1; the table heads' tint too.
+constexpr const char* Style = R"(
+:root { color: #1a1a1a; background: #ffffff; }
+body { font: 11pt/1.4 "DejaVu Sans", "Liberation Sans", Arial, sans-serif; max-width: 62rem;
+  margin: 1.5rem auto; padding: 0 1rem; }
+h1 { font-size: 1.6rem; margin: 0 0 .5rem; }
+h2 { font-size: 1.25rem; margin: 1.5rem 0 .5rem; border-bottom: 1px solid #767676; }
+h3 { font-size: 1.05rem; margin: 1rem 0 .3rem; }
+h2, h3 { break-after: avoid; page-break-after: avoid; }
+dl.facts { display: grid; grid-template-columns: max-content 1fr; gap: .1rem 1rem; margin: 0; }
+dl.facts dt { font-weight: bold; }
+dl.facts dd { margin: 0; }
+table { border-collapse: collapse; width: 100%; margin: .25rem 0 .5rem; font-size: .92em; }
+caption { text-align: left; font-weight: bold; padding: .2rem 0; }
+th, td { border: 1px solid #8c8c8c; padding: .15rem .35rem; text-align: left;
+  vertical-align: top; overflow-wrap: anywhere; }
+thead th { background: #e6ecf5; }
+th[scope=row] { font-weight: normal; }
+.n { text-align: right; white-space: nowrap; }
+thead { display: table-header-group; }
+tr, .keep { break-inside: avoid; page-break-inside: avoid; }
+p.totals { margin: 0 0 .8rem; }
+figure { margin: .5rem 0; }
+figure svg { display: block; max-width: 100%; height: auto; }
+footer { margin-top: 2rem; color: #4d4d4d; font-size: .9em; }
+@page { margin: 14mm 12mm; }
+@media print { body { max-width: none; margin: 0; padding: 0; font-size: 9.5pt; } }
+)";
+
+struct Page {
+  std::string Html;
+  // Markup, as it stands.
+  Page& operator<<(std::string_view Markup) {
+    Html += Markup;
+    return *this;
+  }
+  // Text, escaped.
+  Page& Text(std::string_view Utf8) {
+    AppendMarkupText(Html, Utf8);
+    return *this;
+  }
+  Page& Element(const char* Open, std::string_view Utf8, const char* Close) {
+    Html += Open;
+    AppendMarkupText(Html, Utf8);
+    Html += Close;
+    return *this;
+  }
+};
+
+// The date the page was made: SOURCE_DATE_EPOCH (in UTC) when set, for a page that a build
+// or a test must make the same twice; else today where the student is.
+std::string PageDate() {
+  std::time_t when = std::time(nullptr);
+  std::tm parts{};
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  char* end = nullptr;
+  const long long fixed = epoch != nullptr ? std::strtoll(epoch, &end, 10) : -1;
+  if (epoch != nullptr && *epoch != '\0' && *end == '\0' && fixed >= 0) {
+    when = static_cast<std::time_t>(fixed);
+    gmtime_r(&when, &parts);
+  } else {
+    localtime_r(&when, &parts);
+  }
+  char text[16];
+  return std::strftime(text, sizeof text, "%Y-%m-%d", &parts) == 0 ? "" : text;
+}
+
+std::string ScaleWords(const GradingScale& Scale) {
+  std::string out;
+  for (const ScaleGradePoints& g : Scale.Graded)
+    out += (out.empty() ? "" : ", ") + Glyphs(g.Grade) + " " + Float48ToFixed(g.Points, 2);
+  auto list = [&](const char* what, const std::vector<std::string>& grades) {
+    if (grades.empty()) return;
+    out += std::string("; ") + what;
+    for (size_t i = 0; i < grades.size(); ++i) out += (i == 0 ? " " : ", ") + Glyphs(grades[i]);
+  };
+  list("pass", Scale.Pass);
+  list("neutral", Scale.Neutral);
+  return out;
+}
+
+void Fact(Page& p, const char* Name, std::string_view Utf8) {
+  if (Utf8.empty()) return;
+  p << "<dt>" << Name << "</dt>";
+  p.Element("<dd>", Utf8, "</dd>\n");
+}
+
+void Heading(Page& p, const CommandArgs& Args, const std::string& Date) {
+  const StudentInfo& s = Args.Student;
+  p << "<header>\n";
+  p.Element("<h1>", s.Name.empty() ? "Unofficial transcript" : "Unofficial transcript: " + s.Name,
+            "</h1>\n");
+  p << "<dl class=\"facts\">\n";
+  Fact(p, "Student", s.Name);
+  Fact(p, "School", s.School);
+  Fact(p, "Programme", s.Programme);
+  p << "<dt>Date</dt><dd><time datetime=\"" << Date << "\">" << Date << "</time></dd>\n";
+  Fact(p, "Rules", RulesWords(Args.Rule));
+  Fact(p, "Grade scale", ScaleWords(Args.Rule.Scale));
+  p << "</dl>\n</header>\n";
+}
+
+void Row(Page& p, const char* Name, std::string_view Value) {
+  p << "<tr><th scope=\"row\">" << Name << "</th>";
+  p.Element("<td class=\"n\">", Value, "</td></tr>\n");
+}
+
+void Summary(Page& p, const CommandArgs& Args, const RulesReport& f) {
+  p << "<section id=\"summary\" class=\"keep\">\n<h2>Summary</h2>\n"
+       "<table>\n<caption>Totals of the record</caption>\n<tbody>\n";
+  Row(p, "Classes", IntText(f.Classes));
+  Row(p, "Credits attempted", IntText(f.Total.Attempted));
+  Row(p, "Credits earned", IntText(f.Total.Earned));
+  Row(p, "Credits in the GPA", IntText(f.Total.Gpa.Credits));
+  Row(p, "Quality points", Float48ToFixed(f.Total.Gpa.Quality, 2));
+  Row(p, "Cumulative GPA", GpaText(f.Total.Gpa));
+  if (Args.Rule.Need >= 0) {
+    Row(p, "Credits needed", IntText(Args.Rule.Need));
+    Row(p, "Credits left", IntText(CreditsLeft(Args.Rule, f.Total.Earned)));
+  }
+  p << "</tbody>\n</table>\n";
+  if (const std::string progress = ProgressText(Args.Rule, f.Total.Earned); !progress.empty())
+    p.Element("<p>", progress, "</p>\n");
+  p << "</section>\n";
+}
+
+// Standing and requirements belong after the summary, in a section of their own with the
+// id "requirements"; a record whose configuration names none has no such section.
+void Requirements(Page&) {}
+
+void ChartSection(Page& p, const CommandArgs& Args, const RulesReport& f) {
+  const Chart chart = RecordChart(Args.Rule, f, Args.Student);
+  p << "<section id=\"chart\" class=\"keep\">\n<h2>GPA per semester</h2>\n<figure>\n";
+  p << ChartSvg(chart, ChartForm::Inline);
+  p << "<figcaption>The bars are each semester's GPA, the line the cumulative GPA, the lower "
+       "band the credits earned; the table gives the same figures.</figcaption>\n";
+  if (!f.Rows.empty()) {
+    p << "<table>\n<caption>The chart's figures</caption>\n<thead><tr><th scope=\"col\">"
+         "Semester</th><th scope=\"col\" class=\"n\">GPA</th><th scope=\"col\" class=\"n\">"
+         "Cumulative GPA</th><th scope=\"col\" class=\"n\">Credits earned</th></tr></thead>\n"
+         "<tbody>\n";
+    for (const SemesterFigures& r : f.Rows) {
+      p.Element("<tr><th scope=\"row\">", Glyphs(r.Text), "</th>");
+      p.Element("<td class=\"n\">", GpaText(r.Own.Gpa), "</td>");
+      p.Element("<td class=\"n\">", GpaText(r.Cumulative.Gpa), "</td>");
+      p << "<td class=\"n\">" << IntText(r.Own.Earned) << "</td></tr>\n";
+    }
+    p << "</tbody>\n</table>\n";
+  }
+  p << "</figure>\n</section>\n";
+}
+
+constexpr const char* ClassHead =
+    "<thead><tr><th scope=\"col\">Section</th><th scope=\"col\" class=\"n\">Number</th>"
+    "<th scope=\"col\">Class</th><th scope=\"col\">Teacher</th>"
+    "<th scope=\"col\" class=\"n\">Credits</th><th scope=\"col\">Grade</th>"
+    "<th scope=\"col\" class=\"n\">Grade points</th><th scope=\"col\" class=\"n\">Quality "
+    "points</th><th scope=\"col\">Under the rules</th></tr></thead>\n";
+
+void ClassRow(Page& p, const CommandArgs& Args, const RulesReport& f, const CoursePlace& m) {
+  const CourseRecord& rec = *m.Rec;
+  const CourseNumbers n = NumbersOf(Args.Rule, f, m);
+  p.Element("<tr><td>", Glyphs(rec.Section.View()), "</td>");
+  p.Element("<td class=\"n\">", CourseNumberText(rec.CourseNumber), "</td>");
+  p.Element("<th scope=\"row\">", Glyphs(rec.CourseName.View()), "</th>");
+  p.Element("<td>", Glyphs(rec.Teacher.View()), "</td>");
+  p.Element("<td class=\"n\">", Glyphs(rec.Credits.View()), "</td>");
+  p.Element("<td>", Glyphs(rec.Grade.View()), "</td>");
+  p.Element("<td class=\"n\">", n.Graded ? Float48ToFixed(n.Points, 2) : "-", "</td>");
+  p.Element("<td class=\"n\">", n.Graded ? Float48ToFixed(n.Quality, 2) : "-", "</td>");
+  const std::string why =
+      !n.Words.empty() && CountsNowhere(n.Verdict) ? "not counted: " + n.Words : n.Words;
+  p.Element("<td>", why, "</td></tr>\n");
+}
+
+void Semesters(Page& p, const CommandArgs& Args, const RulesReport& f) {
+  p << "<section id=\"semesters\">\n<h2>Semesters</h2>\n";
+  if (f.Rows.empty()) {
+    const std::string filter = FilterOptions(Args.Rule);
+    p.Element("<p>",
+              !filter.empty() && !CourseListEmpty() ? "No class matches " + filter + "."
+                                                    : std::string("No classes yet."),
+              "</p>\n");
+  }
+  for (const SemesterFigures& r : f.Rows) {
+    const std::string name = Glyphs(r.Text);
+    p << "<section class=\"semester\">\n";
+    p.Element("<h3>", name.empty() ? "No semester" : name, "</h3>\n");
+    p << "<table>\n" << ClassHead << "<tbody>\n";
+    for (const CoursePlace& m : r.Members) ClassRow(p, Args, f, m);
+    p << "</tbody>\n</table>\n<p class=\"totals\"><strong>Semester:</strong> ";
+    p.Text(IntText(r.Own.Attempted) + " credits attempted, " + IntText(r.Own.Earned) + " earned, " +
+           IntText(r.Own.Gpa.Credits) + " in the GPA, " + Float48ToFixed(r.Own.Gpa.Quality, 2) +
+           " quality points, GPA " + GpaText(r.Own.Gpa) + ". ");
+    p << "<strong>Cumulative:</strong> ";
+    p.Text(IntText(r.Cumulative.Earned) + " credits earned, " + IntText(r.Cumulative.Gpa.Credits) +
+           " in the GPA, GPA " + GpaText(r.Cumulative.Gpa) + ".");
+    p << "</p>\n</section>\n";
+  }
+  p << "</section>\n";
+}
+
+}  // namespace
+
+int WritePage(CommandIo& Io, const CommandArgs& Args, const RulesReport& Figures) {
+  if (Figures.Classes > MaxPageClasses)
+    return DataError(Io, "a page holds at most " + IntText(MaxPageClasses) + " classes; " +
+                             IntText(Figures.Classes) +
+                             " are picked: pick fewer (--semester, --from, --to, --section) "
+                             "or take export --format csv");
+  const std::string date = PageDate();
+  Page p;
+  p.Html.reserve(16384 + static_cast<size_t>(Figures.Classes) * 640);
+  p << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  p.Element("<title>",
+            Args.Student.Name.empty() ? "Unofficial transcript"
+                                      : "Unofficial transcript: " + Args.Student.Name,
+            "</title>\n");
+  p << "<style>" << Style << "</style>\n</head>\n<body>\n";
+  Heading(p, Args, date);
+  p << "<main>\n";
+  Summary(p, Args, Figures);
+  Requirements(p);
+  ChartSection(p, Args, Figures);
+  Semesters(p, Args, Figures);
+  p << "</main>\n<footer>\n<p>Unofficial: made on ";
+  p << date
+    << " by grades from the student's own record, not issued by the school.</p>\n"
+       "</footer>\n</body>\n</html>\n";
+  if (!Args.Report.Output) {
+    Put(Io.Out, p.Html);
+    return ExitOk;
+  }
+  const auto produce = [](const void* text, ByteSink sink, void* context) {
+    const auto& s = *static_cast<const std::string*>(text);
+    sink(s.data(), s.size(), context);
+  };
+  return WriteOutput(*Args.Report.Output, {produce, &p.Html}, Io);
+}
