@@ -79,10 +79,14 @@ dl.facts dd { margin: 0; }
 table { border-collapse: collapse; width: 100%; margin: .25rem 0 .5rem; font-size: .92em; }
 caption { text-align: left; font-weight: bold; padding: .2rem 0; }
 th, td { border: 1px solid #8c8c8c; padding: .15rem .35rem; text-align: left;
-  vertical-align: top; overflow-wrap: anywhere; }
+  vertical-align: top; overflow-wrap: break-word; }
+table.facts { width: auto; min-width: 50%; }
+.w { overflow-wrap: anywhere; min-width: 5em; }
 thead th { background: #e6ecf5; }
 th[scope=row] { font-weight: normal; }
-.n { text-align: right; white-space: nowrap; }
+.n, .r { text-align: right; }
+.n { white-space: nowrap; }
+.s { white-space: nowrap; }
 thead { display: table-header-group; }
 tr, .keep { break-inside: avoid; page-break-inside: avoid; }
 p.totals { margin: 0 0 .8rem; }
@@ -173,7 +177,7 @@ void Row(Page& p, const char* Name, std::string_view Value) {
 
 void Summary(Page& p, const CommandArgs& Args, const RulesReport& f) {
   p << "<section id=\"summary\" class=\"keep\">\n<h2>Summary</h2>\n"
-       "<table>\n<caption>Totals of the record</caption>\n<tbody>\n";
+       "<table class=\"facts\">\n<caption>Totals of the record</caption>\n<tbody>\n";
   Row(p, "Classes", IntText(f.Classes));
   Row(p, "Credits attempted", IntText(f.Total.Attempted));
   Row(p, "Credits earned", IntText(f.Total.Earned));
@@ -202,8 +206,8 @@ void ChartSection(Page& p, const CommandArgs& Args, const RulesReport& f) {
        "band the credits earned; the table gives the same figures.</figcaption>\n";
   if (!f.Rows.empty()) {
     p << "<table>\n<caption>The chart's figures</caption>\n<thead><tr><th scope=\"col\">"
-         "Semester</th><th scope=\"col\" class=\"n\">GPA</th><th scope=\"col\" class=\"n\">"
-         "Cumulative GPA</th><th scope=\"col\" class=\"n\">Credits earned</th></tr></thead>\n"
+         "Semester</th><th scope=\"col\" class=\"r\">GPA</th><th scope=\"col\" class=\"r\">"
+         "Cumulative GPA</th><th scope=\"col\" class=\"r\">Credits earned</th></tr></thead>\n"
          "<tbody>\n";
     for (const SemesterFigures& r : f.Rows) {
       p.Element("<tr><th scope=\"row\">", Glyphs(r.Text), "</th>");
@@ -217,26 +221,26 @@ void ChartSection(Page& p, const CommandArgs& Args, const RulesReport& f) {
 }
 
 constexpr const char* ClassHead =
-    "<thead><tr><th scope=\"col\">Section</th><th scope=\"col\" class=\"n\">Number</th>"
+    "<thead><tr><th scope=\"col\">Section</th><th scope=\"col\" class=\"r\">Number</th>"
     "<th scope=\"col\">Class</th><th scope=\"col\">Teacher</th>"
-    "<th scope=\"col\" class=\"n\">Credits</th><th scope=\"col\">Grade</th>"
-    "<th scope=\"col\" class=\"n\">Grade points</th><th scope=\"col\" class=\"n\">Quality "
+    "<th scope=\"col\" class=\"r\">Credits</th><th scope=\"col\">Grade</th>"
+    "<th scope=\"col\" class=\"r\">Grade points</th><th scope=\"col\" class=\"r\">Quality "
     "points</th><th scope=\"col\">Under the rules</th></tr></thead>\n";
 
 void ClassRow(Page& p, const CommandArgs& Args, const RulesReport& f, const CoursePlace& m) {
   const CourseRecord& rec = *m.Rec;
   const CourseNumbers n = NumbersOf(Args.Rule, f, m);
-  p.Element("<tr><td>", Glyphs(rec.Section.View()), "</td>");
+  p.Element("<tr><td class=\"s\">", Glyphs(rec.Section.View()), "</td>");
   p.Element("<td class=\"n\">", CourseNumberText(rec.CourseNumber), "</td>");
-  p.Element("<th scope=\"row\">", Glyphs(rec.CourseName.View()), "</th>");
-  p.Element("<td>", Glyphs(rec.Teacher.View()), "</td>");
+  p.Element("<th scope=\"row\" class=\"w\">", Glyphs(rec.CourseName.View()), "</th>");
+  p.Element("<td class=\"w\">", Glyphs(rec.Teacher.View()), "</td>");
   p.Element("<td class=\"n\">", Glyphs(rec.Credits.View()), "</td>");
-  p.Element("<td>", Glyphs(rec.Grade.View()), "</td>");
+  p.Element("<td class=\"s\">", Glyphs(rec.Grade.View()), "</td>");
   p.Element("<td class=\"n\">", n.Graded ? Float48ToFixed(n.Points, 2) : "-", "</td>");
   p.Element("<td class=\"n\">", n.Graded ? Float48ToFixed(n.Quality, 2) : "-", "</td>");
   const std::string why =
       !n.Words.empty() && CountsNowhere(n.Verdict) ? "not counted: " + n.Words : n.Words;
-  p.Element("<td>", why, "</td></tr>\n");
+  p.Element("<td class=\"w\">", why, "</td></tr>\n");
 }
 
 void Semesters(Page& p, const CommandArgs& Args, const RulesReport& f) {
