@@ -141,10 +141,11 @@ std::string Description(const Chart& Data) {
 std::string Document(const Picture& Body, int Wide, int Tall, const Chart& Data, ChartForm Form) {
   std::string head = Form == ChartForm::Document
                          ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "
+                           "xmlns=\"http://www.w3.org/2000/svg\" "
                          : "<svg role=\"img\" aria-labelledby=\"chart-title chart-desc\" "
                            "style=\"max-width:100%;height:auto\" ";
-  head += "xmlns=\"http://www.w3.org/2000/svg\" width=\"" + IntText(Wide) + "\" height=\"" +
-          IntText(Tall) + "\" viewBox=\"0 0 " + IntText(Wide) + " " + IntText(Tall) +
+  head += "width=\"" + IntText(Wide) + "\" height=\"" + IntText(Tall) + "\" viewBox=\"0 0 " +
+          IntText(Wide) + " " + IntText(Tall) +
           "\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" fill=\"" + TextColour +
           "\">\n<title id=\"chart-title\">";
   AppendMarkupText(head, Data.Title);
