@@ -213,4 +213,71 @@ void BM_CliJsonMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_CliJsonMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The transcript page beside the text report over a student's record of 200 classes, the
+// two taken in turn.
+void BM_CliReportPage(benchmark::State& state) {
+  constexpr size_t Classes = 200;
+  static bool added = false;
+  if (!added) {
+    added = true;
+    AddFigure({"report --format html over 200 classes", Key("cli-page", Classes),
+               Key("cli-page-text", Classes), 0, "report --format text", 3.0, "ms", 1e3});
+  }
+  const std::string file = DataDirFor(Classes) + "/GRDBK2";
+  SetSystemCalls(PosixSystemCalls());
+  std::FILE* devnull = std::fopen("/dev/null", "w");
+  const std::vector<std::string> page = {"-f", file, "report", "--format", "html"};
+  const std::vector<std::string> text = {"-f", file, "report"};
+  bool pageFirst = false;
+  int status = 0;
+  for (auto _ : state) {
+    pageFirst = !pageFirst;
+    auto run = [&](const std::vector<std::string>& args) {
+      ReleaseCourseList();
+      return TimeOnce([&] { status |= RunCli(args, devnull); });
+    };
+    double t = 0, floor = 0;
+    if (pageFirst) t = run(page);
+    floor = run(text);
+    if (!pageFirst) t = run(page);
+    state.SetIterationTime(t);
+    AddSample(Key("cli-page", Classes), t);
+    AddSample(Key("cli-page-text", Classes), floor);
+  }
+  ReleaseCourseList();
+  std::fclose(devnull);
+  if (status != 0) state.SkipWithError("a report failed");
+}
+BENCHMARK(BM_CliReportPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Over 1,000,000 classes the page is refused (it holds at most MaxPageClasses): the
+// refusal, which reads and counts the whole list, beside the CSV export of the same list.
+void BM_CliReportPageRefused(benchmark::State& state) {
+  static bool added = false;
+  if (!added) {
+    added = true;
+    AddFigure({"report --format html over 1000000 classes (refused)", Key("cli-page", Million),
+               Key("cli-page-csv", Million), 0, "export --format csv", 2.0, "ms", 1e3});
+  }
+  const std::string file = DataFile();
+  SetSystemCalls(PosixSystemCalls());
+  std::FILE* devnull = std::fopen("/dev/null", "w");
+  int refused = 0, status = 0;
+  for (auto _ : state) {
+    auto run = [&](const std::vector<std::string>& args, int& into) {
+      ReleaseCourseList();
+      return TimeOnce([&] { into = RunCli(args, devnull); });
+    };
+    const double t = run({"-f", file, "report", "--format", "html"}, refused);
+    const double csv = run({"-f", file, "export", "--format", "csv"}, status);
+    state.SetIterationTime(t);
+    AddSample(Key("cli-page", Million), t);
+    AddSample(Key("cli-page-csv", Million), csv);
+  }
+  ReleaseCourseList();
+  std::fclose(devnull);
+  if (status != 0 || refused != 1) state.SkipWithError("the export or the refusal failed");
+}
+BENCHMARK(BM_CliReportPageRefused)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace

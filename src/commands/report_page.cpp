@@ -12,6 +12,7 @@
 #include "cli/rules_words.h"
 #include "codec/grade_words.h"
 #include "codec/markup_text.h"
+#include "codec/text_codec.h"
 #include "codec/text_form.h"
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
@@ -97,8 +98,20 @@ footer { margin-top: 2rem; color: #4d4d4d; font-size: .9em; }
 @media print { body { max-width: none; margin: 0; padding: 0; font-size: 9.5pt; } }
 )";
 
+// The page as it is made, handed to Sink a piece at a time: never held whole.
 struct Page {
+  ByteSink Sink;
+  void* Context;
   std::string Html;
+  std::string Scratch;  // a stored text's glyphs on their way in, kept to spare allocations
+  static constexpr size_t Piece = 32768;
+  void Flush() {
+    Sink(Html.data(), Html.size(), Context);
+    Html.clear();
+  }
+  void Breathe() {
+    if (Html.size() >= Piece) Flush();
+  }
   // Markup, as it stands.
   Page& operator<<(std::string_view Markup) {
     Html += Markup;
@@ -114,6 +127,26 @@ struct Page {
     AppendMarkupText(Html, Utf8);
     Html += Close;
     return *this;
+  }
+  // Stored bytes (code page 437) as their glyphs, escaped.
+  Page& Stored(const char* Open, std::string_view Bytes, const char* Close) {
+    Scratch.clear();
+    AppendGlyphsUtf8(Scratch, Bytes);
+    return Element(Open, Scratch, Close);
+  }
+};
+
+// The texts of a graded class's points and quality points, made once for each grade of
+// the scale and each digit of credits: a page shows the same few again and again.
+struct PointTexts {
+  std::vector<std::string> Points;
+  std::vector<std::string> Quality;  // [grade * 10 + credits]
+  explicit PointTexts(const GradingScale& Scale) {
+    for (const ScaleGradePoints& g : Scale.Graded) {
+      Points.push_back(Float48ToFixed(g.Points, 2));
+      for (int64_t c = 0; c < 10; ++c)
+        Quality.push_back(Float48ToFixed(Float48Mul(Float48FromInt(c), g.Points), 2));
+    }
   }
 };
 
@@ -227,23 +260,31 @@ constexpr const char* ClassHead =
     "<th scope=\"col\" class=\"r\">Grade points</th><th scope=\"col\" class=\"r\">Quality "
     "points</th><th scope=\"col\">Under the rules</th></tr></thead>\n";
 
-void ClassRow(Page& p, const CommandArgs& Args, const RulesReport& f, const CoursePlace& m) {
+void ClassRow(Page& p, const CommandArgs& Args, const RulesReport& f, const PointTexts& texts,
+              const CoursePlace& m) {
   const CourseRecord& rec = *m.Rec;
-  const CourseNumbers n = NumbersOf(Args.Rule, f, m);
-  p.Element("<tr><td class=\"s\">", Glyphs(rec.Section.View()), "</td>");
+  const CourseVerdict v = VerdictOf(Args.Rule, f, rec, m.Place, true);
+  p.Stored("<tr><td class=\"s\">", rec.Section.View(), "</td>");
   p.Element("<td class=\"n\">", CourseNumberText(rec.CourseNumber), "</td>");
-  p.Element("<th scope=\"row\" class=\"w\">", Glyphs(rec.CourseName.View()), "</th>");
-  p.Element("<td class=\"w\">", Glyphs(rec.Teacher.View()), "</td>");
-  p.Element("<td class=\"n\">", Glyphs(rec.Credits.View()), "</td>");
-  p.Element("<td class=\"s\">", Glyphs(rec.Grade.View()), "</td>");
-  p.Element("<td class=\"n\">", n.Graded ? Float48ToFixed(n.Points, 2) : "-", "</td>");
-  p.Element("<td class=\"n\">", n.Graded ? Float48ToFixed(n.Quality, 2) : "-", "</td>");
-  const std::string why =
-      !n.Words.empty() && CountsNowhere(n.Verdict) ? "not counted: " + n.Words : n.Words;
-  p.Element("<td class=\"w\">", why, "</td></tr>\n");
+  p.Stored("<th scope=\"row\" class=\"w\">", rec.CourseName.View(), "</th>");
+  p.Stored("<td class=\"w\">", rec.Teacher.View(), "</td>");
+  p.Stored("<td class=\"n\">", rec.Credits.View(), "</td>");
+  p.Stored("<td class=\"s\">", rec.Grade.View(), "</td>");
+  if (v.Kind == GradeKind::Graded && v.Credits >= 0 && v.Credits < 10) {
+    const auto g = static_cast<size_t>(v.GradeIndex);
+    p << "<td class=\"n\">" << texts.Points[g] << "</td><td class=\"n\">"
+      << texts.Quality[g * 10 + static_cast<size_t>(v.Credits)] << "</td>";
+  } else {
+    p << "<td class=\"n\">-</td><td class=\"n\">-</td>";
+  }
+  const std::string words = VerdictWords(Args.Rule, v, rec);
+  p << "<td class=\"w\">";
+  if (!words.empty() && CountsNowhere(v)) p << "not counted: ";
+  p.Text(words) << "</td></tr>\n";
 }
 
 void Semesters(Page& p, const CommandArgs& Args, const RulesReport& f) {
+  const PointTexts texts(Args.Rule.Scale);
   p << "<section id=\"semesters\">\n<h2>Semesters</h2>\n";
   if (f.Rows.empty()) {
     const std::string filter = FilterOptions(Args.Rule);
@@ -257,7 +298,10 @@ void Semesters(Page& p, const CommandArgs& Args, const RulesReport& f) {
     p << "<section class=\"semester\">\n";
     p.Element("<h3>", name.empty() ? "No semester" : name, "</h3>\n");
     p << "<table>\n" << ClassHead << "<tbody>\n";
-    for (const CoursePlace& m : r.Members) ClassRow(p, Args, f, m);
+    for (const CoursePlace& m : r.Members) {
+      ClassRow(p, Args, f, texts, m);
+      p.Breathe();
+    }
     p << "</tbody>\n</table>\n<p class=\"totals\"><strong>Semester:</strong> ";
     p.Text(IntText(r.Own.Attempted) + " credits attempted, " + IntText(r.Own.Earned) + " earned, " +
            IntText(r.Own.Gpa.Credits) + " in the GPA, " + Float48ToFixed(r.Own.Gpa.Quality, 2) +
@@ -272,15 +316,19 @@ void Semesters(Page& p, const CommandArgs& Args, const RulesReport& f) {
 
 }  // namespace
 
-int WritePage(CommandIo& Io, const CommandArgs& Args, const RulesReport& Figures) {
-  if (Figures.Classes > MaxPageClasses)
-    return DataError(Io, "a page holds at most " + IntText(MaxPageClasses) + " classes; " +
-                             IntText(Figures.Classes) +
-                             " are picked: pick fewer (--semester, --from, --to, --section) "
-                             "or take export --format csv");
-  const std::string date = PageDate();
-  Page p;
-  p.Html.reserve(16384 + static_cast<size_t>(Figures.Classes) * 640);
+namespace {
+
+struct PageJob {
+  const CommandArgs& Args;
+  const RulesReport& Figures;
+  std::string Date;
+};
+
+void ProducePage(const void* What, ByteSink Sink, void* Context) {
+  const auto& job = *static_cast<const PageJob*>(What);
+  const CommandArgs& Args = job.Args;
+  Page p{Sink, Context, {}, {}};
+  p.Html.reserve(Page::Piece + 4096);
   p << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   p.Element("<title>",
@@ -288,23 +336,32 @@ int WritePage(CommandIo& Io, const CommandArgs& Args, const RulesReport& Figures
                                       : "Unofficial transcript: " + Args.Student.Name,
             "</title>\n");
   p << "<style>" << Style << "</style>\n</head>\n<body>\n";
-  Heading(p, Args, date);
+  Heading(p, Args, job.Date);
   p << "<main>\n";
-  Summary(p, Args, Figures);
+  Summary(p, Args, job.Figures);
   Requirements(p);
-  ChartSection(p, Args, Figures);
-  Semesters(p, Args, Figures);
-  p << "</main>\n<footer>\n<p>Unofficial: made on ";
-  p << date
+  ChartSection(p, Args, job.Figures);
+  p.Breathe();
+  Semesters(p, Args, job.Figures);
+  p << "</main>\n<footer>\n<p>Unofficial: made on " << job.Date
     << " by grades from the student's own record, not issued by the school.</p>\n"
        "</footer>\n</body>\n</html>\n";
-  if (!Args.Report.Output) {
-    Put(Io.Out, p.Html);
-    return ExitOk;
-  }
-  const auto produce = [](const void* text, ByteSink sink, void* context) {
-    const auto& s = *static_cast<const std::string*>(text);
-    sink(s.data(), s.size(), context);
+  p.Flush();
+}
+
+}  // namespace
+
+int WritePage(CommandIo& Io, const CommandArgs& Args, const RulesReport& Figures) {
+  if (Figures.Classes > MaxPageClasses)
+    return DataError(Io, "a page holds at most " + IntText(MaxPageClasses) + " classes; " +
+                             IntText(Figures.Classes) +
+                             " are picked: pick fewer (--semester, --from, --to, --section) "
+                             "or take export --format csv");
+  const PageJob job{Args, Figures, PageDate()};
+  if (Args.Report.Output) return WriteOutput(*Args.Report.Output, {ProducePage, &job}, Io);
+  const auto toStream = [](const char* Bytes, size_t Size, void* Out) {
+    Put(static_cast<std::FILE*>(Out), std::string_view(Bytes, Size));
   };
-  return WriteOutput(*Args.Report.Output, {produce, &p.Html}, Io);
+  ProducePage(&job, toStream, Io.Out);
+  return ExitOk;
 }

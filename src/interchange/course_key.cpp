@@ -40,6 +40,11 @@ bool ParseCourseNumber(std::string_view Text, Float48& Number, std::string& Reas
 }
 
 std::string CourseNumberText(const Float48& Number) {
+  // A whole number (as most course numbers are) is exact in a double and reads back from
+  // its fixed text: the text without the parse, which a page of many classes would feel.
+  const double whole = Float48ToDouble(Number);
+  if (whole >= 1 && whole < 1e12 && whole == static_cast<double>(static_cast<int64_t>(whole)))
+    return IntText(static_cast<int64_t>(whole)) + ".00";
   const std::string fixed = Float48ToFixed(Number, 2);
   const Float48 back = ParseReal(fixed).Value;
   if (std::memcmp(back.Bytes, Number.Bytes, sizeof Number.Bytes) == 0) return fixed;

@@ -9,6 +9,8 @@
 
 #include "codec/text_codec.h"
 #include "domain/float48_text.h"
+#include "interchange/course_key.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -301,3 +303,22 @@ TEST(CourseFieldsTest, MessagesShowOutsideTextSafely) {
 }
 
 }  // namespace
+
+// A course number's text: two decimals when they read back as the same number (a whole
+// number's without parsing it), else its shortest decimal.
+TEST(CourseNumberText, TwoDecimalsWhenTheyReadBack) {
+  struct Case {
+    const char* Decimal;
+    const char* Want;
+  };
+  const Case cases[] = {{"1", "1.00"},         {"101", "101.00"},
+                        {"99999", "99999.00"}, {"549755813887", "549755813887.00"},
+                        {"230.5", "230.50"},   {"0.1", "0.10"},
+                        {"1.005", "1.005"}};
+  for (const Case& c : cases) EXPECT_EQ(CourseNumberText(Number(c.Decimal)), c.Want) << c.Decimal;
+  // Every whole number the fast way gives what the parse would.
+  for (int64_t n = 1; n < 200000; n += 7) {
+    const Float48 v = Float48FromInt(n);
+    EXPECT_EQ(CourseNumberText(v), Float48ToFixed(v, 2)) << n;
+  }
+}
