@@ -65,7 +65,7 @@ void EnterSemester() {
   LineBreak();
   CheckOutput();
   // The byte is read as signed: 128 to 255 end the dialogue like 0.
-  const int classes = static_cast<int8_t>(count);
+  const int classes = static_cast<int8_t>(count);  // NOLINT(bugprone-signed-char-misuse)
   if (classes <= 0) return;
 
   WriteLine("WHAT SEMESTER (ALSO INCLUDE THE YEAR)?");
