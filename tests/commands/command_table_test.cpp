@@ -136,6 +136,8 @@ TEST(CommandTable, FishOffersAValuesChoices) {
   for (std::string line; std::getline(lines, line);)
     offered.insert(line.substr(0, line.find('\t')));
   EXPECT_EQ(offered, (std::set<std::string>{"csv", "json"})) << f.Out;
+  // Each value alone: not the option's help repeated beside it.
+  EXPECT_EQ(f.Out.find('\t'), std::string::npos) << f.Out;
 }
 
 TEST(CommandTable, CompletionsOfferExactlyTheTable) {
@@ -161,6 +163,7 @@ TEST(CommandTable, CompletionsOfferExactlyTheTable) {
       if (IsPositional(o)) {
         positionalValues.insert(o.Choices.begin(), o.Choices.end());
         if (o.CompletesCommands) positionalValues.insert(commands.begin(), commands.end());
+        positionalValues.insert(o.Offers.begin(), o.Offers.end());
         continue;
       }
       options.insert(o.Long);
@@ -170,6 +173,11 @@ TEST(CommandTable, CompletionsOfferExactlyTheTable) {
         EXPECT_EQ(Words(BashOffers(bash, {c.Name, o.Long, ""})),
                   std::set<std::string>(o.Choices.begin(), o.Choices.end()))
             << o.Long;
+      }
+      // Words offered beside a file's name (the scales' names): each of them.
+      if (o.CompletesFiles && !o.Offers.empty()) {
+        const std::set<std::string> values = Words(BashOffers(bash, {c.Name, o.Long, ""}));
+        for (const std::string& w : o.Offers) EXPECT_EQ(values.count(w), 1u) << o.Long << " " << w;
       }
       const std::string fishLine = "__fish_seen_subcommand_from " + std::string(c.Name) + "' " +
                                    (o.Short != 0 ? std::string("-s ") + o.Short + " " : "") +
