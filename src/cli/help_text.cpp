@@ -82,6 +82,12 @@ std::string OptionsSynopsis(const CommandRow& Command) {
   return out;
 }
 
+std::string UsageText(const CommandRow& Command) {
+  std::string text = WrappedUsage(Command);
+  text.pop_back();
+  return text;
+}
+
 std::string UsageLine(const CommandRow& Command) {
   const std::string options = OptionsSynopsis(Command);
   return std::string("usage: grades [-f FILE] ") + Command.Name +
