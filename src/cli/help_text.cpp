@@ -134,7 +134,8 @@ std::string ProgramHelp() {
          Paragraph(
              "'grades help COMMAND' (or 'grades COMMAND --help') tells every option of a "
              "command; 'grades help rules', a student's own rules (a scale, repeated "
-             "classes, time order, filters) and their configuration file.") +
+             "classes, time order, filters) and their configuration file; 'grades help "
+             "screens', the screens' manners a student may choose.") +
          Paragraph(
              "Exit status: 0 done, 1 the data file or its data cannot be used, 2 usage "
              "(check: 0 nothing found, 1 found something, 2 it could not check).");
@@ -145,11 +146,11 @@ int RunHelp(const CommandArgs& Args, CommandIo& Io) {
     Put(Io.Out, ProgramHelp());
     return OutputWritten(Io, "the help") ? ExitOk : ExitData;
   }
-  if (Args.Help.Command == "rules") {
-    Put(Io.Out, RulesHelpText());
+  if (Args.Help.Command == "rules" || Args.Help.Command == "screens") {
+    Put(Io.Out, Args.Help.Command == "rules" ? RulesHelpText() : ScreensHelpText());
     return OutputWritten(Io, "the help") ? ExitOk : ExitData;
   }
-  std::vector<std::string> names = {"rules"};
+  std::vector<std::string> names = {"rules", "screens"};
   for (const CommandRow& c : CommandTable()) {
     if (Args.Help.Command == c.Name) {
       Put(Io.Out, CommandHelp(c));
