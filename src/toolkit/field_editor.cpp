@@ -59,6 +59,7 @@ struct FieldEdit {
   uint8_t CurrentKey;
   bool Done, Accepted;
   int Result;
+  bool Filled;  // typed full, waiting for its end (full fields wait): one more beeps
 };
 
 size_t Len(const FieldEdit& e) {
@@ -177,7 +178,9 @@ void AppendChar(FieldEdit& e, uint8_t c) {
   if (testPos > e.Width) return;  // the one refusal without a sound
   e.EditText.push_back(static_cast<char>(c));
   if (e.EditPos < e.Width) ++e.EditPos;
-  if (!e.Numeric && Len(e) == e.Width && !Manners().FullFieldsWait) {
+  if (!e.Numeric && Len(e) == e.Width && Manners().FullFieldsWait) {
+    e.Filled = true;
+  } else if (!e.Numeric && Len(e) == e.Width) {
     e.Done = true;
     e.Result = 0;
   }
@@ -198,6 +201,10 @@ void InsertChar(FieldEdit& e, uint8_t c) {
 }
 
 void TypedChar(FieldEdit& e, uint8_t c) {
+  if (e.Filled) {
+    ErrorBeep();
+    return;
+  }
   if (e.EditPos <= Len(e)) {
     if (g.InsertMode)
       InsertChar(e, c);
@@ -234,6 +241,8 @@ void ClearField(FieldEdit& e) {
 }
 
 void CarryOut(FieldEdit& e) {
+  // After a fill typed characters beep until another key (a move, a deletion) comes.
+  if (!InSet(*e.AllowedChars, e.CurrentKey)) e.Filled = false;
   switch (e.CurrentKey) {
     case KeyCtrlD:
       CursorRight(e);
