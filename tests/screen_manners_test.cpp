@@ -14,6 +14,7 @@
 #include "domain/rules.h"
 #include "platform/key_decoder.h"
 #include "platform/posix_calls.h"
+#include "support/command_run.h"
 #include "support/fixture.h"
 #include "support/scripted_console.h"
 
@@ -450,10 +451,14 @@ TEST(ScreenManners, TheScreensTableOfTheConfiguration) {
   }
 }
 
-// The table `grades help screens` prints reads back with every manner on.
+// The table `grades help screens` prints reads back with every manner on; the commands
+// take a file holding it like any other.
 TEST(ScreenManners, TheHelpsTableIsAGoodFile) {
   TempDir dir;
-  const std::string help = ScreensHelpText();
+  const CliRun run = Cli({"help", "screens"});
+  EXPECT_EQ(run.Status, 0);
+  const std::string help = run.Out;
+  EXPECT_EQ(help, ScreensHelpText());
   const size_t start = help.find("  # ~/.config/grades/config.toml");
   ASSERT_NE(start, std::string::npos);
   std::string sample;
@@ -472,4 +477,7 @@ TEST(ScreenManners, TheHelpsTableIsAGoodFile) {
               m.ChooseAmongMatches && m.GpaUnderRules);
   for (size_t at = 0, end; (end = help.find('\n', at)) != std::string::npos; at = end + 1)
     EXPECT_LE(end - at, 80u) << help.substr(at, end - at);
+  WriteCourses(Classes(2));
+  const CliRun report = Cli({"report", "--config", "config.toml"});
+  EXPECT_EQ(report.Status, 0) << report.Err;
 }

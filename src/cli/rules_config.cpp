@@ -489,7 +489,8 @@ const char* RulesHelpText() {
 With no option and no configuration, report, whatif, target and check count as
 the GPA screen (G) counts: its scale (A- is 3.8), every attempt of a class, and
 the semesters in time order where every semester text reads as a term and a
-year. The GPA screen itself always keeps its own rules.
+year. The GPA screen keeps its own rules unless the configuration's [screens]
+table says gpa_under_rules = true (grades help screens).
 
   --scale NAME|FILE   the grade scale: screen (the default), standard (A- 3.7,
                       D- 0.7), plus (standard with A+ 4.3), thirds (A- 3.67,
