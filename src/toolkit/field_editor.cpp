@@ -59,7 +59,7 @@ struct FieldEdit {
   uint8_t CurrentKey;
   bool Done, Accepted;
   int Result;
-  bool Filled;  // typed full, waiting for its end (full fields wait): one more beeps
+  bool Filled;  // typed full while full fields wait: characters beep until another key
 };
 
 size_t Len(const FieldEdit& e) {
