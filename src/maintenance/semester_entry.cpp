@@ -11,6 +11,7 @@
 #include "maintenance/course_number.h"
 #include "runtime/console.h"
 #include "toolkit/field_editor.h"
+#include "toolkit/manners.h"
 
 namespace {
 
@@ -70,7 +71,10 @@ void EnterSemester() {
 
   WriteLine("WHAT SEMESTER (ALSO INCLUDE THE YEAR)?");
   CheckOutput();
-  if (AskField(TextOf(semester), 'S', 1, WhereY() + 1, 18, 0) == EscKey) return;
+  // 18 wide, though only 11 are kept; with the wide-semester manner, as wide as is kept.
+  const auto semesterWidth =
+      static_cast<uint8_t>(Manners().WideSemester ? decltype(CourseRecord::Semester)::Cap : 18);
+  if (AskField(TextOf(semester), 'S', 1, WhereY() + 1, semesterWidth, 0) == EscKey) return;
   LineBreak();
   CheckOutput();
 

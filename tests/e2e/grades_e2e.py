@@ -1369,6 +1369,187 @@ def quit_without_saving_keeps_the_file(g: Session):
 
 # ------------------------------------------------------------------------------------
 
+# ------------------------------------------------------------------------------------
+# The screens' manners: each one chosen in a [screens] table, the trap it takes away.
+
+def start_with_config(g: Session, text, courses=None):
+    """Starts the program with $GRADES_CONFIG naming a file holding text, on a data file
+    of courses (none: a fresh one)."""
+    path = os.path.join(g.dir, "config.toml")
+    with open(path, "w") as f:
+        f.write(text)
+    if courses is not None:
+        with open(os.path.join(g.dir, "GRDBK2"), "wb") as f:
+            f.write(file_image(courses))
+    g.start(extra_env={"GRADES_CONFIG": path})
+    g.wait(is_menu, "the main menu")
+
+
+def enter_typed(g: Session, semester, keys):
+    """U on the menu, one class: the count, the semester, then each (text, key) of the
+    class typed as it comes, the key (Enter or another) sent after its text."""
+    at_menu(g, "U", lambda s: s.row(1).startswith("HOW MANY CLASSES"), "the count question")
+    g.type("1")
+    g.keys("Enter")
+    g.wait_row(3, "WHAT SEMESTER (ALSO INCLUDE THE YEAR)?")
+    g.type(semester)
+    g.keys("Enter")
+    g.wait_row(1, "PLEASE ANSWER THE FOLLOWING QUESTIONS:")
+    for text, key in keys:
+        g.type(text)
+        if key:
+            g.keys(key)
+
+
+def save_and_read(g: Session):
+    g.wait(is_menu, "the main menu")
+    g.wait_input()
+    g.type("S")
+    check(g.status() == 0, "exit status")
+    return read(os.path.join(g.dir, "GRDBK2"))
+
+
+@case
+def manner_full_fields_wait(g: Session):
+    """3 Enter A Enter Algorithms Enter stores credits 3, grade A, name Algorithms."""
+    start_with_config(g, "[screens]\nfull_fields_wait = true\n")
+    enter_typed(g, "FALL 2023", [("CS", "Enter"), ("", "C-x"), ("101", "Enter"),
+                                 ("SMITH", "Enter"), ("3", "Enter"), ("A", "Enter"),
+                                 ("Algorithms", "Enter")])
+    want = Course("FALL 2023", "CS", "101", "SMITH", "3", "A", "Algorithms")
+    check(save_and_read(g) == file_image([want]), "the class was not stored as typed")
+
+
+@case
+def manner_numbers_start_empty(g: Session):
+    """450 typed into the course number field stores 450, not 4500."""
+    start_with_config(g, "[screens]\nnumbers_start_empty = true\n")
+    at_menu(g, "U", lambda s: s.row(1).startswith("HOW MANY CLASSES"), "the count question")
+    s = g.screen()
+    check(field_text(s, 1, 2, 4) == "____", f"the count field is not empty:\n{s}")
+    g.type("1")
+    g.keys("Enter")
+    g.wait_row(3, "WHAT SEMESTER (ALSO INCLUDE THE YEAR)?")
+    g.type("FALL 2023")
+    g.keys("Enter")
+    g.wait_row(1, "PLEASE ANSWER THE FOLLOWING QUESTIONS:")
+    g.type("CS")
+    g.keys("Enter")
+    g.wait_row(7, "______")
+    for text, key in (("450", "Enter"), ("SMITH", "Enter"), ("3", ""), ("A", "Enter"),
+                      ("X", "Enter")):
+        g.type(text)
+        if key:
+            g.keys(key)
+    want = Course("FALL 2023", "CS", "450", "SMITH", "3", "A", "X")
+    check(save_and_read(g) == file_image([want]), "the number was not stored as typed")
+
+
+@case
+def manner_accented_letters(g: Session):
+    """Café and Müller typed in UTF-8 are stored in code page 437; € beeps."""
+    start_with_config(g, "[screens]\naccented_letters = true\n")
+    enter_typed(g, "FALL 2023", [("CS", "Enter"), ("", "C-x"), ("101", "Enter"),
+                                 ("Müller€", "Enter"), ("3", ""), ("A", "Enter"),
+                                 ("Café", "Enter")])
+    check(g.settled_bells() == 1, "the euro sign did not beep once")
+    want = Course("FALL 2023", "CS", "101", "M\x81ller", "3", "A", "Caf\x82")
+    check(save_and_read(g) == file_image([want]), "the letters were not stored")
+
+
+@case
+def manner_wide_semester(g: Session):
+    """The semester field is 11 wide: SUMMER II 2022 shows as the SUMMER II 2 it keeps."""
+    start_with_config(g, "[screens]\nwide_semester = true\nfull_fields_wait = true\n")
+    at_menu(g, "U", lambda s: s.row(1).startswith("HOW MANY CLASSES"), "the count question")
+    g.type("1")
+    g.keys("Enter")
+    g.wait_row(3, "WHAT SEMESTER (ALSO INCLUDE THE YEAR)?")
+    g.wait_row(5, "___________ ")
+    g.type("SUMMER II 2")
+    check(g.settled_bells() == 0, "the eleven letters beeped")
+    # One at a time: tmux may count bells rung together as one.
+    for n, ch in enumerate("022", start=1):
+        g.type(ch)
+        check(g.settled_bells() == n, f"the letter {n} past the eleventh did not beep")
+    s = g.screen()
+    check(s.row(5) == "SUMMER II 2".ljust(80), f"row 5 is not the 11 kept:\n{s}")
+    g.keys("Enter")
+    g.wait_row(1, "PLEASE ANSWER THE FOLLOWING QUESTIONS:")
+    g.keys("Escape")
+    g.wait(is_menu, "the main menu after Esc")
+    g.wait_input()
+    g.type("Q")
+    g.wait_row(19, "CONFIRM NO SAVE (Y/N)")
+    g.type("Y")
+    check(g.status() == 0, "exit status")
+
+
+@case
+def manner_choose_among_matches(g: Session):
+    """D on two classes with the same section and number lists both and deletes the one
+    chosen: the second attempt of a retaken class."""
+    first = Course("FALL 2022", "CS", "101", "SMITH", "3", "F", "INTRO")
+    second = Course("SPRING 2023", "CS", "101", "SMITH", "3", "A", "INTRO AGAIN")
+    other = Course("SPRING 2023", "MATH", "200", "JONES", "4", "B", "CALCULUS")
+    start_with_config(g, "[screens]\nchoose_among_matches = true\n", [first, second, other])
+    at_menu(g, "D", lambda s: s.row(24).startswith("PRESS ANY KEY TO CONTINUE VIEWING OR <D>"),
+            "the browse")
+    g.type("D")
+    name_class(g, 24, "101", "CS")
+    prompt = "THESE CLASSES HAVE THAT NUMBER AND SECTION: WHICH ONE (1 TO 2)? "
+    s = g.wait_row(24, prompt)
+    pages = listing_pages([first, second], False)
+    for r in range(1, 24):
+        check(s.row(r).rstrip() == pages[0][r - 1].rstrip(),
+              f"row {r} is not the listing's:\n got {s.row(r)!r}\nwant {pages[0][r - 1]!r}")
+    check(all(s.attr(c, r) == NORMAL for r in range(1, 24) for c in range(1, 81)),
+          "the choice is not in the listing's colours")
+    g.keys("C-x")
+    g.type("2")
+    g.keys("Enter")
+    g.wait_row(12, "DELETED..........PRESS ANY KEY", col=25)
+    g.type(" ")
+    check(save_and_read(g) == file_image([first, other]), "the second attempt was not deleted")
+
+
+@case
+def manner_gpa_under_rules(g: Session):
+    """G under the standard scale and the latest attempt, the rules named on row 5."""
+    courses = [Course("FALL 2021", "MATH", "200", "", "3", "A-", "CALCULUS"),
+               Course("FALL 2021", "CS", "101", "", "3", "F", "INTRO"),
+               Course("SPRING 2022", "CS", "101", "", "3", "A", "INTRO"),
+               Course("SPRING 2022", "ART", "110", "", "2", "P", "DRAWING")]
+    start_with_config(g, 'scale = "standard"\nrepeats = "latest"\n'
+                         "[screens]\ngpa_under_rules = true\n", courses)
+    s = at_menu(g, "G", lambda s: s.row(6).startswith("PRESS ANY KEY"), "the report")
+    rows = gpa_rows(courses)
+    for r in (1, 2, 4):
+        check(s.row(r).rstrip() == rows[r - 1], f"row {r} is not the report's layout:\n{s}")
+    check(s.text(1, 3, 14) == "8".rjust(14), f"the credits are not 8 (6 graded, 2 passed):\n{s}")
+    check(s.text(41, 3, 24) == "3.85".rjust(24), f"the average is not 3.85:\n{s}")
+    check(s.row(5).rstrip() == "RULES: scale standard, repeats latest", f"row 5:\n{s}")
+    g.type(" ")
+    g.wait(is_menu, "the menu after the report")
+    g.wait_input()
+    g.type("Q")
+    g.wait_row(19, "CONFIRM NO SAVE (Y/N)")
+    g.type("Y")
+    check(g.status() == 0, "exit status")
+
+
+@case
+def a_fault_in_the_screens_table_is_refused(g: Session):
+    path = os.path.join(g.dir, "config.toml")
+    with open(path, "w") as f:
+        f.write("[screens]\nfull_fields_wait = \"yes\"\n")
+    g.start(extra_env={"GRADES_CONFIG": path})
+    check(g.status() == 2, "exit status")
+    check(g.stderr() == f"grades: {path}:2:20: full_fields_wait must be true or false, "
+                        "not a string\n", f"stderr: {g.stderr()!r}")
+    check(not os.path.exists(os.path.join(g.dir, "GRDBK2")), "the data file was touched")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--binary", required=False, help="the grades program")
