@@ -169,7 +169,10 @@ TEST(RescueCopy, AFailedSaveKeepsTheListWhereverItCan) {
   static SystemCalls ops = [] {
     SystemCalls o = PosixSystemCalls();
     o.Openat = RefuseRescueBeside;
-    o.Renameat = [](int, const char*, int, const char*) {
+    // The save's rename is refused; the copy's own rename goes through.
+    o.Renameat = [](int fd, const char* from, int td, const char* to) {
+      if (std::strstr(to, ".rescue-") != nullptr)
+        return PosixSystemCalls().Renameat(fd, from, td, to);
       errno = EACCES;
       return -1;
     };
