@@ -1339,6 +1339,43 @@ def another_user_cannot_make_the_save_fail(g: Session):
     raise Failure("the other user never saw the new file")
 
 
+@case
+def an_import_into_an_absent_file_ended_by_a_signal_leaves_no_file(g: Session):
+    """The file made to be locked goes again when a signal ends the import before its save."""
+    path = os.path.join(g.dir, "GRDBK2")
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1):
+        name = signal.Signals(sig).name
+        p = subprocess.Popen([g.binary, "import", "-"], cwd=g.dir, stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        p.stdin.write(b"semester,section")
+        p.stdin.flush()
+        wait_for(lambda: os.path.exists(path), f"{name}: the file made for the lock")
+        time.sleep(0.05)  # reading its input by now
+        os.kill(p.pid, sig)
+        p.wait(timeout=TIMEOUT)
+        p.stdin.close()
+        check(p.returncode == -sig, f"{name}: status {p.returncode}")
+        check(os.listdir(g.dir) == [], f"{name}: left: {os.listdir(g.dir)}")
+
+
+@case
+def a_lock_held_by_another_program_is_named(g: Session):
+    if shutil.which("flock") is None:
+        raise Failure("needs flock (util-linux)")
+    path = os.path.join(g.dir, "GRDBK2")
+    with open(path, "wb") as f:
+        f.write(file_image(sample_courses()[:2]))
+    holder = subprocess.Popen(["flock", "-x", path, "sleep", "30"])
+    try:
+        wait_for(lambda: str(holder.pid) in open("/proc/locks").read(), "the other lock")
+        p = subprocess.run([g.binary, "import", "-"], cwd=g.dir, input=b"", capture_output=True)
+        want = f"grades: GRDBK2 is in use by another program, flock (process {holder.pid})\n"
+        check(p.returncode == 1 and p.stderr.decode() == want, f"{p.returncode}: {p.stderr!r}")
+    finally:
+        holder.kill()
+        holder.wait()
+
+
 def sample_courses():
     """Twelve classes in two semesters; the second semester's text is cut to 11."""
     raw = [
