@@ -12,18 +12,18 @@
 
 #include <cerrno>
 #include <chrono>
-#include <random>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/grades_app.h"
-#include "domain/course_list.h"
 #include "base/program_end.h"
+#include "domain/course_list.h"
 #include "platform/posix_calls.h"
 #include "store/course_file.h"
 #include "store/link_target.h"

@@ -1365,14 +1365,14 @@ def a_lock_held_by_another_program_is_named(g: Session):
     path = os.path.join(g.dir, "GRDBK2")
     with open(path, "wb") as f:
         f.write(file_image(sample_courses()[:2]))
-    holder = subprocess.Popen(["flock", "-x", path, "sleep", "30"])
+    holder = subprocess.Popen(["flock", "-x", path, "sleep", "30"], start_new_session=True)
     try:
         wait_for(lambda: str(holder.pid) in open("/proc/locks").read(), "the other lock")
         p = subprocess.run([g.binary, "import", "-"], cwd=g.dir, input=b"", capture_output=True)
         want = f"grades: GRDBK2 is in use by another program, flock (process {holder.pid})\n"
         check(p.returncode == 1 and p.stderr.decode() == want, f"{p.returncode}: {p.stderr!r}")
     finally:
-        holder.kill()
+        os.killpg(holder.pid, signal.SIGKILL)  # flock and its sleep, which holds the lock too
         holder.wait()
 
 
