@@ -112,6 +112,11 @@ int main(int argc, char** argv) {
   }
   ReleaseCourseFile();
   CloseTerminal();
-  ReportEnd(code, RescueEndMessage());
+  // Why a save failed, when the code alone does not say it, then where the classes are.
+  std::string said = RescueEndMessage();
+  if (code != 0 && !SaveFailureWords().empty())
+    said = "grades: " + EscapeControls(CourseFilePath()) + " was not saved: " + SaveFailureWords() +
+           (said.empty() ? "" : "\n" + said);
+  ReportEnd(code, said);
   return code & 0xFF;
 }

@@ -1206,6 +1206,176 @@ def a_hangup_with_a_class_typed_keeps_a_rescue_copy(g: Session):
     g.expect_terminal_sane()
 
 
+def rescue_copies(directory):
+    return [n for n in os.listdir(directory) if n.startswith("GRDBK2.rescue-")]
+
+
+@case
+def a_lone_class_numbered_0_is_not_saved_as_the_empty_list(g: Session):
+    """The file can hold a class numbered 0 beside others, not alone: S refuses it."""
+    zero = Course("FALL 2024", "Z0", "0", "NOUGHT", "3", "A", "NUMBERED ZERO")
+    other = Course("FALL 2024", "A1", "101", "SMITH", "3", "B", "INTRO")
+    path = os.path.join(g.dir, "GRDBK2")
+    image = file_image([zero, other])
+    with open(path, "wb") as f:
+        f.write(image)
+    g.start()
+    at_menu(g, "D", lambda s: s.row(24).startswith(DELETE_PROMPT), "the delete browse")
+    g.type("d")
+    g.wait_row(24, "ENTER THE COURSE NUMBER THAT YOU WISH TO DELETE:")
+    name_class(g, 24, "101", "A1")
+    g.wait_row(12, "DELETED..........PRESS ANY KEY", col=25)
+    g.type(" ")
+    g.wait(is_menu, "the main menu")
+    g.wait_input()
+    g.type("S")
+    check(g.status() == 102, "exit status")
+    check(read(path) == image, "the file changed")
+    check("GRDBK2 was not saved: its only class has course number 0" in g.stderr(), g.stderr())
+    check("give it a course number other than 0" in g.stderr(), g.stderr())
+    rescued = rescue_copies(g.dir)
+    check(len(rescued) == 1 and read(os.path.join(g.dir, rescued[0])) == file_image([zero]),
+          f"rescue copies: {rescued}")
+    g.expect_terminal_sane()
+
+
+@case
+def a_file_changed_under_the_screens_is_not_replaced_by_s(g: Session):
+    """Renamed away and made anew by an import, or copied over in place: S keeps it."""
+    courses = sample_courses()
+    path = os.path.join(g.dir, "GRDBK2")
+    src = os.path.join(g.dir, "source")
+    with open(src, "wb") as f:
+        f.write(file_image(courses[8:9]))
+    csv = subprocess.run([g.binary, "-f", src, "export"], capture_output=True, check=True).stdout
+    for how in ("renamed away, then imported", "copied over in place"):
+        for name in rescue_copies(g.dir):
+            os.unlink(os.path.join(g.dir, name))
+        with open(path, "wb") as f:
+            f.write(file_image(courses[:3]))
+        g.start()
+        enter_semester(g, "SPRING 2025 TERM", [courses[6]])
+        g.wait(is_menu, "the main menu")
+        if how.startswith("renamed"):
+            os.rename(path, path + ".bak")
+            p = subprocess.run([g.binary, "import", "-"], input=csv, cwd=g.dir, capture_output=True)
+            check(p.returncode == 0, f"{how}: the import: {p.stderr!r}")
+            theirs = file_image(courses[8:9])
+        else:
+            theirs = file_image(courses[:2])
+            with open(path, "r+b") as f:
+                f.write(theirs)
+                f.truncate()
+        check(read(path) == theirs, f"{how}: the other program's file")
+        g.wait_input()
+        g.type("S")
+        check(g.status() == 103, f"{how}: exit status")
+        check(read(path) == theirs, f"{how}: the other program's work was replaced")
+        check("GRDBK2 was not saved: it has been changed since it was read" in g.stderr(),
+              f"{how}: {g.stderr()!r}")
+        rescued = rescue_copies(g.dir)
+        check(len(rescued) == 1 and read(os.path.join(g.dir, rescued[0])) ==
+              file_image(courses[:3] + [courses[6]]), f"{how}: rescue copies: {rescued}")
+        check(leftovers(g.dir) == [], f"{how}: left: {leftovers(g.dir)}")
+
+
+# Another user who may read the directory opens every temporary file it sees and takes a
+# shared lock on it, holding all; it says how many it opened and locked when told to stop.
+HOLDER = r"""
+import fcntl, os, sys, time
+d, stop = sys.argv[1], sys.argv[2]
+held, opened, locked = [], 0, 0
+while not os.path.exists(stop):
+    for n in os.listdir(d):
+        if not n.startswith(".GRDBK2."):
+            continue
+        try:
+            fd = os.open(os.path.join(d, n), os.O_RDONLY | os.O_NONBLOCK)
+        except OSError:
+            continue
+        opened += 1
+        try:
+            fcntl.flock(fd, fcntl.LOCK_SH | fcntl.LOCK_NB)
+            locked += 1
+        except OSError:
+            pass
+        held.append(fd)
+print(opened, locked)
+"""
+
+
+@case
+def another_user_cannot_make_the_save_fail(g: Session):
+    if os.geteuid() != 0 or shutil.which("setpriv") is None:
+        raise Failure("needs root and setpriv (util-linux) for another user")
+    os.chmod(g.dir, 0o755)
+    path = os.path.join(g.dir, "GRDBK2")
+    one = file_image(sample_courses()[:1])
+    image = (one[:103] + b"\x01\0\0\0") * 999999 + one
+    stop = os.path.join("/tmp", f"grades-e2e-stop-{os.getpid()}")
+    for attempt in range(3):
+        with open(path, "wb") as f:
+            f.write(image)
+        os.chmod(path, 0o644)
+        if os.path.exists(stop):
+            os.unlink(stop)
+        g.start()
+        g.wait(is_menu, "the main menu", timeout=60)
+        holder = subprocess.Popen(
+            ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", sys.executable,
+             "-c", HOLDER, g.dir, stop], stdout=subprocess.PIPE, text=True)
+        g.wait_input()
+        g.type("S")
+        status = g.status()
+        open(stop, "w").close()
+        opened, locked = map(int, holder.communicate(timeout=30)[0].split())
+        os.unlink(stop)
+        check(status == 0, f"the save failed with {status} (the other user locked {locked}): "
+                           f"{g.stderr()!r}")
+        check(locked == 0, f"the other user locked the new file {locked} times")
+        check(read(path) == image, "the saved file")
+        if opened > 0:
+            return
+    raise Failure("the other user never saw the new file")
+
+
+@case
+def an_import_into_an_absent_file_ended_by_a_signal_leaves_no_file(g: Session):
+    """The file made to be locked goes again when a signal ends the import before its save."""
+    path = os.path.join(g.dir, "GRDBK2")
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1):
+        name = signal.Signals(sig).name
+        p = subprocess.Popen([g.binary, "import", "-"], cwd=g.dir, stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        p.stdin.write(b"semester,section")
+        p.stdin.flush()
+        wait_for(lambda: os.path.exists(path), f"{name}: the file made for the lock")
+        time.sleep(0.05)  # reading its input by now
+        os.kill(p.pid, sig)
+        p.wait(timeout=TIMEOUT)
+        p.stdin.close()
+        check(p.returncode == -sig, f"{name}: status {p.returncode}")
+        check(os.listdir(g.dir) == [], f"{name}: left: {os.listdir(g.dir)}")
+
+
+@case
+def a_lock_held_by_another_program_is_named(g: Session):
+    if shutil.which("flock") is None:
+        raise Failure("needs flock (util-linux)")
+    path = os.path.join(g.dir, "GRDBK2")
+    with open(path, "wb") as f:
+        f.write(file_image(sample_courses()[:2]))
+    holder = subprocess.Popen(["flock", "-x", path, "sleep", "30"], start_new_session=True)
+    try:
+        wait_for(lambda: str(holder.pid) in open("/proc/locks").read(), "the other lock")
+        p = subprocess.run([g.binary, "import", "-"], cwd=g.dir, input=b"", capture_output=True)
+        want = f"grades: GRDBK2 is in use by another program, flock (process {holder.pid})\n"
+        check(p.returncode == 1 and p.stderr.decode() == want, f"{p.returncode}: {p.stderr!r}")
+    finally:
+        os.killpg(holder.pid, signal.SIGKILL)  # flock and its sleep, which holds the lock too
+        holder.wait()
+
+
 def sample_courses():
     """Twelve classes in two semesters; the second semester's text is cut to 11."""
     raw = [
