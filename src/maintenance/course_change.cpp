@@ -70,8 +70,9 @@ int Edit(FieldTarget target, const ChangeField& f) {
   return AskField(target, f.Type, WhereX(), WhereY(), f.Width, f.Decimals);
 }
 
-// The new number is edited in a copy and stored only when it is not 0: Esc, or a number
-// too long for the field (1000 and up: refused), leaves the class as it was.
+// The new number is edited in a copy and stored only when it is not 0: Esc leaves the class
+// as it was. A number of 1000 and up starts from its shortest exact text (see
+// StartingDecimals).
 void ChangeCourseNumber(CourseRecord& rec) {
   Float48 number = rec.CourseNumber;
   if (AskCourseNumber(number, WhereX(), WhereY())) rec.CourseNumber = number;
