@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 
+#include "cli/toml_depth.h"
 #include "codec/text_form.h"
 
 namespace {
@@ -65,6 +66,13 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& error, b
 }
 
 bool Parse(const std::string& path, const std::string& text, toml::table& out, std::string& error) {
+  if (const TomlDepth deep = TooDeepAt(text); deep.Line != 0) {
+    error = path + ":" + IntText(static_cast<int64_t>(deep.Line)) + ":" +
+            IntText(static_cast<int64_t>(deep.Column)) +
+            ": keys, tables and lists nest more than " +
+            IntText(static_cast<int64_t>(MaxTomlDepth)) + " deep here: not a configuration";
+    return false;
+  }
   try {
     out = toml::parse(std::string_view(text), std::string_view(path));
     return true;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/toml_depth.h"
 #include "support/fixture.h"
 
 namespace {
@@ -149,6 +150,32 @@ TEST_F(RulesConfigTest, FaultsAreToldWithLineAndColumn) {
       {"repeats = latest\n", "1:11", ""},  // not TOML: the parser's own words
       {"need = 10\nneed = 20\n", "2:8", "cannot redefine"},
   };
+  // Keys and headers deep enough to end the parser on its own stack are refused before it
+  // reads them; strings and comments are not counted.
+  std::string dotted = "a", header = "# [a.a.a]\nx = \"a.a.a.a\"\n\n [a", lists = "x = ";
+  for (int i = 0; i < 200000; ++i) dotted += ".a";
+  for (int i = 0; i < 40; ++i) header += ".'a.b'";
+  for (int i = 0; i < 40; ++i) lists += "[";
+  std::string tables, parts = "b";
+  for (int i = 0; i < 10; ++i) tables += "{ z = ";
+  for (int i = 0; i < 21; ++i) parts += ".b";
+  const std::string deep[][2] = {
+      {dotted + " = 1\n", "1:1"},
+      {header + "]\n", "4:3"},
+      // Eleven inline tables around a key of 22 parts: 33 deep.
+      {"[[x]]\ny = " + tables + "{ " + parts + " = 1 }" + std::string(10, '}') + "\n", "2:67"},
+      {lists, "1:37"},
+  };
+  for (const auto& [text, where] : deep) {
+    EXPECT_FALSE(Read(text)) << text.substr(0, 80);
+    EXPECT_EQ(error.substr(0, error.find(": ") + 2), "config.toml:" + where + ": ") << error;
+    EXPECT_NE(error.find("nest more than 32 deep"), std::string::npos) << error;
+  }
+  // As deep as a file may go, and whatever strings and comments hold.
+  std::string fits = "a";
+  for (int i = 1; i < 32; ++i) fits += ".a";
+  EXPECT_EQ(TooDeepAt(fits + " = 1 # " + dotted + "\nb = '''\n" + dotted + "'''\n").Line, 0u);
+  EXPECT_EQ(TooDeepAt("\n" + fits + ".a = 1\n").Line, 2u);
   for (const Case& k : cases) {
     EXPECT_FALSE(Read(k.Text)) << k.Text;
     const std::string prefix = std::string("config.toml:") + k.Where + ": ";
