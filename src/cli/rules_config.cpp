@@ -3,6 +3,8 @@
 #define TOML_HEADER_ONLY 1
 #include "cli/rules_config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/system_calls.h"
 #include "cli/toml_depth.h"
 #include "codec/text_form.h"
 
@@ -36,32 +39,46 @@ struct Faults {
   }
 };
 
+// Through the table of file calls, opened without waiting: a FIFO or a device named as the
+// configuration is refused rather than read forever.
 bool ReadWhole(const std::string& path, std::string& text, std::string& error, bool& absent) {
   absent = false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
+  const int fd = Sys().Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+  if (fd < 0) {
     absent = errno == ENOENT;
     error = path + ": " + (absent ? std::string("no such file") : std::strerror(errno));
     return false;
   }
+  struct stat st {};
+  if (Sys().Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = ErrnoOr(EIO);
+    Sys().Close(fd);
+    error = path + ": " +
+            (S_ISDIR(st.st_mode) ? std::string("is a directory")
+             : st.st_mode != 0   ? std::string("is not a regular file")
+                                 : std::strerror(err));
+    return false;
+  }
   text.clear();
   char buf[65536];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    text.append(buf, got);
+  for (;;) {
+    const ssize_t got = Sys().Read(fd, buf, sizeof buf);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int err = ErrnoOr(EIO);
+      Sys().Close(fd);
+      error = path + ": " + std::strerror(err);
+      return false;
+    }
+    text.append(buf, static_cast<size_t>(got));
     if (text.size() > MaxConfigBytes) {
-      std::fclose(f);
+      Sys().Close(fd);
       error = path + ": longer than 1 MiB: not a configuration";
       return false;
     }
   }
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) {
-    error = path + ": " + (err == EISDIR ? "is a directory" : std::strerror(err));
-    return false;
-  }
+  Sys().Close(fd);
   return true;
 }
 
@@ -137,9 +154,12 @@ bool PointsOf(Faults& f, const toml::node& n, const std::string& grade, Float48&
   if (!(value >= 0 && value <= 10))
     return f.At(n.source(), "the points of " + grade + " must lie from 0 to 10");
   // The decimal the value was written as: the shortest that reads back as the same double.
-  char buf[40];
-  const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  PointsFromText(std::string_view(buf, static_cast<size_t>(end.ptr - buf)), points);
+  // Room for any double up to 10 in fixed form (the smallest has 324 places).
+  char buf[400];
+  const auto [end, err] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  if (err != std::errc() ||
+      !PointsFromText(std::string_view(buf, static_cast<size_t>(end - buf)), points))
+    return f.At(n.source(), "the points of " + grade + " cannot be read as a decimal");
   return true;
 }
 

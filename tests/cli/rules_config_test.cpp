@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/toml_depth.h"
+#include "platform/posix_calls.h"
 #include "support/fixture.h"
 
 namespace {
@@ -19,6 +20,7 @@ class RulesConfigTest : public ::testing::Test {
   TempDir dir;
   ConfigRules config;
   std::string error;
+  void SetUp() override { SetSystemCalls(PosixSystemCalls()); }
   bool Read(const std::string& text) {
     WriteFile("config.toml", text);
     return ReadConfig({"config.toml", true}, config, error);
@@ -92,6 +94,16 @@ TEST_F(RulesConfigTest, AScaleOfItsOwn) {
   EXPECT_EQ(error,
             "--scale nothing: no scale of that name (screen, standard, plus, thirds, mine) and no "
             "such file");
+
+  // Points too small for the data file's real (1e-39 and below) read as the R field would
+  // read their decimal, however many places it has.
+  ASSERT_TRUE(Read("[scale]\npoints = { A = 4, B = 1e-39, C = 5e-324 }\n")) << error;
+  ASSERT_EQ(config.Rule.Scale.Graded.size(), 3u);
+  for (size_t i = 1; i < 3; ++i) {
+    ASSERT_TRUE(PointsFromText(
+        i == 1 ? "0." + std::string(38, '0') + "1" : "0." + std::string(323, '0') + "5", want));
+    EXPECT_EQ(Bytes(config.Rule.Scale.Graded[i].Points), Bytes(want)) << i;
+  }
 }
 
 TEST_F(RulesConfigTest, AScaleFileBesideTheConfiguration) {
@@ -302,6 +314,26 @@ TEST_F(RulesConfigTest, WhereTheFileIs) {
   mkdir("adir", 0755);
   EXPECT_FALSE(ReadConfig({"adir", true}, config, error));
   EXPECT_EQ(error, "adir: is a directory");
+  // Nothing but a regular file is read, and a FIFO is refused without waiting for a writer:
+  // named, at the usual place, or as a scale file.
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  unsetenv("GRADES_CONFIG");
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", dir.Path().c_str(), 1);
+  mkdir(".config", 0755);
+  mkdir(".config/grades", 0755);
+  ASSERT_EQ(mkfifo(".config/grades/config.toml", 0600), 0);
+  EXPECT_FALSE(ReadConfig({"fifo", true}, config, error));
+  EXPECT_EQ(error, "fifo: is not a regular file");
+  EXPECT_FALSE(ReadConfig(FindConfig(""), config, error));
+  EXPECT_EQ(error, dir.Path() + "/.config/grades/config.toml: is not a regular file");
+  EXPECT_FALSE(ReadConfig({"/dev/null", true}, config, error));
+  EXPECT_EQ(error, "/dev/null: is not a regular file");
+  GradingScale scale;
+  EXPECT_FALSE(ReadScaleFile("fifo", scale, error));
+  EXPECT_EQ(error, "fifo: is not a regular file");
+  EXPECT_FALSE(Read("scale = \"fifo\"\n"));
+  EXPECT_NE(error.find("no scale file: fifo: is not a regular file"), std::string::npos) << error;
   unsetenv("GRADES_CONFIG");
   unsetenv("XDG_CONFIG_HOME");
   setenv("HOME", home.c_str(), 1);
