@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/escaped_text.h"
 #include "base/system_calls.h"
 #include "cli/toml_depth.h"
 #include "codec/text_form.h"
@@ -134,10 +135,12 @@ bool WantStrings(Faults& f, const toml::node& n, std::string_view key,
 bool GradeOf(Faults& f, const toml::source_region& where, const std::string& utf8,
              std::string& grade) {
   if (!ToCp437(utf8, grade))
-    return f.At(where, "grade '" + utf8 + "' has a character the data file cannot hold");
+    return f.At(where,
+                "grade '" + CutForMessage(utf8) + "' has a character the data file cannot hold");
   if (grade.empty()) return f.At(where, "a grade cannot be empty");
   if (grade.size() > 2)
-    return f.At(where, "grade '" + utf8 + "' is longer than 2 characters, as no grade can be");
+    return f.At(where, "grade '" + CutForMessage(utf8) +
+                           "' is longer than 2 characters, as no grade can be");
   return true;
 }
 
@@ -186,7 +189,7 @@ bool ReadScale(Faults& f, const toml::table& t, const toml::source_region& where
       if (!ToCp437(name, s.Name) || s.Name.empty() || s.Name.size() > 24)
         return f.At(node.source(), "the name must be 1 to 24 characters the data file can hold");
       if (BuiltInScale(s.Name) != nullptr)
-        return f.At(node.source(), "'" + name + "' is a built-in scale's name (" +
+        return f.At(node.source(), "'" + CutForMessage(name) + "' is a built-in scale's name (" +
                                        BuiltInScaleNames() + "); give yours another");
     } else if (k == "points") {
       if (!node.is_table())
@@ -200,7 +203,7 @@ bool ReadScale(Faults& f, const toml::table& t, const toml::source_region& where
       if (!WantStrings(f, node, "neutral", neutral)) return false;
       haveNeutral = true;
     } else {
-      return f.At(key.source(), "unknown key '" + std::string(k) +
+      return f.At(key.source(), "unknown key '" + CutForMessage(k) +
                                     "' in a scale (its keys: name, points, pass, neutral)");
     }
   }
@@ -322,16 +325,17 @@ bool ReadConfig(const ConfigPlace& Place, ConfigRules& Config, std::string& Erro
       const std::string file = text.rfind('/', 0) == 0 ? text : DirectoryOf(Place.Path) + text;
       std::string inner;
       if (!ReadScaleFile(file, r.Scale, inner))
-        return f.At(node.source(), "scale '" + text + "' is no built-in scale (" +
+        return f.At(node.source(), "scale '" + CutForMessage(text) + "' is no built-in scale (" +
                                        BuiltInScaleNames() + ") and no scale file: " + inner);
     } else if (k == "repeats") {
       if (!WantString(f, node, "repeats", text)) return false;
       if (!RepeatRuleNamed(text, r.Repeats))
-        return f.At(node.source(), "repeats '" + text + "' is not all, latest or highest");
+        return f.At(node.source(),
+                    "repeats '" + CutForMessage(text) + "' is not all, latest or highest");
     } else if (k == "order") {
       if (!WantString(f, node, "order", text)) return false;
       if (!OrderRuleNamed(text, r.Order))
-        return f.At(node.source(), "order '" + text + "' is not auto, time or list");
+        return f.At(node.source(), "order '" + CutForMessage(text) + "' is not auto, time or list");
     } else if (k == "need") {
       if (!node.is_integer() || node.as_integer()->get() < 1 || node.as_integer()->get() > MaxNeed)
         return f.At(node.source(),
@@ -354,13 +358,13 @@ bool ReadConfig(const ConfigPlace& Place, ConfigRules& Config, std::string& Erro
       Term listed[TermCount];
       for (size_t i = 0; i < terms.size(); ++i)
         if (!TermNamed(terms[i].first, listed[i]))
-          return f.At(terms[i].second, "'" + terms[i].first +
+          return f.At(terms[i].second, "'" + CutForMessage(terms[i].first) +
                                            "' is not a term (WINTER, "
                                            "SPRING, SUMMER, FALL)");
       if (!MakeTermOrder(listed, r.Terms))
         return f.At(node.source(), "terms must list WINTER, SPRING, SUMMER and FALL, each once");
     } else {
-      return f.At(key.source(), "unknown key '" + std::string(k) +
+      return f.At(key.source(), "unknown key '" + CutForMessage(k) +
                                     "' (the keys: scale, repeats, order, need, sections, terms)");
     }
   }
@@ -383,7 +387,7 @@ bool ScaleNamed(std::string_view NameOrFile, const ConfigRules& Config, GradingS
   std::string names = BuiltInScaleNames();
   if (Config.CustomScale) names += ", " + Glyphs(Config.Rule.Scale.Name);
   Error = inner.find("no such file") != std::string::npos
-              ? "--scale " + std::string(NameOrFile) + ": no scale of that name (" + names +
+              ? "--scale " + CutForMessage(NameOrFile) + ": no scale of that name (" + names +
                     ") and no such file"
               : inner;
   return false;
@@ -392,12 +396,12 @@ bool ScaleNamed(std::string_view NameOrFile, const ConfigRules& Config, GradingS
 bool SectionFilterText(std::string_view Utf8, std::string& Section, std::string& Reason) {
   std::string bytes;
   if (!ToCp437(Utf8, bytes)) {
-    Reason = "section '" + std::string(Utf8) + "' has a character the data file cannot hold";
+    Reason = "section '" + CutForMessage(Utf8) + "' has a character the data file cannot hold";
     return false;
   }
   Section = SectionKey(bytes);
   if (Section.empty() || Section.size() > 4) {
-    Reason = "section '" + std::string(Utf8) + "' must be 1 to 4 characters, as sections are";
+    Reason = "section '" + CutForMessage(Utf8) + "' must be 1 to 4 characters, as sections are";
     return false;
   }
   return true;
@@ -415,13 +419,13 @@ bool RuleOptions::Filters() const {
 bool ParseSemesterOption(std::string_view Option, std::string_view Utf8, bool MustRead,
                          std::string& Semester, std::string& Reason) {
   if (!ToCp437(Utf8, Semester)) {
-    Reason = std::string(Option) + " '" + std::string(Utf8) +
+    Reason = std::string(Option) + " '" + CutForMessage(Utf8) +
              "' has a character the data file cannot hold";
     return false;
   }
   SemesterTime time{};
   if (MustRead && !ReadSemester(Semester, time)) {
-    Reason = std::string(Option) + " '" + std::string(Utf8) +
+    Reason = std::string(Option) + " '" + CutForMessage(Utf8) +
              "' is not a term and a year (FALL 2021, Fall '21, F21, 2021 FALL, SUMMER II 2022)";
     return false;
   }
@@ -433,7 +437,7 @@ bool ParseNeedOption(std::string_view Option, std::string_view Text, int64_t& Ne
   int64_t v = 0;
   const auto [end, err] = std::from_chars(Text.data(), Text.data() + Text.size(), v);
   if (err != std::errc() || end != Text.data() + Text.size() || v < 1 || v > MaxNeed) {
-    Reason = std::string(Option) + " '" + std::string(Text) +
+    Reason = std::string(Option) + " '" + CutForMessage(Text) +
              "' must be a whole number of credits from 1 to " + IntText(MaxNeed);
     return false;
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/escaped_text.h"
 #include "cli/toml_depth.h"
 #include "platform/posix_calls.h"
 #include "support/fixture.h"
@@ -183,6 +184,10 @@ TEST_F(RulesConfigTest, FaultsAreToldWithLineAndColumn) {
     EXPECT_EQ(error.substr(0, error.find(": ") + 2), "config.toml:" + where + ": ") << error;
     EXPECT_NE(error.find("nest more than 32 deep"), std::string::npos) << error;
   }
+  // A long value is shown cut, not whole.
+  EXPECT_FALSE(Read("repeats = \"" + std::string(1 << 20, 'x').substr(0, (1 << 20) - 20) + "\"\n"));
+  EXPECT_EQ(error, "config.toml:1:11: repeats '" + std::string(MessageValueChars, 'x') +
+                       "\xE2\x80\xA6' is not all, latest or highest");
   // As deep as a file may go, and whatever strings and comments hold.
   std::string fits = "a";
   for (int i = 1; i < 32; ++i) fits += ".a";
