@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "grades: the terminal type \"%s\" is unknown or cannot place the cursor; "
                    "the screens need one that can\n",
-                   EscapeControls(term != nullptr ? term : "").c_str());
+                   EscapeControls(term != nullptr ? term : "", MessageValueChars).c_str());
       ReleaseCourseFile();
       return 1;
     }

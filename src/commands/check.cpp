@@ -159,5 +159,7 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
                          2, 80) +
                     "\n");
   }
+  // 1 says that something was found: a report that could not be written says nothing.
+  if (!OutputWritten(Io)) return ExitUsage;
   return found == 0 ? ExitOk : ExitData;
 }

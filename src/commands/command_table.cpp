@@ -168,7 +168,12 @@ std::vector<OptionRow> RuleRows(bool filtersOnly, bool reportsProgress = true) {
                   .Help = "The rules' configuration (else GRADES_CONFIG, else "
                           "~/.config/grades/config.toml); see grades help rules",
                   .CompletesFiles = true,
-                  .Update = [](CommandArgs& a, std::string_view v, std::string&) {
+                  .Update = [](CommandArgs& a, std::string_view v, std::string& why) {
+                    // An empty name would fall back to the usual places unseen.
+                    if (v.empty()) {
+                      why = "--config needs a file name";
+                      return false;
+                    }
                     a.RulesTyped.Config = std::string(v);
                     return true;
                   }});

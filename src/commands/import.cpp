@@ -65,8 +65,7 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
                     " more grades off the scale, imported as they stand\n");
   if (outcome.Problems > 0)
     return DataError(io, "nothing imported: " + std::to_string(outcome.Problems) +
-                             (outcome.Problems == 1 ? " problem" : " problems") + " in " +
-                             EscapeControls(source) +
+                             (outcome.Problems == 1 ? " problem" : " problems") + " in " + source +
                              (outcome.Problems > kReportedProblems
                                   ? " (the first " + std::to_string(kReportedProblems) + " shown)"
                                   : ""));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/escaped_text.h"
 #include "codec/nearest_name.h"
 #include "codec/text_codec.h"
 #include "domain/float48.h"
@@ -53,7 +54,7 @@ bool Problem(FieldProblem& p, int field, size_t position, std::string message) {
 
 std::string Quoted(std::string_view text) {
   std::string out = "\"";
-  out += PrintableForMessage(text);
+  out += CutForMessage(text);
   out += '"';
   return out;
 }

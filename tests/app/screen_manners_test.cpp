@@ -9,6 +9,7 @@
 
 #include "app/grades_app.h"
 #include "base/program_end.h"
+#include "base/system_calls.h"
 #include "cli/rules_config.h"
 #include "domain/course_record.h"
 #include "domain/rules.h"
@@ -416,6 +417,7 @@ TEST(ScreenManners, TheGpaScreenCountsUnderTheRules) {
 // The [screens] table: each key true or false; an unknown key or another type refused at
 // its line and column.
 TEST(ScreenManners, TheScreensTableOfTheConfiguration) {
+  SetSystemCalls(PosixSystemCalls());  // the configuration is read through the table
   TempDir dir;
   ConfigRules config;
   std::string error;

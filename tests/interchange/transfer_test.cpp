@@ -247,7 +247,8 @@ TEST_F(TransferTest, CsvImportErrors) {
       {h + "F90,01,101,\"a \"\"b\"\"\tc\",3,A,N\n",
        {"line 2, column 20 (teacher): the character U+0009 has no code page 437 glyph"}},
       {h + "F90,01,\"1\n01\",T,3,A,N\n",
-       {"line 2, column 10 (course_number): \"1\\x0A01\" is not a number"}},
+       // As read: the message is escaped where it is written.
+       {"line 2, column 10 (course_number): \"1\n01\" is not a number"}},
       {h + "F90,01,10x,T,3,A,N\n", {"line 2, column 10 (course_number): \"10x\" is not a number"}},
       {h + "F90,01,0,T,3,A,N\n", {}},  // numbered 0, as the export writes such a class
       {h + "F90,01,1E38,T,3,A,N\n",
