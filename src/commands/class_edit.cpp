@@ -38,7 +38,9 @@ bool SetTypedField(CourseRecord& Record, int Field, std::string_view Typed, std:
   FieldProblem p;
   if (SetCourseFieldTyped(Record, Field, Typed, p)) return true;
   DataError(Io, std::string(Arg) + ": " +
-                    (p.Position > 0 ? "character " + std::to_string(p.Position) + ": " : "") +
+                    (p.Position > 0 && Field != FieldCourseNumber
+                         ? "character " + std::to_string(p.Position) + ": "
+                         : "") +
                     p.Message);
   return false;
 }
