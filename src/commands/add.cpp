@@ -40,8 +40,8 @@ int RunAdd(const CommandArgs& Args, CommandIo& Io) {
   WarnUncounted(*rec, Io);
   if (!CourseListEmpty())
     for (const CourseRecord* c = Head(); c != nullptr; c = NextCourse(c))
-      if (SameText(c->Semester, rec->Semester) && SameText(c->Section, rec->Section) &&
-          Float48Equal(c->CourseNumber, rec->CourseNumber)) {
+      if (Float48Equal(c->CourseNumber, rec->CourseNumber) && SameText(c->Section, rec->Section) &&
+          SameText(c->Semester, rec->Semester)) {
         Put(Io.Err, "grades: warning: " + ClassWords(*c) +
                         " is in the list already; change and remove will take the first\n");
         break;
