@@ -14,6 +14,7 @@
 #include "base/program_end.h"
 #include "base/system_calls.h"
 #include "cli/command_line.h"
+#include "cli/rules_config.h"
 #include "commands/command_table.h"
 #include "platform/posix_calls.h"
 #include "platform/signals.h"
@@ -75,11 +76,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "grades: needs a terminal (standard input and output must be a tty)\n");
     return 1;
   }
+  // The screens' manners and the G screen's rules, from the rules' configuration: a fault
+  // in it refuses before anything is touched, as it does for a command.
+  ConfigRules config;
+  std::string configError;
+  if (!ReadConfig(FindConfig(""), config, configError)) {
+    std::fprintf(stderr, "grades: %s\n", EscapeControls(configError).c_str());
+    return 2;
+  }
+  const ScreenChoices choices{config.Screens, config.Rule};
   InstallTerminationSignals();
   if (int refused = TakeTheLock(); refused >= 0) return refused;
   int code;
   try {
-    ConsoleBackend* terminal = OpenTerminal(TerminalOptions{});
+    TerminalOptions options;
+    options.KeyForEveryCharacter = choices.Manners.AccentedLetters;
+    ConsoleBackend* terminal = OpenTerminal(options);
     if (terminal == nullptr) {
       const char* term = std::getenv("TERM");
       std::fprintf(stderr,
@@ -89,7 +101,7 @@ int main(int argc, char** argv) {
       ReleaseCourseFile();
       return 1;
     }
-    code = RunGrades(*terminal);
+    code = RunGrades(*terminal, PosixSystemCalls(), choices);
   } catch (const ProgramEnd& end) {
     code = end.Code;
   } catch (const std::bad_alloc&) {
@@ -100,6 +112,11 @@ int main(int argc, char** argv) {
   }
   ReleaseCourseFile();
   CloseTerminal();
-  ReportEnd(code, RescueEndMessage());
+  // Why a save failed, when the code alone does not say it, then where the classes are.
+  std::string said = RescueEndMessage();
+  if (code != 0 && !SaveFailureWords().empty())
+    said = "grades: " + EscapeControls(CourseFilePath()) + " was not saved: " + SaveFailureWords() +
+           (said.empty() ? "" : "\n" + said);
+  ReportEnd(code, said);
   return code & 0xFF;
 }

@@ -188,8 +188,7 @@ struct Parser {
     }
     const std::string where =
         Line.Command == nullptr ? "grades has" : std::string(Line.Command->Name) + " has";
-    return Fail(where + " no option " + std::string(typed) +
-                Suggestion(name.starts_with("--") ? name : name, OptionNames()));
+    return Fail(where + " no option " + std::string(typed) + Suggestion(name, OptionNames()));
   }
 
   void Check() {

@@ -216,6 +216,39 @@ bool ReadScale(Faults& f, const toml::table& t, const toml::source_region& where
   return true;
 }
 
+// The [screens] table: each manner a key, true or false.
+bool ReadScreens(Faults& f, const toml::table& t, ScreenManners& m) {
+  struct Key {
+    const char* Name;
+    bool ScreenManners::*Field;
+  };
+  static constexpr Key Keys[] = {
+      {"full_fields_wait", &ScreenManners::FullFieldsWait},
+      {"numbers_start_empty", &ScreenManners::NumbersStartEmpty},
+      {"accented_letters", &ScreenManners::AccentedLetters},
+      {"wide_semester", &ScreenManners::WideSemester},
+      {"choose_among_matches", &ScreenManners::ChooseAmongMatches},
+      {"gpa_under_rules", &ScreenManners::GpaUnderRules},
+  };
+  for (auto&& [key, node] : t) {
+    const std::string_view k = key.str();
+    const Key* known = nullptr;
+    for (const Key& x : Keys)
+      if (k == x.Name) known = &x;
+    if (known == nullptr) {
+      std::string names;
+      for (const Key& x : Keys) names += std::string(names.empty() ? "" : ", ") + x.Name;
+      return f.At(key.source(),
+                  "unknown key '" + std::string(k) + "' in [screens] (its keys: " + names + ")");
+    }
+    if (!node.is_boolean())
+      return f.At(node.source(),
+                  std::string(known->Name) + " must be true or false, not " + TypeName(node));
+    m.*(known->Field) = node.as_boolean()->get();
+  }
+  return true;
+}
+
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
@@ -331,9 +364,15 @@ bool ReadConfig(const ConfigPlace& Place, ConfigRules& Config, std::string& Erro
                                            "SPRING, SUMMER, FALL)");
       if (!MakeTermOrder(listed, r.Terms))
         return f.At(node.source(), "terms must list WINTER, SPRING, SUMMER and FALL, each once");
+    } else if (k == "screens") {
+      if (!node.is_table())
+        return f.At(node.source(),
+                    "screens must be a table ([screens]), not " + std::string(TypeName(node)));
+      if (!ReadScreens(f, *node.as_table(), Config.Screens)) return false;
     } else {
-      return f.At(key.source(), "unknown key '" + std::string(k) +
-                                    "' (the keys: scale, repeats, order, need, sections, terms)");
+      return f.At(key.source(),
+                  "unknown key '" + std::string(k) +
+                      "' (the keys: scale, repeats, order, need, sections, terms, screens)");
     }
   }
   return true;
@@ -450,7 +489,8 @@ const char* RulesHelpText() {
 With no option and no configuration, report, whatif, target and check count as
 the GPA screen (G) counts: its scale (A- is 3.8), every attempt of a class, and
 the semesters in time order where every semester text reads as a term and a
-year. The GPA screen itself always keeps its own rules.
+year. The GPA screen keeps its own rules unless the configuration's [screens]
+table says gpa_under_rules = true (grades help screens).
 
   --scale NAME|FILE   the grade scale: screen (the default), standard (A- 3.7,
                       D- 0.7), plus (standard with A+ 4.3), thirds (A- 3.67,
@@ -504,5 +544,44 @@ is refused with its line and column, exit status 2, before anything runs.
   points = { A = 4.0, A- = 3.7, "B+" = 3.3, B = 3.0, C = 2.0, D = 1.0, F = 0 }
   pass = ["P", "S"]
   neutral = ["W", "I", "AU"]
+)";
+}
+
+const char* ScreensHelpText() {
+  return R"(The screens' manners
+
+Without a [screens] table the screens behave as they always have. Each key
+below, set to true in the configuration file (the rules' file: --config FILE,
+else $GRADES_CONFIG, else $XDG_CONFIG_HOME/grades/config.toml, else
+~/.config/grades/config.toml), changes one thing:
+
+  full_fields_wait      a field typed full waits for Enter (or Down) instead
+                        of ending by itself: 3 Enter A Enter gives credits 3
+                        and grade A
+  numbers_start_empty   number fields start empty and in insert mode, so 450
+                        stores 450 (not 4500 typed over 0.00); a course number
+                        of 1000 or more can be changed too
+  accented_letters      text fields take every letter code page 437 has
+                        (e acute, u umlaut, ...), typed in UTF-8 or in an
+                        8-bit locale; a character it lacks beeps
+  wide_semester         the semester field is 11 wide, as much as is kept,
+                        so nothing is cut unseen
+  choose_among_matches  when D or C finds more than one class with the number
+                        and section typed, it lists them and asks which
+  gpa_under_rules       the G screen counts under the file's rules (scale,
+                        pass and neutral grades, repeats) and names them
+
+A fault in the table (an unknown key, a value that is not true or false) is
+refused with its line and column, exit status 2, before the screens start.
+Paste this into the configuration file and set what you want:
+
+  # ~/.config/grades/config.toml
+  [screens]
+  full_fields_wait = true
+  numbers_start_empty = true
+  accented_letters = true
+  wide_semester = true
+  choose_among_matches = true
+  gpa_under_rules = true
 )";
 }

@@ -118,8 +118,13 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
         emit({place, rec, "pass", words});
       else if (!words.empty())
         emit({place, rec, "credits", words});
+      if (Float48IsZero(rec->CourseNumber))
+        emit({place, rec, "number",
+              "course number 0 marks the empty list: left as the only class, this class "
+              "cannot be saved (a file of one record numbered 0 reads back as no class); give it "
+              "a course number other than 0"});
       // What the course-number field makes of digits typed over its starting 0.00.
-      if (Float48Compare(rec->CourseNumber, thousand) >= 0)
+      else if (Float48Compare(rec->CourseNumber, thousand) >= 0)
         emit({place, rec, "number",
               "course number " + CourseNumberText(rec->CourseNumber) +
                   " is 1000 or more: the course number field starts as 0.00 in overwrite mode "

@@ -71,6 +71,11 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
                                   ? " (the first " + std::to_string(kReportedProblems) + " shown)"
                                   : ""));
   const size_t after = before + outcome.Classes;
+  if (!CourseListStorable())
+    return DataError(io, "nothing imported: " + EscapeControls(FileName()) +
+                             " would be left as "
+                             "a list the file cannot hold: " +
+                             ListNotStorableWords);
   if (dryRun) {
     ExportCourses(outcome.First, ExportStyle{format, false}, StreamSink, io.Out);
     Put(io.Err, "grades: would add " + Classes(outcome.Classes) + " to " +
@@ -81,8 +86,10 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
   try {
     SaveCourseFile();
   } catch (const ProgramEnd& end) {
+    const std::string& why = SaveFailureWords();
     return DataError(io, "cannot save " + FileName() + ": " +
-                             FailureWords(end.Code, Wording::Writer) + "; the file is as it was");
+                             (why.empty() ? FailureWords(end.Code, Wording::Writer) : why) +
+                             "; the file is as it was");
   }
   io.Saved = true;
   // Messages go to standard error, so the output holds data alone (and a full disk there

@@ -68,10 +68,16 @@ std::string Quoted(std::string_view text) {
 }
 
 // By the one course-number rule, the position of a fault kept for the message.
+// A class numbered 0 is taken as the data file holds one (the export writes it); only a
+// list of that class alone cannot be saved, and the import refuses that list.
 bool SetCourseNumber(CourseRecord& r, std::string_view text, FieldProblem& p) {
   std::string reason;
   if (ParseCourseNumber(text, r.CourseNumber, reason)) return true;
   const CourseNumberReading reading = ReadCourseNumber(text);
+  if (reading.Fault == CourseNumberFault::Zero) {
+    r.CourseNumber = Float48Zero;
+    return true;
+  }
   return Problem(p, FieldCourseNumber, reading.Position, reason);
 }
 

@@ -90,8 +90,6 @@ TEST(CourseFieldsTest, ImportRefusals) {
       {FieldCourseNumber, "\x1B[2J", 1, "\"\\x1B[2J\" is not a number"},
       {FieldCourseNumber, "", 0, "the course number is empty"},
       {FieldCourseNumber, "   ", 0, "the course number is empty"},
-      {FieldCourseNumber, "0", 0, "the course number 0 is not allowed (0 marks an empty list)"},
-      {FieldCourseNumber, "0.000", 0, "the course number 0 is not allowed (0 marks an empty list)"},
       // A number, but not one the course number field stores.
       {FieldCourseNumber, "1E39", 0,
        "the course number 1E39 is out of range: the screens take 1.0E-38 to 1.0E+37"},
@@ -164,6 +162,9 @@ TEST(CourseFieldsTest, ImportAcceptsWhatTheScreensStore) {
       {FieldCourseNumber, "+1.5E+1", "15"},
       {FieldCourseNumber, "999.999", "999.999"},
       {FieldCourseNumber, "1E-38", "1E-38"},
+      // A class numbered 0, as a data file may hold one and the export writes it.
+      {FieldCourseNumber, "0", "0"},
+      {FieldCourseNumber, "0.000", "0"},
   };
   for (const Case& c : cases) {
     CourseRecord r = Zeroed();
