@@ -12,6 +12,7 @@
 #include "domain/course_list.h"
 #include "domain/grading.h"
 #include "interchange/course_fields.h"
+#include "interchange/course_key.h"
 #include "store/course_file.h"
 
 namespace {
@@ -35,12 +36,17 @@ std::string KeyWords(const CourseRecord& key) {
 
 bool SetTypedField(CourseRecord& Record, int Field, std::string_view Typed, std::string_view Arg,
                    CommandIo& Io) {
+  // A course number as the screens take one typed: 0 too is refused, since U and C refuse it.
+  if (Field == FieldCourseNumber) {
+    std::string reason;
+    if (ParseCourseNumber(Typed, Record.CourseNumber, reason)) return true;
+    DataError(Io, std::string(Arg) + ": " + reason);
+    return false;
+  }
   FieldProblem p;
   if (SetCourseFieldTyped(Record, Field, Typed, p)) return true;
   DataError(Io, std::string(Arg) + ": " +
-                    (p.Position > 0 && Field != FieldCourseNumber
-                         ? "character " + std::to_string(p.Position) + ": "
-                         : "") +
+                    (p.Position > 0 ? "character " + std::to_string(p.Position) + ": " : "") +
                     p.Message);
   return false;
 }
