@@ -6,6 +6,7 @@
 #include "cli/option_values.h"
 #include "codec/grade_words.h"
 #include "codec/text_form.h"
+#include "commands/class_edit.h"
 #include "commands/commands.h"
 #include "domain/rules.h"
 #include "interchange/course_fields.h"
@@ -264,6 +265,64 @@ bool ExportCheck(CommandArgs& a, std::string& why) {
   return ExcelIsCsv(a, a.Export.Excel, why);
 }
 
+// add, change and remove.
+template <int Field>
+bool SetEditValue(CommandArgs& a, std::string_view v, std::string&) {
+  a.Edit.Values[Field] = std::string(v);
+  return true;
+}
+
+FileUse EditUses(const CommandArgs& a) {
+  return {ListStart::ReadToWrite, !a.Edit.DryRun};
+}
+
+bool ChangeCheck(CommandArgs& a, std::string& why) {
+  for (const auto& v : a.Edit.Values)
+    if (v) return true;
+  why =
+      "change needs a new value: --semester, --section, --number, --teacher, --credits, "
+      "--grade or --name";
+  return false;
+}
+
+OptionRow ClassSemesterRow() {
+  return {.Long = "SEMESTER",
+          .Kind = OptionKind::OptionalPositional,
+          .ValueName = "SEMESTER",
+          .Help =
+              "The class's semester as stored (\"FALL 2023\"); may be left out where "
+              "SECTION:NUMBER names one class",
+          .Update = [](CommandArgs& a, std::string_view v, std::string&) {
+            a.Edit.Semester = std::string(v);
+            return true;
+          }};
+}
+
+OptionRow ClassKeyRow(const char* help) {
+  return {.Long = "SECTION:NUMBER",
+          .Kind = OptionKind::Positional,
+          .ValueName = "SECTION:NUMBER",
+          .Help = help,
+          .Update = SetText<&CommandArgs::Edit, &EditArgs::Key>};
+}
+
+OptionRow EditDryRunRow(const char* help) {
+  return {
+      .Long = "--dry-run", .Help = help, .Update = SetFlag<&CommandArgs::Edit, &EditArgs::DryRun>};
+}
+
+OptionRow ChangeRow(int field, const char* valueName, const char* help, OptionUpdate update) {
+  return {.Long = ChangeOptions[field],
+          .Kind = OptionKind::Value,
+          .ValueName = valueName,
+          .Help = help,
+          .Update = update};
+}
+
+constexpr const char* EditExits =
+    "Exit status: 0 done, 1 a value refused, no such class, or the data file cannot be used "
+    "(nothing written then), 2 usage.";
+
 constexpr const char* ExcelHelp =
     "CSV for spreadsheets: byte order mark, CRLF, formulas made inert (import takes it back)";
 
@@ -396,6 +455,69 @@ const CommandRow Commands[] = {
      .WritesText = AlwaysText,
      .Undone = "nothing imported",
      .Notes = ImportColumnsHelp},
+    {.Name = "add",
+     .Help = "One class at the end of the list, as the semester entry screen (U) adds it.",
+     .Options = {{.Long = "SEMESTER",
+                  .Kind = OptionKind::Positional,
+                  .ValueName = "SEMESTER",
+                  .Help = "Semester and year, at most 11 characters (\"FALL 2023\")",
+                  .Update = SetEditValue<FieldSemester>},
+                 ClassKeyRow("Section (at most 4 characters) and course number (\"CS:101\")"),
+                 {.Long = "CREDITS",
+                  .Kind = OptionKind::Positional,
+                  .ValueName = "CREDITS",
+                  .Help = "The credits, one digit",
+                  .Update = SetEditValue<FieldCredits>},
+                 {.Long = "GRADE",
+                  .Kind = OptionKind::Positional,
+                  .ValueName = "GRADE",
+                  .Help = "The letter grade (\"A\", \"B+\")",
+                  .Update = SetEditValue<FieldGrade>},
+                 {.Long = "--name",
+                  .Kind = OptionKind::Value,
+                  .ValueName = "TEXT",
+                  .Help = "The full course name, at most 40 characters",
+                  .Update = SetEditValue<FieldCourseName>},
+                 {.Long = "--teacher",
+                  .Kind = OptionKind::Value,
+                  .ValueName = "TEXT",
+                  .Help = "The teacher's name, at most 25 characters",
+                  .Update = SetEditValue<FieldTeacher>},
+                 EditDryRunRow("Check and show the class that would be added; write nothing")},
+     .Uses = EditUses,
+     .Run = RunAdd,
+     .Undone = "nothing added",
+     .Exits = EditExits},
+    {.Name = "change",
+     .Help = "Fields of one class, changed in place as the change screens (C) change them.",
+     .Options = {ClassSemesterRow(),
+                 ClassKeyRow("The class's section and course number (\"CS:101\")"),
+                 ChangeRow(FieldSemester, "TEXT", "A new semester, at most 11 characters",
+                           SetEditValue<FieldSemester>),
+                 ChangeRow(FieldSection, "TEXT", "A new section, at most 4 characters",
+                           SetEditValue<FieldSection>),
+                 ChangeRow(FieldCourseNumber, "N", "A new course number",
+                           SetEditValue<FieldCourseNumber>),
+                 ChangeRow(FieldTeacher, "TEXT", "A new teacher, at most 25 characters",
+                           SetEditValue<FieldTeacher>),
+                 ChangeRow(FieldCredits, "C", "New credits, one digit", SetEditValue<FieldCredits>),
+                 ChangeRow(FieldGrade, "G", "A new grade", SetEditValue<FieldGrade>),
+                 ChangeRow(FieldCourseName, "TEXT", "A new course name, at most 40 characters",
+                           SetEditValue<FieldCourseName>),
+                 EditDryRunRow("Check and show what would change; write nothing")},
+     .Uses = EditUses,
+     .Check = ChangeCheck,
+     .Run = RunChange,
+     .Undone = "nothing changed",
+     .Exits = EditExits},
+    {.Name = "remove",
+     .Help = "One class out of the list, as the deletion screen (D) takes it out.",
+     .Options = {ClassSemesterRow(), ClassKeyRow("The class's section and course number"),
+                 EditDryRunRow("Check and show the class that would be removed; write nothing")},
+     .Uses = EditUses,
+     .Run = RunRemove,
+     .Undone = "nothing removed",
+     .Exits = EditExits},
     {.Name = "help",
      .Help = "The help of a command, or of the program.",
      .Options = {{.Long = "COMMAND",
