@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "domain/course_list.h"
+#include "domain/course_number_rule.h"
 #include "domain/float48_text.h"
 
 // ---- the placement
@@ -43,8 +44,8 @@ PlacementScore ScoreOfTotals(const std::vector<PlacementNeed>& needs,
 // by side, so that of equal classes only placements in non-decreasing order of choice
 // are tried (any other is one of those with the classes swapped).
 struct Search {
-  std::vector<PlacementNeed> Needs;  // local to the group
-  std::vector<int64_t> Credits, Classes;  // counted so far
+  std::vector<PlacementNeed> Needs;               // local to the group
+  std::vector<int64_t> Credits, Classes;          // counted so far
   std::vector<int64_t> LeftCredits, LeftClasses;  // of the items still to place
   struct Item {
     int Credits;
@@ -92,7 +93,8 @@ struct Search {
       }
       return k;
     };
-    b.Met = metNow + std::min(within(shortCredits, TotalCredits), within(shortClasses, TotalClasses));
+    b.Met =
+        metNow + std::min(within(shortCredits, TotalCredits), within(shortClasses, TotalClasses));
     b.Credits = std::min(b.Credits, capCredits + TotalCredits);
     b.Classes = std::min(b.Classes, capClasses + TotalClasses);
     b.Moved = Moved;
@@ -284,4 +286,328 @@ std::vector<int> PlaceOptimally(const std::vector<PlacementNeed>& Needs,
       place[members[k]] = Classes[members[k]].Fits[static_cast<size_t>(s.Best[k])];
   }
   return place;
+}
+
+// ---- validation
+
+bool ValidateDegreeRules(const DegreeRules& Rules, const GradingScale& Scale,
+                         RequirementFault& Fault) {
+  auto fail = [&](size_t at, RequirementPart part, size_t index, std::string reason) {
+    Fault = {at, part, index, std::move(reason)};
+    return false;
+  };
+  const std::vector<Requirement>& reqs = Rules.Requirements;
+  if (reqs.size() > MaxRequirements)
+    return fail(MaxRequirements, RequirementPart::Name, 0,
+                "more than " + std::to_string(MaxRequirements) + " requirements");
+  for (size_t i = 0; i < reqs.size(); ++i) {
+    const Requirement& q = reqs[i];
+    if (q.Name.empty()) return fail(i, RequirementPart::Name, 0, "a requirement needs a name");
+    for (size_t j = 0; j < i; ++j)
+      if (reqs[j].Name == q.Name)
+        return fail(i, RequirementPart::Name, 0,
+                    "requirement '" + q.Name + "' is named twice: names tell them apart");
+    if (q.Credits < 0 || q.Classes < 0)
+      return fail(i, RequirementPart::Needs, 0,
+                  "requirement '" + q.Name + "' needs a negative number");
+    if (q.Credits == 0 && q.Classes == 0)
+      return fail(i, RequirementPart::Needs, 0,
+                  "requirement '" + q.Name + "' needs neither credits nor classes");
+    for (size_t k = 0; k < q.Which.Numbers.size(); ++k)
+      if (!RangeCanHold(q.Which.Numbers[k]))
+        return fail(i, RequirementPart::Numbers, k,
+                    "no course number can fall in range " +
+                        Float48ToShortest(q.Which.Numbers[k].Low) + "-" +
+                        Float48ToShortest(q.Which.Numbers[k].High) + " (course numbers run from " +
+                        Float48ToShortest(RealFieldMin) + " to " + Float48ToShortest(RealFieldMax) +
+                        "), so '" + q.Name + "' could never be met");
+    int index = -1;
+    if (!q.Which.MinGrade.empty() && KindOf(Scale, q.Which.MinGrade, index) != GradeKind::Graded)
+      return fail(i, RequirementPart::MinGrade, 0,
+                  "lowest grade '" + q.Which.MinGrade + "' of '" + q.Name +
+                      "' is not a graded grade of scale " + Scale.Name);
+  }
+  for (size_t m = 0; m < Rules.Degree.Major.size(); ++m) {
+    const std::string& name = Rules.Degree.Major[m];
+    if (std::none_of(reqs.begin(), reqs.end(),
+                     [&](const Requirement& q) { return q.Name == name; }))
+      return fail(m, RequirementPart::Major, m, "the major names '" + name + "', no requirement");
+  }
+  return true;
+}
+
+// ---- the audit
+
+namespace {
+
+// A class some requirement may take, as the walk found it.
+struct Candidate {
+  size_t Place;
+  const CourseRecord* Rec;
+  int Credits;
+  bool Planned;
+  uint64_t Fits;  // the requirements that may take it, one bit each
+};
+
+constexpr uint64_t Bit(size_t r) {
+  return uint64_t{1} << r;
+}
+
+std::string ListNames(const std::vector<Requirement>& reqs, uint64_t mask) {
+  std::string out;
+  for (size_t r = 0; r < reqs.size(); ++r)
+    if ((mask & Bit(r)) != 0) out += (out.empty() ? "" : ", ") + reqs[r].Name;
+  return out;
+}
+
+// A graded class added to GPA totals, its quality points the Float48 product as the rules
+// engine forms them.
+void CountWithScale(GpaTotals& totals, int credits, const Float48& points) {
+  totals.Credits += credits;
+  totals.Quality = Float48Add(totals.Quality, Float48Mul(Float48FromInt(credits), points));
+}
+
+GpaCheck CheckGpa(bool asked, const Float48& needed, const GpaTotals& totals) {
+  GpaCheck g;
+  g.Asked = asked;
+  g.Needed = needed;
+  g.Totals = totals;
+  g.Known = AverageOf(totals, g.Value);
+  g.Met = !asked || (g.Known && Float48Compare(g.Value, needed) >= 0);
+  return g;
+}
+
+}  // namespace
+
+AuditReport AuditDegree(const DegreeRules& Degree, const Rules& Rule, const RulesReport& Figures) {
+  AuditReport rep;
+  const std::vector<Requirement>& reqs = Degree.Requirements;
+  const size_t nr = std::min(reqs.size(), MaxRequirements);
+  std::vector<PreparedQuery> queries;
+  queries.reserve(nr);
+  for (size_t r = 0; r < nr; ++r)
+    queries.push_back(PrepareQuery(reqs[r].Which, Rule.Scale, Rule.Terms));
+  const PreparedQuery rules = PrepareQuery(QueryOfRules(Rule), Rule.Scale, Rule.Terms);
+  const bool filters = FiltersAnything(rules.Filter);
+  uint64_t majorMask = 0;
+  for (const std::string& name : Degree.Degree.Major)
+    for (size_t r = 0; r < nr; ++r)
+      if (reqs[r].Name == name) majorMask |= Bit(r);
+
+  // Which requirements a section may concern at all: those naming no section, and those
+  // naming it (among their sections or listed classes). Sections are few, classes many.
+  uint64_t anySection = 0;
+  for (size_t r = 0; r < nr; ++r)
+    if (reqs[r].Which.Sections.empty() &&
+        (reqs[r].Which.Courses.empty() || !reqs[r].Which.Numbers.empty()))
+      anySection |= Bit(r);
+  std::unordered_map<std::string, uint64_t> bySection;
+  for (size_t r = 0; r < nr; ++r) {
+    for (const std::string& s : reqs[r].Which.Sections) bySection[s] |= Bit(r);
+    for (const ListedClass& c : reqs[r].Which.Courses) bySection[c.Section] |= Bit(r);
+  }
+  auto sectionMask = [&](const CountedString<4>& section) {
+    if (bySection.empty()) return anySection;
+    const auto found = bySection.find(SectionKey(section.View()));
+    return anySection | (found == bySection.end() ? 0 : found->second);
+  };
+
+  // One walk: what each class may count toward. A run of classes of one semester keeps
+  // its semester verdicts.
+  std::vector<Candidate> candidates;
+  GpaTotals major;
+  std::string lastSemester;
+  uint64_t semesterMask = 0;
+  bool semesterPicked = true, first = true;
+  size_t place = 0;
+  for (const CourseRecord* rec = CourseListEmpty() ? nullptr : Head(); rec != nullptr;
+       rec = NextCourse(rec), ++place) {
+    if (first || rec->Semester.View() != lastSemester) {
+      first = false;
+      lastSemester = rec->Semester.View();
+      semesterMask = 0;
+      for (size_t r = 0; r < nr; ++r)
+        if (MatchesSemester(queries[r], lastSemester)) semesterMask |= Bit(r);
+      semesterPicked = MatchesSemester(rules, lastSemester);
+    }
+    uint64_t maybe = semesterMask & sectionMask(rec->Section);
+    uint64_t fits = 0;
+    for (uint64_t m = maybe; m != 0; m &= m - 1) {
+      const size_t r = static_cast<size_t>(__builtin_ctzll(m));
+      if (MatchesClass(queries[r], *rec)) fits |= Bit(r);
+    }
+    const bool planned = IsPlanned(*rec);
+    if (fits == 0) {
+      rep.Nowhere.push_back({place, rec, NowhereReason::FitsNone, planned, -1});
+      continue;
+    }
+    if (filters && !(semesterPicked && MatchesClass(rules, *rec))) {
+      rep.Nowhere.push_back({place, rec, NowhereReason::FilteredOut, planned, -1});
+      continue;
+    }
+    const CourseVerdict v = VerdictOf(Rule, Figures, *rec, place, true);
+    if (v.InGpa && (fits & majorMask) != 0)
+      CountWithScale(major, v.Credits, Rule.Scale.Graded[static_cast<size_t>(v.GradeIndex)].Points);
+    if (v.Replaced || (!planned && !v.Earns)) {
+      rep.Nowhere.push_back({place, rec,
+                             v.Replaced ? NowhereReason::Replaced : NowhereReason::NoCredit,
+                             planned, -1});
+      continue;
+    }
+    uint64_t graded = 0;
+    for (uint64_t m = fits; m != 0; m &= m - 1) {
+      const size_t r = static_cast<size_t>(__builtin_ctzll(m));
+      if (MatchesGrade(queries[r], rec->Grade.View())) graded |= Bit(r);
+    }
+    if (graded == 0) {
+      rep.Nowhere.push_back({place, rec, NowhereReason::GradeRefused, planned,
+                             static_cast<int16_t>(__builtin_ctzll(fits))});
+      continue;
+    }
+    candidates.push_back({place, rec, v.Credits, planned, graded});
+  }
+
+  // The requirements' figures, shared ones taking every class they pick.
+  rep.Requirements.resize(nr);
+  for (size_t r = 0; r < nr; ++r) {
+    RequirementAudit& a = rep.Requirements[r];
+    a.Name = reqs[r].Name;
+    a.Shared = reqs[r].Shared;
+    a.CreditsNeeded = reqs[r].Credits;
+    a.ClassesNeeded = reqs[r].Classes;
+  }
+  uint64_t sharedMask = 0;
+  for (size_t r = 0; r < nr; ++r)
+    if (reqs[r].Shared) sharedMask |= Bit(r);
+  // Placement of the graded classes, then of the planned ones around them.
+  std::vector<int> placed(candidates.size(), -1);
+  std::vector<uint16_t> globalOf;  // non-shared requirements in order
+  std::vector<int> localOf(nr, -1);
+  for (size_t r = 0; r < nr; ++r)
+    if (!reqs[r].Shared) {
+      localOf[r] = static_cast<int>(globalOf.size());
+      globalOf.push_back(static_cast<uint16_t>(r));
+    }
+  std::vector<PlacementNeed> needs(globalOf.size());
+  for (size_t l = 0; l < globalOf.size(); ++l) {
+    needs[l].Credits = reqs[globalOf[l]].Credits;
+    needs[l].Classes = reqs[globalOf[l]].Classes;
+  }
+  for (const bool planned : {false, true}) {
+    std::vector<PlacementClass> classes;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      const uint64_t own = candidates[i].Fits & ~sharedMask;
+      if (candidates[i].Planned != planned || own == 0) continue;
+      PlacementClass c;
+      c.Credits = candidates[i].Credits;
+      for (uint64_t m = own; m != 0; m &= m - 1)
+        c.Fits.push_back(static_cast<uint16_t>(localOf[static_cast<size_t>(__builtin_ctzll(m))]));
+      classes.push_back(std::move(c));
+      which.push_back(i);
+    }
+    bool proven = true;
+    const std::vector<int> got = PlaceOptimally(needs, classes, proven);
+    rep.Proven = rep.Proven && proven;
+    for (size_t k = 0; k < which.size(); ++k) {
+      if (got[k] < 0) continue;
+      const size_t r = globalOf[static_cast<size_t>(got[k])];
+      placed[which[k]] = static_cast<int>(r);
+      needs[static_cast<size_t>(got[k])].HaveCredits += classes[k].Credits;
+      needs[static_cast<size_t>(got[k])].HaveClasses += 1;
+    }
+  }
+
+  // The classes in their places, each with why it is there.
+  std::vector<int64_t> doneCredits(nr), doneClasses(nr);
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const Candidate& c = candidates[i];
+    uint64_t in = c.Fits & sharedMask;
+    if (placed[i] >= 0) in |= Bit(static_cast<size_t>(placed[i]));
+    for (uint64_t m = in; m != 0; m &= m - 1) {
+      const size_t r = static_cast<size_t>(__builtin_ctzll(m));
+      RequirementAudit& a = rep.Requirements[r];
+      (c.Planned ? a.CreditsPlanned : a.CreditsCounted) += c.Credits;
+      (c.Planned ? a.ClassesPlanned : a.ClassesCounted) += 1;
+    }
+  }
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const Candidate& c = candidates[i];
+    const uint64_t own = c.Fits & ~sharedMask;
+    const uint64_t home = own & (~own + 1);
+    uint64_t in = c.Fits & sharedMask;
+    if (placed[i] >= 0) in |= Bit(static_cast<size_t>(placed[i]));
+    for (uint64_t m = in; m != 0; m &= m - 1) {
+      const size_t r = static_cast<size_t>(__builtin_ctzll(m));
+      RequirementAudit& a = rep.Requirements[r];
+      AuditClass out{c.Place, c.Rec, c.Credits, c.Planned, false, ""};
+      const std::string also = ListNames(reqs, own & ~Bit(r));
+      if (reqs[r].Shared) {
+        out.Why = "counts here too: " + a.Name + " is shared";
+      } else if (Bit(r) != home) {
+        out.Moved = true;
+        // Would the requirement fall short without this class?
+        const bool needed = a.CreditsCounted + a.CreditsPlanned - c.Credits < a.CreditsNeeded ||
+                            a.ClassesCounted + a.ClassesPlanned - 1 < a.ClassesNeeded;
+        out.Why = "also fits " + also + "; used here because " + a.Name +
+                  (needed ? " needs it" : " gains by it");
+      } else if (!also.empty()) {
+        out.Why = "also fits " + also + "; counted here, the first listed of them";
+      } else {
+        out.Why = "no other requirement could take it instead";
+      }
+      if (c.Planned) out.Why = "planned (no grade yet); " + out.Why;
+      rep.Moved += out.Moved ? 1 : 0;
+      a.Classes.push_back(std::move(out));
+    }
+  }
+  for (RequirementAudit& a : rep.Requirements) {
+    a.Met = a.CreditsCounted >= a.CreditsNeeded && a.ClassesCounted >= a.ClassesNeeded;
+    a.MetWithPlanned = a.CreditsCounted + a.CreditsPlanned >= a.CreditsNeeded &&
+                       a.ClassesCounted + a.ClassesPlanned >= a.ClassesNeeded;
+    a.CreditsLeft = std::max<int64_t>(0, a.CreditsNeeded - a.CreditsCounted);
+    a.ClassesLeft = std::max<int64_t>(0, a.ClassesNeeded - a.ClassesCounted);
+    rep.RequirementsMet += a.Met ? 1 : 0;
+    rep.RequirementsMetWithPlanned += a.MetWithPlanned ? 1 : 0;
+  }
+
+  DegreeAudit& d = rep.Degree;
+  d.CreditsNeeded = Degree.Degree.Credits;
+  d.CreditsEarned = Figures.Total.Earned;
+  d.CreditsLeft = std::max<int64_t>(0, d.CreditsNeeded - d.CreditsEarned);
+  d.CreditsMet = d.CreditsLeft == 0;
+  d.Gpa = CheckGpa(Degree.Degree.HasGpa, Degree.Degree.Gpa, Figures.Total.Gpa);
+  d.Major = CheckGpa(Degree.Degree.HasMajorGpa, Degree.Degree.MajorGpa, major);
+  d.Met =
+      rep.RequirementsMet == static_cast<int64_t>(nr) && d.CreditsMet && d.Gpa.Met && d.Major.Met;
+  return rep;
+}
+
+std::string NowhereWords(const AuditReport& Report, const DegreeRules& Degree,
+                         const UncountedClass& Class) {
+  (void)Report;
+  std::string words;
+  switch (Class.Reason) {
+    case NowhereReason::FitsNone:
+      words = "fits no requirement";
+      break;
+    case NowhereReason::FilteredOut:
+      words = "the rules' filters leave it out";
+      break;
+    case NowhereReason::Replaced:
+      words = "replaced: another attempt of the same class counts instead";
+      break;
+    case NowhereReason::NoCredit:
+      words = "grade '" + std::string(Class.Rec->Grade.View()) +
+              "' earns no credits, so it counts toward no requirement";
+      break;
+    case NowhereReason::GradeRefused: {
+      const Requirement& q = Degree.Requirements[static_cast<size_t>(Class.Requirement)];
+      words = "grade '" + std::string(Class.Rec->Grade.View()) + "' is not enough for " + q.Name +
+              (q.Which.MinGrade.empty() ? " (it takes no pass grades)"
+                                        : " (lowest grade " + q.Which.MinGrade + ")");
+      break;
+    }
+  }
+  return Class.Planned ? "planned (no grade yet); " + words : words;
 }

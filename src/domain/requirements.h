@@ -49,7 +49,7 @@ struct Requirement {
 struct DegreeRule {
   int64_t Credits = 0;  // total credits to earn; 0 for none
   bool HasGpa = false;
-  Float48 Gpa = Float48Zero;  // the least cumulative GPA, on the Float48 grid
+  Float48 Gpa = Float48Zero;       // the least cumulative GPA, on the Float48 grid
   std::vector<std::string> Major;  // names of requirements whose classes form the major
   bool HasMajorGpa = false;
   Float48 MajorGpa = Float48Zero;
@@ -93,18 +93,18 @@ struct RequirementAudit {
   int64_t CreditsCounted = 0, ClassesCounted = 0;  // graded classes, every credit
   int64_t CreditsPlanned = 0, ClassesPlanned = 0;
   int64_t CreditsLeft = 0, ClassesLeft = 0;  // after the graded classes (never below 0)
-  bool Met = false;              // by the graded classes
-  bool MetWithPlanned = false;   // when the planned classes count too
-  std::vector<AuditClass> Classes;  // in list order
+  bool Met = false;                          // by the graded classes
+  bool MetWithPlanned = false;               // when the planned classes count too
+  std::vector<AuditClass> Classes;           // in list order
 };
 
 // Why a class counts toward no requirement.
 enum class NowhereReason : uint8_t {
-  FitsNone,     // no requirement picks it
-  FilteredOut,  // the rules' filters leave it out
-  Replaced,     // another attempt counts instead
-  NoCredit,     // its grade earns nothing (0 points, neutral, not on the scale)
-  GradeRefused, // Requirement picks it but for its grade (below the lowest, or a pass)
+  FitsNone,      // no requirement picks it
+  FilteredOut,   // the rules' filters leave it out
+  Replaced,      // another attempt counts instead
+  NoCredit,      // its grade earns nothing (0 points, neutral, not on the scale)
+  GradeRefused,  // Requirement picks it but for its grade (below the lowest, or a pass)
 };
 struct UncountedClass {
   size_t Place;
@@ -126,9 +126,9 @@ struct GpaCheck {
 struct DegreeAudit {
   int64_t CreditsNeeded = 0, CreditsEarned = 0, CreditsLeft = 0;
   bool CreditsMet = true;
-  GpaCheck Gpa;    // over the rules' figures
-  GpaCheck Major;  // over the classes in the GPA that a major requirement picks but for
-                   // grade (an F in a major class counts against it)
+  GpaCheck Gpa;      // over the rules' figures
+  GpaCheck Major;    // over the classes in the GPA that a major requirement picks but for
+                     // grade (an F in a major class counts against it)
   bool Met = false;  // every requirement met, the credits, both GPAs
 };
 
@@ -153,7 +153,7 @@ std::string NowhereWords(const AuditReport& Report, const DegreeRules& Degree,
 // search)
 
 struct PlacementNeed {
-  int64_t Credits = 0, Classes = 0;  // needed
+  int64_t Credits = 0, Classes = 0;          // needed
   int64_t HaveCredits = 0, HaveClasses = 0;  // already counted (settled classes)
 };
 struct PlacementClass {
