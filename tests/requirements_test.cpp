@@ -183,13 +183,17 @@ TEST_F(RequirementsTest, OptimumMeetsWhatGreedyCannot) {
   for (const UncountedClass& c : a.Nowhere) nowhere.emplace_back(c.Place, c.Reason);
   EXPECT_EQ(nowhere,
             (std::vector<std::pair<size_t, NowhereReason>>{{2, NowhereReason::Replaced},
-                                                           {3, NowhereReason::FitsNone},
                                                            {6, NowhereReason::NoCredit},
                                                            {7, NowhereReason::NoCredit},
                                                            {8, NowhereReason::GradeRefused}}));
-  EXPECT_EQ(NowhereWords(a, degree, a.Nowhere[4]),
+  EXPECT_EQ(NowhereWords(a, degree, a.Nowhere[3]),
             "grade 'D' is not enough for CS electives (lowest grade C)");
-  EXPECT_EQ(NowhereWords(a, degree, a.Nowhere[1]), "fits no requirement");
+  // ART 100 alone fits none.
+  EXPECT_EQ(a.FitsNone, 1);
+  for (size_t p = 0; p < 10; ++p) EXPECT_EQ(PickedByAny(a, p), p != 3) << p;
+  const UncountedClass art{NextCourse(NextCourse(NextCourse(Head()))), 3, NowhereReason::FitsNone,
+                           false, -1};
+  EXPECT_EQ(NowhereWords(a, degree, art), "fits no requirement");
 
   // The degree. In the GPA: 0 A 12, 1 B 9, 3 A 12, 4 A 12, 5 B 9, 6 F 0, 8 D 3: 57 points
   // over 21 credits, 2.714285714...; earned 18 (not the F, the W, the replaced D, the

@@ -62,7 +62,9 @@ PreparedQuery PrepareQuery(const ClassQuery& Query, const GradingScale& Scale,
 }
 
 bool MatchesSemester(const PreparedQuery& Query, std::string_view Semester) {
-  return PicksSemester(Query.Filter, Semester);
+  const CourseFilter& f = Query.Filter;
+  if (f.Folds.empty() && !f.HasFrom && !f.HasTo) return true;  // without reading the text
+  return PicksSemester(f, Semester);
 }
 
 bool MatchesClass(const PreparedQuery& Query, const CourseRecord& Rec) {

@@ -4,6 +4,7 @@
 #include "domain/requirements.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <unordered_map>
 
@@ -394,62 +395,121 @@ AuditReport AuditDegree(const DegreeRules& Degree, const Rules& Rule, const Rule
     for (size_t r = 0; r < nr; ++r)
       if (reqs[r].Name == name) majorMask |= Bit(r);
 
-  // Which requirements a section may concern at all: those naming no section, and those
-  // naming it (among their sections or listed classes). Sections are few, classes many.
-  uint64_t anySection = 0;
-  for (size_t r = 0; r < nr; ++r)
-    if (reqs[r].Which.Sections.empty() &&
-        (reqs[r].Which.Courses.empty() || !reqs[r].Which.Numbers.empty()))
-      anySection |= Bit(r);
-  std::unordered_map<std::string, uint64_t> bySection;
+  // What a section may concern, kept by its stored bytes (sections are few, classes
+  // many): the requirements that judge a class by MatchesClass (those naming no section
+  // or naming this one), and the classes of this section that requirements of listed
+  // classes alone name, by the course number's bytes.
+  uint64_t listedOnly = 0, anySection = 0;
   for (size_t r = 0; r < nr; ++r) {
-    for (const std::string& s : reqs[r].Which.Sections) bySection[s] |= Bit(r);
-    for (const ListedClass& c : reqs[r].Which.Courses) bySection[c.Section] |= Bit(r);
+    const ClassQuery& w = reqs[r].Which;
+    if (w.Sections.empty() && w.Numbers.empty() && !w.Courses.empty())
+      listedOnly |= Bit(r);
+    else if (w.Sections.empty())
+      anySection |= Bit(r);
   }
-  auto sectionMask = [&](const CountedString<4>& section) {
-    if (bySection.empty()) return anySection;
-    const auto found = bySection.find(SectionKey(section.View()));
-    return anySection | (found == bySection.end() ? 0 : found->second);
+  struct SectionEntry {
+    uint64_t Judged = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> Listed;  // number bits: requirements
+  };
+  std::vector<SectionEntry> entries;
+  std::unordered_map<uint64_t, size_t> entryOf;  // stored bytes: entry
+  uint64_t recentKey[4] = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
+  size_t recentEntry[4] = {0, 0, 0, 0}, nextRecent = 0;
+  auto numberBits = [](const Float48& n) {
+    uint64_t bits = 0;
+    if (!Float48IsZero(n)) std::memcpy(&bits, n.Bytes, 6);
+    return bits;
+  };
+  auto sectionEntry = [&](const CountedString<4>& section) -> const SectionEntry& {
+    uint64_t raw = section.Size();
+    std::memcpy(reinterpret_cast<char*>(&raw) + 1, section.Chars, section.Size());
+    for (size_t k = 0; k < 4; ++k)
+      if (recentKey[k] == raw) return entries[recentEntry[k]];
+    auto [at, fresh] = entryOf.try_emplace(raw, entries.size());
+    if (fresh) {
+      SectionEntry e;
+      e.Judged = anySection;
+      const std::string key = SectionKey(section.View());
+      for (size_t r = 0; r < nr; ++r) {
+        const ClassQuery& w = reqs[r].Which;
+        if ((listedOnly & Bit(r)) != 0) {
+          for (const ListedClass& c : w.Courses)
+            if (c.Section == key) e.Listed.emplace_back(numberBits(c.Number), Bit(r));
+        } else if (std::find(w.Sections.begin(), w.Sections.end(), key) != w.Sections.end()) {
+          e.Judged |= Bit(r);
+        } else if (std::any_of(w.Courses.begin(), w.Courses.end(),
+                               [&](const ListedClass& c) { return c.Section == key; })) {
+          e.Judged |= Bit(r);
+        }
+      }
+      entries.push_back(std::move(e));
+    }
+    recentKey[nextRecent] = raw;
+    recentEntry[nextRecent] = at->second;
+    nextRecent = (nextRecent + 1) % 4;
+    return entries[at->second];
+  };
+  // The same for semesters, by text: which requirements' semester parts pick it, and
+  // whether the rules' filters do.
+  struct SemesterMasks {
+    uint64_t Requirements;
+    bool Picked;
+  };
+  std::unordered_map<std::string, SemesterMasks> bySemester;
+  std::string_view recentText[4];
+  SemesterMasks recentMasks[4] = {};
+  size_t recentCount = 0, nextText = 0;
+  auto semesterMasks = [&](std::string_view text) {
+    for (size_t k = 0; k < recentCount; ++k)
+      if (recentText[k] == text) return recentMasks[k];
+    auto [at, fresh] = bySemester.try_emplace(std::string(text), SemesterMasks{0, true});
+    if (fresh) {
+      for (size_t r = 0; r < nr; ++r)
+        if (MatchesSemester(queries[r], text)) at->second.Requirements |= Bit(r);
+      at->second.Picked = MatchesSemester(rules, text);
+    }
+    recentText[nextText] = at->first;
+    recentMasks[nextText] = at->second;
+    nextText = (nextText + 1) % 4;
+    recentCount = std::min<size_t>(recentCount + 1, 4);
+    return at->second;
   };
 
-  // One walk: what each class may count toward. A run of classes of one semester keeps
-  // its semester verdicts.
+  // One walk: what each class may count toward.
   std::vector<Candidate> candidates;
   GpaTotals major;
-  std::string lastSemester;
-  uint64_t semesterMask = 0;
-  bool semesterPicked = true, first = true;
-  size_t place = 0;
+  uint32_t place = 0;
+  rep.FitsNone = CourseListEmpty() ? 0 : static_cast<int64_t>(CourseCount());
+  rep.Picked.assign(static_cast<size_t>(rep.FitsNone) / 64 + 1, 0);
   for (const CourseRecord* rec = CourseListEmpty() ? nullptr : Head(); rec != nullptr;
        rec = NextCourse(rec), ++place) {
-    if (first || rec->Semester.View() != lastSemester) {
-      first = false;
-      lastSemester = rec->Semester.View();
-      semesterMask = 0;
-      for (size_t r = 0; r < nr; ++r)
-        if (MatchesSemester(queries[r], lastSemester)) semesterMask |= Bit(r);
-      semesterPicked = MatchesSemester(rules, lastSemester);
-    }
-    uint64_t maybe = semesterMask & sectionMask(rec->Section);
+    const SectionEntry& entry = sectionEntry(rec->Section);
     uint64_t fits = 0;
-    for (uint64_t m = maybe; m != 0; m &= m - 1) {
+    if (!entry.Listed.empty()) {
+      const uint64_t bits = numberBits(rec->CourseNumber);
+      for (const auto& [number, mask] : entry.Listed)
+        if (number == bits) fits |= mask;
+    }
+    if (fits == 0 && entry.Judged == 0) continue;
+    const SemesterMasks sem = semesterMasks(rec->Semester.View());
+    fits &= sem.Requirements;
+    for (uint64_t m = entry.Judged & sem.Requirements; m != 0; m &= m - 1) {
       const size_t r = static_cast<size_t>(__builtin_ctzll(m));
       if (MatchesClass(queries[r], *rec)) fits |= Bit(r);
     }
+    if (fits == 0) continue;
+    rep.Picked[place / 64] |= uint64_t{1} << (place % 64);
+    --rep.FitsNone;
     const bool planned = IsPlanned(*rec);
-    if (fits == 0) {
-      rep.Nowhere.push_back({place, rec, NowhereReason::FitsNone, planned, -1});
-      continue;
-    }
-    if (filters && !(semesterPicked && MatchesClass(rules, *rec))) {
-      rep.Nowhere.push_back({place, rec, NowhereReason::FilteredOut, planned, -1});
+    if (filters && !(sem.Picked && MatchesClass(rules, *rec))) {
+      rep.Nowhere.push_back({rec, place, NowhereReason::FilteredOut, planned, -1});
       continue;
     }
     const CourseVerdict v = VerdictOf(Rule, Figures, *rec, place, true);
     if (v.InGpa && (fits & majorMask) != 0)
       CountWithScale(major, v.Credits, Rule.Scale.Graded[static_cast<size_t>(v.GradeIndex)].Points);
     if (v.Replaced || (!planned && !v.Earns)) {
-      rep.Nowhere.push_back({place, rec,
+      rep.Nowhere.push_back({rec, place,
                              v.Replaced ? NowhereReason::Replaced : NowhereReason::NoCredit,
                              planned, -1});
       continue;
@@ -460,7 +520,7 @@ AuditReport AuditDegree(const DegreeRules& Degree, const Rules& Rule, const Rule
       if (MatchesGrade(queries[r], rec->Grade.View())) graded |= Bit(r);
     }
     if (graded == 0) {
-      rep.Nowhere.push_back({place, rec, NowhereReason::GradeRefused, planned,
+      rep.Nowhere.push_back({rec, place, NowhereReason::GradeRefused, planned,
                              static_cast<int16_t>(__builtin_ctzll(fits))});
       continue;
     }
@@ -581,6 +641,10 @@ AuditReport AuditDegree(const DegreeRules& Degree, const Rules& Rule, const Rule
   d.Met =
       rep.RequirementsMet == static_cast<int64_t>(nr) && d.CreditsMet && d.Gpa.Met && d.Major.Met;
   return rep;
+}
+
+bool PickedByAny(const AuditReport& Report, size_t Place) {
+  return Place / 64 < Report.Picked.size() && (Report.Picked[Place / 64] >> (Place % 64) & 1) != 0;
 }
 
 std::string NowhereWords(const AuditReport& Report, const DegreeRules& Degree,

@@ -107,8 +107,8 @@ enum class NowhereReason : uint8_t {
   GradeRefused,  // Requirement picks it but for its grade (below the lowest, or a pass)
 };
 struct UncountedClass {
-  size_t Place;
   const CourseRecord* Rec;
+  uint32_t Place;  // in the list, from 0
   NowhereReason Reason;
   bool Planned;
   int16_t Requirement;  // GradeRefused: the requirement; else -1
@@ -134,7 +134,12 @@ struct DegreeAudit {
 
 struct AuditReport {
   std::vector<RequirementAudit> Requirements;  // in the listed order
-  std::vector<UncountedClass> Nowhere;         // in list order
+  // The classes some requirement picks that count nowhere, in list order. The classes no
+  // requirement picks are most of a long list, so they are not listed one by one: their
+  // number, and a bit for each place that some requirement picks.
+  std::vector<UncountedClass> Nowhere;
+  int64_t FitsNone = 0;
+  std::vector<uint64_t> Picked;
   DegreeAudit Degree;
   int64_t RequirementsMet = 0, RequirementsMetWithPlanned = 0;
   int64_t Moved = 0;
@@ -144,6 +149,8 @@ struct AuditReport {
 // The audit of the list under the rules. Figures: EvaluateRules(Rule) over the same list
 // (the replaced attempts and the cumulative figures).
 AuditReport AuditDegree(const DegreeRules& Degree, const Rules& Rule, const RulesReport& Figures);
+// Whether a requirement picks the class at Place (else it fits none: NowhereReason::FitsNone).
+bool PickedByAny(const AuditReport& Report, size_t Place);
 // The words of an UncountedClass ("fits no requirement", "replaced by another attempt",
 // "below CS core's lowest grade C"), code page 437.
 std::string NowhereWords(const AuditReport& Report, const DegreeRules& Degree,
