@@ -27,16 +27,6 @@ std::string ValueTarget(int hundredths) {
   return t;
 }
 
-// A value just below the target with the digits that show it is below ("3.4966", not
-// "3.50"): four decimals, more while the rounded text would reach the target.
-std::string BelowText(const Float48& value, const Float48& target) {
-  for (int d = 4; d < 12; ++d) {
-    const std::string t = Float48ToFixed(value, d);
-    if (Float48Compare(ParseReal(t).Value, target) < 0) return t;
-  }
-  return Float48ToShortest(value);
-}
-
 }  // namespace
 
 int RunTarget(const CommandArgs& Args, CommandIo& Io) {
@@ -139,8 +129,8 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
       const std::string shown = a.ShownFrom == 0 ? "It shows " + targetText + " now"
                                                  : targetText + " is shown from " +
                                                        creditWord(a.ShownFrom) + " of " + topName;
-      say(shown + ", but the GPA is then " + BelowText(a.ValueAtShownFrom, a.Target) + "; " +
-          valueTarget + " or more in fact " +
+      say(shown + ", but the GPA is then " + Float48TextBeside(a.ValueAtShownFrom, a.Target) +
+          "; " + valueTarget + " or more in fact " +
           (a.InFactFrom > 0 ? "from " + creditWord(a.InFactFrom) + " of " + topName
                             : "not within " + creditWord(MaxTargetCredits) + " of " + topName));
     }
@@ -177,7 +167,7 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
     }
     if (a.LowestGradeInFact < 0)
       say("In fact no single grade reaches " + valueTarget + " over the " + more + ": " + topName +
-          " on all gives " + BelowText(a.ValueWithTop, a.Target));
+          " on all gives " + Float48TextBeside(a.ValueWithTop, a.Target));
     else if (a.LowestGradeInFact != lowest)
       say("In fact " + valueTarget + " or more needs " +
           Glyphs(scale.Graded[static_cast<size_t>(a.LowestGradeInFact)].Grade) + " on all " + more);
