@@ -32,15 +32,6 @@ const char* TargetStatusName(TargetStatus Status) {
   return "unreachable";
 }
 
-int64_t AverageHundredths(const GpaTotals& Totals) {
-  Float48 average;
-  if (!AverageOf(Totals, average)) return -1;
-  int64_t v = 0;
-  for (char c : AverageText(average))
-    if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
-  return v;
-}
-
 TargetAnswer SolveTarget(const GradingScale& Scale, const CreditFigures& Now,
                          const TargetQuestion& Question) {
   TargetAnswer a;

@@ -50,7 +50,3 @@ struct TargetAnswer {
 // Now: the figures under the rules (EvaluateRules' Total). The scale has a graded grade.
 TargetAnswer SolveTarget(const GradingScale& Scale, const CreditFigures& Now,
                          const TargetQuestion& Question);
-
-// The average as the G screen shows it, in hundredths (the digits of AverageText); -1 when
-// no credits count.
-int64_t AverageHundredths(const GpaTotals& Totals);
