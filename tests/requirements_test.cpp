@@ -57,8 +57,20 @@ TEST(PlacementTest, OptimalAgainstExhaustiveSearch) {
         n.HaveClasses = 1;
       }
     }
-    std::vector<PlacementClass> classes(rng() % 8);
+    // Half the rounds draw from few kinds of class, so that many are equal.
+    const bool few = round % 2 == 1;
+    std::vector<PlacementClass> kinds(2);
+    for (PlacementClass& k : kinds) {
+      k.Credits = 1 + static_cast<int>(rng() % 3);
+      for (size_t r = 0; r < nr; ++r)
+        if (rng() % 2 == 0) k.Fits.push_back(static_cast<uint16_t>(r));
+    }
+    std::vector<PlacementClass> classes(rng() % (few ? 10 : 8));
     for (PlacementClass& c : classes) {
+      if (few) {
+        c = kinds[rng() % 2];
+        continue;
+      }
       c.Credits = static_cast<int>(rng() % 5);
       for (size_t r = 0; r < nr; ++r)
         if (rng() % 2 == 0) c.Fits.push_back(static_cast<uint16_t>(r));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <unordered_map>
 
@@ -151,6 +152,8 @@ struct Search {
   int64_t MaxAuditStepsBudget = MaxAuditSteps;
 };
 
+constexpr size_t MaxSearchDepth = 20000;
+
 size_t FindRoot(std::vector<size_t>& parent, size_t x) {
   while (parent[x] != x) x = parent[x] = parent[parent[x]];
   return x;
@@ -221,6 +224,36 @@ std::vector<int> PlaceOptimally(const std::vector<PlacementNeed>& Needs,
     }
     open.swap(still);
   }
+  // Of equal classes (same credits, same requirements) no more go elsewhere than those
+  // other requirements can use: past the number that fills one, a class there could go
+  // home and be moved no more. The rest go home now.
+  {
+    std::map<std::pair<int, std::vector<uint16_t>>, std::vector<size_t>> equal;
+    for (size_t i : open) equal[{Classes[i].Credits, Classes[i].Fits}].push_back(i);
+    std::vector<size_t> still;
+    for (auto& [key, members] : equal) {
+      const int c = key.first;
+      const std::vector<uint16_t>& fits = key.second;
+      int64_t room = 0;
+      for (size_t k = 1; k < fits.size(); ++k) {
+        const PlacementNeed& n = Needs[fits[k]];
+        room += std::max(c > 0 ? (n.Credits + c - 1) / c : 0, n.Classes);
+      }
+      const size_t keep =
+          static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(members.size())));
+      for (size_t k = 0; k < members.size(); ++k) {
+        if (k < keep) {
+          still.push_back(members[k]);
+          continue;
+        }
+        place[members[k]] = fits[0];
+        credits[fits[0]] += c;
+        classes[fits[0]] += 1;
+      }
+    }
+    std::sort(still.begin(), still.end());
+    open.swap(still);
+  }
   // The groups: requirements tied together by the open classes.
   std::vector<size_t> parent(nr);
   std::iota(parent.begin(), parent.end(), size_t{0});
@@ -280,7 +313,12 @@ std::vector<int> PlaceOptimally(const std::vector<PlacementNeed>& Needs,
       s.HaveBest = first.HaveBest;
     }
     s.MaxAuditStepsBudget = std::max<int64_t>(budget, 1);
-    s.Place(0);
+    // The search goes one call deeper for each class: a group past MaxSearchDepth keeps
+    // every class at home, unproven.
+    if (s.Items.size() > MaxSearchDepth)
+      s.Stopped = true;
+    else
+      s.Place(0);
     budget -= s.Steps;
     if (s.Stopped) Proven = false;
     for (size_t k = 0; k < members.size(); ++k)
