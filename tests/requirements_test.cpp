@@ -198,14 +198,14 @@ TEST_F(RequirementsTest, OptimumMeetsWhatGreedyCannot) {
                                                            {6, NowhereReason::NoCredit},
                                                            {7, NowhereReason::NoCredit},
                                                            {8, NowhereReason::GradeRefused}}));
-  EXPECT_EQ(NowhereWords(a, degree, a.Nowhere[3]),
+  EXPECT_EQ(NowhereWords(degree, ScreenScale(), a.Nowhere[3]),
             "grade 'D' is not enough for CS electives (lowest grade C)");
   // ART 100 alone fits none.
   EXPECT_EQ(a.FitsNone, 1);
   for (size_t p = 0; p < 10; ++p) EXPECT_EQ(PickedByAny(a, p), p != 3) << p;
   const UncountedClass art{NextCourse(NextCourse(NextCourse(Head()))), 3, NowhereReason::FitsNone,
                            false, -1};
-  EXPECT_EQ(NowhereWords(a, degree, art), "fits no requirement");
+  EXPECT_EQ(NowhereWords(degree, ScreenScale(), art), "fits no requirement");
 
   // The degree. In the GPA: 0 A 12, 1 B 9, 3 A 12, 4 A 12, 5 B 9, 6 F 0, 8 D 3: 57 points
   // over 21 credits, 2.714285714...; earned 18 (not the F, the W, the replaced D, the
@@ -251,6 +251,23 @@ TEST_F(RequirementsTest, PlannedClassesNeverDisplaceGradedOnes) {
   EXPECT_FALSE(core.MetWithPlanned);
   EXPECT_EQ(a.RequirementsMet, 1);
   EXPECT_EQ(a.RequirementsMetWithPlanned, 2);  // upper division: 3 + 6 planned of 9
+}
+
+TEST_F(RequirementsTest, PassGradesCountOnlyWhereAllowed) {
+  SetList({MakeCourse("F21", "CS", "310", "N", "P", "3")});
+  DegreeRules d = HandDegree();
+  d.Requirements.resize(2);  // the electives and the core, neither taking pass grades
+  AuditReport a = AuditDegree(d, Rules{}, EvaluateRules(Rules{}));
+  ASSERT_EQ(a.Nowhere.size(), 1u);
+  EXPECT_EQ(a.Nowhere[0].Reason, NowhereReason::GradeRefused);
+  EXPECT_EQ(NowhereWords(d, ScreenScale(), a.Nowhere[0]),
+            "grade 'P' is not enough for CS electives (it takes no pass grades)");
+  d.Requirements[1].Which.PassAllowed = true;
+  a = AuditDegree(d, Rules{}, EvaluateRules(Rules{}));
+  EXPECT_TRUE(a.Nowhere.empty());
+  EXPECT_EQ(Places(a.Requirements[1]), (std::vector<size_t>{0}));
+  // The electives still refuse it (below C): the core alone takes it.
+  EXPECT_EQ(a.Requirements[1].Classes[0].Why, "no other requirement could take it instead");
 }
 
 TEST_F(RequirementsTest, RequirementsThatCanNeverBeMetAreRefused) {

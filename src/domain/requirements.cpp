@@ -685,9 +685,8 @@ bool PickedByAny(const AuditReport& Report, size_t Place) {
   return Place / 64 < Report.Picked.size() && (Report.Picked[Place / 64] >> (Place % 64) & 1) != 0;
 }
 
-std::string NowhereWords(const AuditReport& Report, const DegreeRules& Degree,
+std::string NowhereWords(const DegreeRules& Degree, const GradingScale& Scale,
                          const UncountedClass& Class) {
-  (void)Report;
   std::string words;
   switch (Class.Reason) {
     case NowhereReason::FitsNone:
@@ -705,9 +704,11 @@ std::string NowhereWords(const AuditReport& Report, const DegreeRules& Degree,
       break;
     case NowhereReason::GradeRefused: {
       const Requirement& q = Degree.Requirements[static_cast<size_t>(Class.Requirement)];
+      int index = -1;
+      const bool pass = KindOf(Scale, Class.Rec->Grade.View(), index) == GradeKind::Pass;
       words = "grade '" + std::string(Class.Rec->Grade.View()) + "' is not enough for " + q.Name +
-              (q.Which.MinGrade.empty() ? " (it takes no pass grades)"
-                                        : " (lowest grade " + q.Which.MinGrade + ")");
+              (pass && !q.Which.PassAllowed ? " (it takes no pass grades)"
+                                            : " (lowest grade " + q.Which.MinGrade + ")");
       break;
     }
   }

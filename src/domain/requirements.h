@@ -36,13 +36,18 @@
 inline constexpr size_t MaxRequirements = 64;
 inline constexpr int64_t MaxAuditSteps = 4'000'000;
 
+inline ClassQuery NoPassGrades() {
+  ClassQuery q;
+  q.PassAllowed = false;
+  return q;
+}
+
 struct Requirement {
   std::string Name;     // code page 437
   int64_t Credits = 0;  // credits needed; 0 for none
   int64_t Classes = 0;  // classes needed; 0 for none
-  // Which classes may count. A requirement read from a file takes no pass grades unless
-  // it says so (Which.PassAllowed = false by default there).
-  ClassQuery Which;
+  // Which classes may count. A requirement takes no pass grades unless it says so.
+  ClassQuery Which = NoPassGrades();
   bool Shared = false;  // a class counting here may count elsewhere too
 };
 
@@ -153,7 +158,7 @@ AuditReport AuditDegree(const DegreeRules& Degree, const Rules& Rule, const Rule
 bool PickedByAny(const AuditReport& Report, size_t Place);
 // The words of an UncountedClass ("fits no requirement", "replaced by another attempt",
 // "below CS core's lowest grade C"), code page 437.
-std::string NowhereWords(const AuditReport& Report, const DegreeRules& Degree,
+std::string NowhereWords(const DegreeRules& Degree, const GradingScale& Scale,
                          const UncountedClass& Class);
 
 // ---- the placement alone (the audit's core; tests and benchmarks hold it to exhaustive
