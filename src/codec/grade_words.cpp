@@ -8,13 +8,7 @@ std::string GpaText(const GpaTotals& Totals) {
 }
 
 int64_t ShownHundredths(const GpaTotals& Totals) {
-  Float48 average;
-  if (!AverageOf(Totals, average)) return -1;
-  // The digits of the shown text, so the figure is the screen's rounding exactly.
-  int64_t v = 0;
-  for (char c : AverageText(average))
-    if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
-  return v;
+  return AverageHundredths(Totals);
 }
 
 std::string Normalised(std::string_view Text) {

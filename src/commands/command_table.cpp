@@ -397,7 +397,8 @@ const CommandRow Commands[] = {
                        .Kind = OptionKind::Value,
                        .ValueName = "N",
                        .Help = "The credits still to be taken (a positive integer); without it, "
-                               "the fewest at the scale's top grade that reach GPA",
+                               "those --need leaves to earn, else the fewest at the scale's top "
+                               "grade that reach GPA",
                        .Update =
                            [](CommandArgs& a, std::string_view v, std::string& why) {
                              return ParseTargetCredits("--credits", v, a.Target.Credits, why);
