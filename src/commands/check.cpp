@@ -15,6 +15,7 @@
 #include "commands/commands.h"
 #include "domain/course_list.h"
 #include "domain/grading.h"
+#include "domain/text_fold.h"
 #include "interchange/course_key.h"
 
 namespace {
@@ -141,7 +142,7 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
       // Each further spelling of a semester is told once, at its first class.
       std::string text(rec->Semester.View());
       if (!spellings.insert(text).second) continue;
-      auto [seen, first] = semesterSeen.emplace(Normalised(text), text);
+      auto [seen, first] = semesterSeen.emplace(Folded(text), text);
       if (!first)
         emit({place, rec, "semester",
               "semester '" + Glyphs(text) + "' differs from '" + Glyphs(seen->second) +

@@ -12,6 +12,7 @@
 
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
+#include "domain/text_fold.h"
 
 namespace {
 
@@ -181,15 +182,6 @@ class SemesterIndex {
 };
 
 // ---- filters
-
-std::string Folded(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == ' ') continue;
-    out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return out;
-}
 
 // What the walks after the first need of a class.
 struct ClassNote {
@@ -407,12 +399,7 @@ bool ScaleIsScreen(const GradingScale& Scale) {
 }
 
 std::string SectionKey(std::string_view Section) {
-  while (!Section.empty() && Section.front() == ' ') Section.remove_prefix(1);
-  while (!Section.empty() && Section.back() == ' ') Section.remove_suffix(1);
-  std::string out(Section);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
+  return UpperCased(TrimBlanks(Section));
 }
 
 std::string RulesText(const Rules& Rule) {
@@ -494,10 +481,7 @@ bool PicksSection(const CourseFilter& Filter, const CountedString<4>& Section) {
   if (Filter.Sections.empty()) return true;
   char buf[4];
   size_t n = 0;
-  std::string_view s = Section.View();
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  for (char c : s) buf[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  for (char c : TrimBlanks(Section.View())) buf[n++] = UpperCp437(c);
   const std::string_view key(buf, n);
   for (const std::string& want : Filter.Sections)
     if (want == key) return true;
