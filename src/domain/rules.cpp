@@ -12,6 +12,7 @@
 
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
+#include "domain/nested_sums.h"
 
 namespace {
 
@@ -690,19 +691,30 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
     }
   }
   if (!mixed.empty()) {
-    std::vector<Float48> sums(mixed.size(), Float48Zero);
-    eachClass(false, [&](size_t place, const ClassNote& note, const CourseRecord*) {
-      const size_t r = note.Row;
-      if (position[r] == SIZE_MAX || !note.SectionPicked) return;
-      if (settle && IsMarked(replaced, place)) return;
-      if (note.Code < CodeGraded) return;
+    // What a class adds to the rows from its own on, or nullptr.
+    auto addsOf = [&](size_t place, const ClassNote& note) -> const Float48* {
+      if (position[note.Row] == SIZE_MAX || !note.SectionPicked) return nullptr;
+      if ((settle && IsMarked(replaced, place)) || note.Code < CodeGraded) return nullptr;
       const size_t i = note.Code - CodeGraded;
-      const Float48& q = table.Quality[static_cast<size_t>(note.Credits) * table.Graded + i];
-      for (size_t m = 0; m < mixed.size(); ++m)
-        if (position[r] <= mixed[m]) sums[m] = Float48Add(sums[m], q);
+      return &table.Quality[static_cast<size_t>(note.Credits) * table.Graded + i];
+    };
+    // Level k of the nested sums is the k-th row in the order and every row before it.
+    NestedSums sums;
+    StartNestedSums(sums, n);
+    eachClass(false, [&](size_t place, const ClassNote& note, const CourseRecord*) {
+      if (const Float48* q = addsOf(place, note)) AddFromLevel(sums, position[note.Row], *q);
     });
-    for (size_t m = 0; m < mixed.size(); ++m)
-      rows[order[mixed[m]]].Figures.Cumulative.Gpa.Quality = sums[m];
+    std::vector<Float48> cumulative = NestedTotals(sums);
+    if (sums.Negative) {
+      // Points below 0 (no scale file gives them): each row's sum the plain way.
+      std::fill(cumulative.begin(), cumulative.end(), Float48Zero);
+      eachClass(false, [&](size_t place, const ClassNote& note, const CourseRecord*) {
+        if (const Float48* q = addsOf(place, note))
+          for (size_t k = position[note.Row]; k < n; ++k)
+            cumulative[k] = Float48Add(cumulative[k], *q);
+      });
+    }
+    for (size_t k : mixed) rows[order[k]].Figures.Cumulative.Gpa.Quality = cumulative[k];
   }
 
   rep.Rows.reserve(n);
