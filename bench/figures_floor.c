@@ -112,10 +112,12 @@ static long TimeOf(const unsigned char* key) {
 }
 
 static struct Semester* Find(const unsigned char* field) {
+  static struct Semester* last;
   unsigned char key[12] = {0};
   const int n = field[0] > 11 ? 11 : field[0];
   key[0] = (unsigned char)n;
   memcpy(key + 1, field + 1, (size_t)n);
+  if (last != NULL && last->Used && memcmp(last->Key, key, 12) == 0) return last;
   uint64_t lo, hi32 = 0;
   memcpy(&lo, key, 8);
   memcpy(&hi32, key + 8, 4);
@@ -126,9 +128,9 @@ static struct Semester* Find(const unsigned char* field) {
       memcpy(s->Key, key, 12);
       s->Used = 1;
       s->Time = TimeOf(key);
-      return s;
+      return last = s;
     }
-    if (memcmp(s->Key, key, 12) == 0) return s;
+    if (memcmp(s->Key, key, 12) == 0) return last = s;
   }
 }
 

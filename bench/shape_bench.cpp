@@ -18,6 +18,8 @@
 
 namespace {
 
+std::string FileOf(DataShape shape);
+
 struct ShapeCommand {
   const char* Name;  // of the samples: "report"
   const char* Figure;
@@ -31,11 +33,21 @@ const std::vector<ShapeCommand>& Commands() {
       {"json", "report --format json", {"report", "--format", "json", "--config", "/dev/null"}, 3},
       {"target", "target 3.5 --credits 30", {"target", "3.5", "--credits", "30", "--config",
                                              "/dev/null"}, 3},
-      {"whatif", "whatif --add 3:A --grade AAA:100=B",
-       {"whatif", "--add", "3:A", "--grade", "AAA:100=B", "--config", "/dev/null"}, 3},
+      {"whatif", "whatif --add 3:A --grade (the first class)=B",
+       {"whatif", "--add", "3:A", "--grade", "KEY=B", "--config", "/dev/null"}, 3},
       {"check", "check", {"check", "--config", "/dev/null"}, 5},
   };
   return commands;
+}
+
+// The arguments behind -f FILE, KEY the first class's section and number.
+std::vector<std::string> ArgsOf(const ShapeCommand& c, DataShape shape) {
+  std::vector<std::string> args = {"-f", FileOf(shape)};
+  for (std::string a : c.Args) {
+    if (a.rfind("KEY", 0) == 0) a.replace(0, 3, shape == DataShape::Real ? "AAA:100" : "A1:100");
+    args.push_back(a);
+  }
+  return args;
 }
 
 std::string FileOf(DataShape shape) {
@@ -62,8 +74,7 @@ void BM_ShapeCommand(benchmark::State& state) {
                "C floor: read and sum", real ? c.Target : 0, "ms", 1e3});
   }
   SetSystemCalls(PosixSystemCalls());
-  std::vector<std::string> args = {"-f", file};
-  args.insert(args.end(), c.Args.begin(), c.Args.end());
+  const std::vector<std::string> args = ArgsOf(c, shape);
   std::FILE* devnull = std::fopen("/dev/null", "w");
   bool floorFirst = false;
   int status = 0;
@@ -109,9 +120,7 @@ void LoadRealOnly() {
 
 void RunMemoryCommand() {
   std::FILE* devnull = std::fopen("/dev/null", "w");
-  std::vector<std::string> args = {"-f", FileOf(DataShape::Real)};
-  args.insert(args.end(), g_memoryCommand->Args.begin(), g_memoryCommand->Args.end());
-  if ((RunCli(args, devnull) & ~1) != 0) _exit(1);
+  if ((RunCli(ArgsOf(*g_memoryCommand, DataShape::Real), devnull) & ~1) != 0) _exit(1);
   std::fclose(devnull);
 }
 

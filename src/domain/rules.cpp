@@ -8,7 +8,6 @@
 #include <array>
 #include <climits>
 #include <cstring>
-#include <unordered_map>
 
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
@@ -132,8 +131,7 @@ struct ScaleTable {
   }
 };
 
-// ---- semesters by their exact text: the last few found are tried first, since the
-// classes of one semester mostly lie together.
+// ---- semesters by their exact text, in a table of their stored bytes
 
 struct RowWork {
   std::string Text;
@@ -149,36 +147,63 @@ struct RowWork {
 
 class SemesterIndex {
  public:
-  explicit SemesterIndex(std::vector<RowWork>& rows) : rows_(rows) {}
+  explicit SemesterIndex(std::vector<RowWork>& rows) : rows_(rows), slots_(256) {}
 
   // The semester's row, made when the text is new (then Created is set).
-  size_t Find(std::string_view text, bool& created) {
+  size_t Find(const CountedString<11>& semester, bool& created) {
     created = false;
-    for (size_t r : recent_)
-      if (r != None && rows_[r].Text == text) return r;
-    auto found = byText_.find(std::string(text));
-    size_t row;
-    if (found != byText_.end()) {
-      row = found->second;
-    } else {
-      row = rows_.size();
+    // The length byte and the characters, zero behind them, as 12 bytes.
+    uint8_t b[12] = {};
+    const std::string_view text = semester.View();
+    b[0] = static_cast<uint8_t>(text.size());
+    std::memcpy(b + 1, text.data(), text.size());
+    uint64_t lo;
+    uint32_t hi;
+    std::memcpy(&lo, b, 8);
+    std::memcpy(&hi, b + 8, 4);
+    if (last_ != 0 && lastLo_ == lo && lastHi_ == hi) return last_ - 1;
+    if ((rows_.size() + 1) * 2 > slots_.size()) Grow();
+    const size_t mask = slots_.size() - 1;
+    size_t i = Slot(lo, hi);
+    while (slots_[i].Row != 0 && (slots_[i].Lo != lo || slots_[i].Hi != hi)) i = (i + 1) & mask;
+    if (slots_[i].Row == 0) {
+      slots_[i] = {lo, hi, static_cast<uint32_t>(rows_.size() + 1)};
       rows_.emplace_back();
       rows_.back().Text = std::string(text);
-      byText_.emplace(rows_.back().Text, row);
       created = true;
     }
-    recent_[next_] = row;
-    next_ = (next_ + 1) % Recent;
-    return row;
+    lastLo_ = lo;
+    lastHi_ = hi;
+    last_ = slots_[i].Row;
+    return last_ - 1;
   }
 
  private:
-  static constexpr size_t None = static_cast<size_t>(-1);
-  static constexpr size_t Recent = 4;
+  struct Entry {
+    uint64_t Lo = 0;
+    uint32_t Hi = 0;
+    uint32_t Row = 0;  // + 1; 0 empty
+  };
+  size_t Slot(uint64_t lo, uint32_t hi) const {
+    const uint64_t h = lo * 0x9E3779B97F4A7C15ULL ^ hi * 0xC2B2AE3D27D4EB4FULL;
+    return static_cast<size_t>(h >> 40) & (slots_.size() - 1);
+  }
+  void Grow() {
+    std::vector<Entry> old(slots_.size() * 2);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Entry& e : old) {
+      if (e.Row == 0) continue;
+      size_t i = Slot(e.Lo, e.Hi);
+      while (slots_[i].Row != 0) i = (i + 1) & mask;
+      slots_[i] = e;
+    }
+  }
   std::vector<RowWork>& rows_;
-  std::unordered_map<std::string, size_t> byText_;
-  size_t recent_[Recent] = {None, None, None, None};
-  size_t next_ = 0;
+  std::vector<Entry> slots_;
+  uint64_t lastLo_ = 0;
+  uint32_t lastHi_ = 0;
+  uint32_t last_ = 0;  // row + 1 of the last text found; 0 none
 };
 
 // ---- filters
@@ -552,7 +577,7 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
       return addedRow;
     }
     bool created = false;
-    const size_t r = index.Find(rec.Semester.View(), created);
+    const size_t r = index.Find(rec.Semester, created);
     if (created) {
       RowWork& w = rows[r];
       w.Known = ReadSemester(w.Text, w.Time);
