@@ -31,10 +31,14 @@ const std::vector<ShapeCommand>& Commands() {
   static const std::vector<ShapeCommand> commands = {
       {"report", "report", {"report", "--config", "/dev/null"}, 3},
       {"json", "report --format json", {"report", "--format", "json", "--config", "/dev/null"}, 3},
-      {"target", "target 3.5 --credits 30", {"target", "3.5", "--credits", "30", "--config",
-                                             "/dev/null"}, 3},
-      {"whatif", "whatif --add 3:A --grade (the first class)=B",
-       {"whatif", "--add", "3:A", "--grade", "KEY=B", "--config", "/dev/null"}, 3},
+      {"target",
+       "target 3.5 --credits 30",
+       {"target", "3.5", "--credits", "30", "--config", "/dev/null"},
+       3},
+      {"whatif",
+       "whatif --add 3:A --grade (the first class)=B",
+       {"whatif", "--add", "3:A", "--grade", "KEY=B", "--config", "/dev/null"},
+       3},
       {"check", "check", {"check", "--config", "/dev/null"}, 5},
   };
   return commands;
@@ -125,9 +129,10 @@ void RunMemoryCommand() {
 }
 
 // The rules' repeats table too: report --repeats latest over the real shape.
-const ShapeCommand RepeatsCommand = {
-    "repeats", "report --repeats latest", {"report", "--repeats", "latest", "--config", "/dev/null"},
-    0};
+const ShapeCommand RepeatsCommand = {"repeats",
+                                     "report --repeats latest",
+                                     {"report", "--repeats", "latest", "--config", "/dev/null"},
+                                     0};
 
 void BM_ShapeMemory(benchmark::State& state) {
   SetSystemCalls(PosixSystemCalls());

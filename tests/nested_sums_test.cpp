@@ -45,7 +45,8 @@ std::vector<Float48> ScaleProducts() {
 // Any positive value with an exponent byte from Low to Top, the bits below its leading 1
 // at random or at their ends (all ones, none).
 Float48 AnyValue(std::mt19937_64& rng, int low, int top) {
-  const auto e = static_cast<uint8_t>(low + static_cast<int>(rng() % static_cast<unsigned>(top - low + 1)));
+  const auto e =
+      static_cast<uint8_t>(low + static_cast<int>(rng() % static_cast<unsigned>(top - low + 1)));
   uint64_t fraction = rng();
   if (rng() % 4 == 0) fraction = rng() % 2 ? ~uint64_t{0} : 0;
   auto b = [&](int i) { return static_cast<uint8_t>(fraction >> (8 * i)); };

@@ -465,9 +465,8 @@ TEST_F(RulesTest, CumulativeRowsOfInterleavedSemestersAreThePlainLoop) {
     if (round % 2 == 1) {
       std::vector<size_t> at(d.List.size());
       for (size_t i = 0; i < at.size(); ++i) at[i] = i;
-      std::stable_sort(at.begin(), at.end(), [&](size_t a, size_t b) {
-        return d.Semesters[a] < d.Semesters[b];
-      });
+      std::stable_sort(at.begin(), at.end(),
+                       [&](size_t a, size_t b) { return d.Semesters[a] < d.Semesters[b]; });
       Drawn sorted;
       for (size_t i : at) {
         sorted.List.push_back(d.List[i]);
@@ -504,6 +503,43 @@ TEST_F(RulesTest, CumulativeRowsOfInterleavedSemestersAreThePlainLoop) {
               << what << " " << row.Text;
         }
       }
+    }
+  }
+}
+
+// The evaluation's shortcuts give the same figures as the whole of it: without cumulative
+// rows the rest is unchanged, and the totals alone (a what-if's second evaluation) are the
+// totals of the rows, with added classes too.
+TEST_F(RulesTest, ShortcutsKeepEveryFigureTheyGive) {
+  const std::vector<std::string> semesters = {"FALL 20", "SPRING 21", "FALL 21", "MIDTERM"};
+  std::mt19937 rng(99);
+  for (int round = 0; round < 60; ++round) {
+    const Drawn d = Draw(rng, 1 + static_cast<int>(rng() % 300), semesters, 50);
+    SetList(d.List);
+    const CourseRecord* added = nullptr;
+    if (round % 2 == 1) {
+      const size_t from = rng() % d.List.size();
+      added = Head();
+      for (size_t i = 0; i < from; ++i) added = NextCourse(added);
+    }
+    Rules rules;
+    rules.Scale = *BuiltInScale(round % 3 == 0 ? "screen" : "plus");
+    const RulesReport whole = EvaluateRules(rules, {.AddedFrom = added});
+    const RulesReport noCumulative =
+        EvaluateRules(rules, {.AddedFrom = added, .Cumulative = false});
+    const RulesReport totals = EvaluateRules(rules, {.AddedFrom = added, .TotalOnly = true});
+    const std::string what = "round " + std::to_string(round);
+    for (const RulesReport* r : {&noCumulative, &totals}) {
+      EXPECT_TRUE(SameTotals(r->Total.Gpa, whole.Total.Gpa)) << what;
+      EXPECT_EQ(r->Total.Attempted, whole.Total.Attempted) << what;
+      EXPECT_EQ(r->Total.Earned, whole.Total.Earned) << what;
+      EXPECT_EQ(r->Classes, whole.Classes) << what;
+      EXPECT_EQ(r->NotCounted, whole.NotCounted) << what;
+    }
+    ASSERT_EQ(noCumulative.Rows.size(), whole.Rows.size()) << what;
+    for (size_t k = 0; k < whole.Rows.size(); ++k) {
+      EXPECT_EQ(noCumulative.Rows[k].Text, whole.Rows[k].Text) << what;
+      EXPECT_TRUE(SameTotals(noCumulative.Rows[k].Own.Gpa, whole.Rows[k].Own.Gpa)) << what;
     }
   }
 }

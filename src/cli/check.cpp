@@ -75,7 +75,7 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
   const OutputForm format = Args.Form.value_or(OutputForm::Text);
   RulesReport figures;
   // A time order that cannot be had is a check that could not be made: 2, not "found".
-  if (!EvaluateForCommand(rule, {}, Io, figures)) return ExitUsage;
+  if (!EvaluateForCommand(rule, {.Cumulative = false}, Io, figures)) return ExitUsage;
   const CourseFilter filter = MakeCourseFilter(rule);
   Emitter emitter{Io, format, JsonArray{Io.Out}};
   if (format == OutputForm::Json) {

@@ -556,8 +556,21 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
   }
   if (CourseListEmpty()) return rep;
   const ScaleTable table(Rule.Scale);
-  const bool timeAsked = Rule.Order == OrderRule::Time || picker.HasFrom || picker.HasTo;
   const bool settle = Rule.Repeats != RepeatRule::All;
+  // Only the totals of every class: one walk that reads no semester.
+  if (Options.TotalOnly && !settle && !FiltersAnything(picker) && Rule.Order != OrderRule::Time) {
+    for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
+      ++rep.Classes;
+      const uint8_t code = table.Code[GradeCode(rec->Grade.View())];
+      if (code < CodeGraded) {
+        ++rep.NotCounted;
+        if (code != CodePass) continue;
+      }
+      Count(rep.Total, CreditsOf(rec->Credits), code, table);
+    }
+    return rep;
+  }
+  const bool timeAsked = Rule.Order == OrderRule::Time || picker.HasFrom || picker.HasTo;
   const bool highest = Rule.Repeats == RepeatRule::Highest;
 
   std::vector<RowWork> rows;
@@ -683,63 +696,65 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return rows[a].Key < rows[b].Key; });
 
-  // Cumulative figures: the integers add up in any order; the quality points are summed in
-  // list order over the classes of the rows so far. Those classes are a front part of the
-  // list when none lies behind the first class of a row still to come: their sum is then
-  // the running sum in front of that class.
   const size_t n = order.size();
-  // The row of the least First among rows k to n - 1.
-  std::vector<size_t> firstAfter(n + 1, SIZE_MAX);
-  for (size_t k = n; k-- > 0;)
-    firstAfter[k] =
-        firstAfter[k + 1] != SIZE_MAX && rows[firstAfter[k + 1]].First < rows[order[k]].First
-            ? firstAfter[k + 1]
-            : order[k];
-  std::vector<size_t> mixed;
-  std::vector<size_t> position(rows.size(), SIZE_MAX);
-  CreditFigures running;
-  size_t lastSoFar = 0;
-  for (size_t k = 0; k < n; ++k) {
-    RowWork& w = rows[order[k]];
-    position[order[k]] = k;
-    AddInts(running, w.Figures.Own);
-    w.Figures.Cumulative = running;
-    lastSoFar = std::max(lastSoFar, w.Last);
-    if (k + 1 == n) {
-      w.Figures.Cumulative.Gpa.Quality = total.Gpa.Quality;
-    } else if (k == 0) {
-      w.Figures.Cumulative.Gpa.Quality = w.Figures.Own.Gpa.Quality;
-    } else if (lastSoFar < rows[firstAfter[k + 1]].First) {
-      w.Figures.Cumulative.Gpa.Quality = rows[firstAfter[k + 1]].Before;
-    } else {
-      mixed.push_back(k);
+  if (Options.Cumulative) {
+    // Cumulative figures: the integers add up in any order; the quality points are summed in
+    // list order over the classes of the rows so far. Those classes are a front part of the
+    // list when none lies behind the first class of a row still to come: their sum is then
+    // the running sum in front of that class.
+    // The row of the least First among rows k to n - 1.
+    std::vector<size_t> firstAfter(n + 1, SIZE_MAX);
+    for (size_t k = n; k-- > 0;)
+      firstAfter[k] =
+          firstAfter[k + 1] != SIZE_MAX && rows[firstAfter[k + 1]].First < rows[order[k]].First
+              ? firstAfter[k + 1]
+              : order[k];
+    std::vector<size_t> mixed;
+    std::vector<size_t> position(rows.size(), SIZE_MAX);
+    CreditFigures running;
+    size_t lastSoFar = 0;
+    for (size_t k = 0; k < n; ++k) {
+      RowWork& w = rows[order[k]];
+      position[order[k]] = k;
+      AddInts(running, w.Figures.Own);
+      w.Figures.Cumulative = running;
+      lastSoFar = std::max(lastSoFar, w.Last);
+      if (k + 1 == n) {
+        w.Figures.Cumulative.Gpa.Quality = total.Gpa.Quality;
+      } else if (k == 0) {
+        w.Figures.Cumulative.Gpa.Quality = w.Figures.Own.Gpa.Quality;
+      } else if (lastSoFar < rows[firstAfter[k + 1]].First) {
+        w.Figures.Cumulative.Gpa.Quality = rows[firstAfter[k + 1]].Before;
+      } else {
+        mixed.push_back(k);
+      }
     }
-  }
-  if (!mixed.empty()) {
-    // What a class adds to the rows from its own on, or nullptr.
-    auto addsOf = [&](size_t place, const ClassNote& note) -> const Float48* {
-      if (position[note.Row] == SIZE_MAX || !note.SectionPicked) return nullptr;
-      if ((settle && IsMarked(replaced, place)) || note.Code < CodeGraded) return nullptr;
-      const size_t i = note.Code - CodeGraded;
-      return &table.Quality[static_cast<size_t>(note.Credits) * table.Graded + i];
-    };
-    // Level k of the nested sums is the k-th row in the order and every row before it.
-    NestedSums sums;
-    StartNestedSums(sums, n);
-    eachClass(false, [&](size_t place, const ClassNote& note, const CourseRecord*) {
-      if (const Float48* q = addsOf(place, note)) AddFromLevel(sums, position[note.Row], *q);
-    });
-    std::vector<Float48> cumulative = NestedTotals(sums);
-    if (sums.Negative) {
-      // Points below 0 (no scale file gives them): each row's sum the plain way.
-      std::fill(cumulative.begin(), cumulative.end(), Float48Zero);
+    if (!mixed.empty()) {
+      // What a class adds to the rows from its own on, or nullptr.
+      auto addsOf = [&](size_t place, const ClassNote& note) -> const Float48* {
+        if (position[note.Row] == SIZE_MAX || !note.SectionPicked) return nullptr;
+        if ((settle && IsMarked(replaced, place)) || note.Code < CodeGraded) return nullptr;
+        const size_t i = note.Code - CodeGraded;
+        return &table.Quality[static_cast<size_t>(note.Credits) * table.Graded + i];
+      };
+      // Level k of the nested sums is the k-th row in the order and every row before it.
+      NestedSums sums;
+      StartNestedSums(sums, n);
       eachClass(false, [&](size_t place, const ClassNote& note, const CourseRecord*) {
-        if (const Float48* q = addsOf(place, note))
-          for (size_t k = position[note.Row]; k < n; ++k)
-            cumulative[k] = Float48Add(cumulative[k], *q);
+        if (const Float48* q = addsOf(place, note)) AddFromLevel(sums, position[note.Row], *q);
       });
+      std::vector<Float48> cumulative = NestedTotals(sums);
+      if (sums.Negative) {
+        // Points below 0 (no scale file gives them): each row's sum the plain way.
+        std::fill(cumulative.begin(), cumulative.end(), Float48Zero);
+        eachClass(false, [&](size_t place, const ClassNote& note, const CourseRecord*) {
+          if (const Float48* q = addsOf(place, note))
+            for (size_t k = position[note.Row]; k < n; ++k)
+              cumulative[k] = Float48Add(cumulative[k], *q);
+        });
+      }
+      for (size_t k : mixed) rows[order[k]].Figures.Cumulative.Gpa.Quality = cumulative[k];
     }
-    for (size_t k : mixed) rows[order[k]].Figures.Cumulative.Gpa.Quality = cumulative[k];
   }
 
   rep.Rows.reserve(n);
