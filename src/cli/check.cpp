@@ -3,7 +3,6 @@
 // screens cannot reach, and semesters that differ only in case or blanks.
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "cli/text_form.h"
 #include "domain/course_list.h"
 #include "domain/grading.h"
+#include "domain/repeated_keys.h"
 
 namespace {
 
@@ -26,16 +26,6 @@ struct Finding {
                      // "semester"
   std::string Reason;
 };
-
-// A class's section and course number as one key (the number's six bytes as stored,
-// zero read as zero).
-std::string KeyOf(const CourseRecord& rec) {
-  std::string key(rec.Section.View());
-  key += '\0';
-  if (!Float48IsZero(rec.CourseNumber))
-    key.append(reinterpret_cast<const char*>(rec.CourseNumber.Bytes), 6);
-  return key;
-}
 
 // The text form names a class once, on a line that fits 80 columns (its name cut to fit),
 // and gives each finding below it.
@@ -93,17 +83,27 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
     emitter(f);
   };
   if (!CourseListEmpty()) {
-    std::unordered_map<std::string, size_t> firstOf;  // section and number: first place
+    // The classes the filters pick whose section and number a class before them has.
+    struct Picker {
+      const CourseFilter& Filter;
+      static bool Takes(const CourseRecord& rec, void* self) {
+        const CourseFilter& f = static_cast<Picker*>(self)->Filter;
+        return !FiltersAnything(f) || PicksCourse(f, rec);
+      }
+    } picker{filter};
+    const std::vector<RepeatedKey> repeated = RepeatedKeys(Picker::Takes, &picker);
+    size_t nextRepeated = 0;
     std::map<std::string, std::string> semesterSeen;  // folded text: first exact text
-    std::unordered_set<std::string> spellings;        // exact texts met
+    std::unordered_set<std::string_view> spellings;   // exact texts met, in the records
     const Float48 thousand = Float48FromInt(1000);
+    const bool filters = FiltersAnything(filter);
     size_t place = 0;
-    std::string lastSemester;
-    bool lastPicked = false;
+    std::string_view lastSemester;
+    bool lastPicked = true;
     for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
       ++place;
       // Only the classes the filters pick (a semester's classes mostly lie together).
-      if (place == 1 || rec->Semester.View() != lastSemester) {
+      if (filters && (place == 1 || rec->Semester.View() != lastSemester)) {
         lastSemester = rec->Semester.View();
         lastPicked = PicksSemester(filter, lastSemester);
       }
@@ -126,16 +126,18 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
                   "and keeps digits it was not given (450 typed over 0.00 stores 4500); type "
                   "it again after Ctrl+X, which clears the field"});
 
-      auto [at, fresh] = firstOf.emplace(KeyOf(*rec), place);
-      if (!fresh)
+      while (nextRepeated < repeated.size() && repeated[nextRepeated].Place < place - 1)
+        ++nextRepeated;
+      if (nextRepeated < repeated.size() && repeated[nextRepeated].Place == place - 1)
         emit({place, rec, "unreachable",
               "the deletion and change screens cannot reach it: class " +
-                  IntText(static_cast<int64_t>(at->second)) +
+                  IntText(static_cast<int64_t>(repeated[nextRepeated].First) + 1) +
                   " has the same section and course number"});
 
       // Each further spelling of a semester is told once, at its first class.
-      std::string text(rec->Semester.View());
-      if (!spellings.insert(text).second) continue;
+      const std::string_view view = rec->Semester.View();
+      if (!spellings.insert(view).second) continue;
+      const std::string text(view);
       auto [seen, first] = semesterSeen.emplace(Normalised(text), text);
       if (!first)
         emit({place, rec, "semester",

@@ -12,6 +12,7 @@
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
 #include "domain/nested_sums.h"
+#include "domain/repeated_keys.h"
 
 namespace {
 
@@ -227,25 +228,6 @@ struct ClassNote {
 
 // ---- repeated classes
 
-// A class's section and course number, the key of the D and C screens, in 11 bytes: the
-// section's length and characters, the number's six bytes (every zero as zero).
-struct CourseKey {
-  uint64_t Lo;
-  uint32_t Hi;
-};
-
-CourseKey KeyOf(const CourseRecord& rec) {
-  uint8_t b[12] = {};
-  const std::string_view section = rec.Section.View();
-  b[0] = static_cast<uint8_t>(section.size());
-  std::memcpy(b + 1, section.data(), section.size());
-  if (!Float48IsZero(rec.CourseNumber)) std::memcpy(b + 5, rec.CourseNumber.Bytes, 6);
-  CourseKey k{};
-  std::memcpy(&k.Lo, b, 8);
-  std::memcpy(&k.Hi, b + 8, 4);
-  return k;
-}
-
 // Two ways of telling the latest attempt apart while the order is not settled yet: [0]
 // semesters in list order, [1] in time order.
 constexpr int ListWay = 0, TimeWay = 1;
@@ -270,7 +252,7 @@ struct Attempts {
                                (64 - Bits));
   }
 
-  Group& Find(const CourseKey& k) {
+  Group& Find(const SectionNumberKey& k) {
     if ((Count + 1) * 2 > Table.size()) Grow();
     const size_t mask = Table.size() - 1;
     for (size_t i = Slot(k.Lo, k.Hi);; i = (i + 1) & mask) {
@@ -630,7 +612,7 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
       const uint8_t code = notes.back().Code;
       if (added || (code != CodePass && code < CodeGraded)) continue;
       const uint64_t points = !highest ? 0 : code == CodePass ? 1 : table.Rank[code - CodeGraded];
-      Attempts::Group& g = attempts.Find(KeyOf(*rec));
+      Attempts::Group& g = attempts.Find(SectionNumberKeyOf(*rec));
       if (listWay) attempts.Offer(g, ListWay, place, points << 32 | r);
       if (timeWay && allKnown)
         attempts.Offer(g, TimeWay, place, points << 32 | static_cast<uint32_t>(rows[r].Key));
