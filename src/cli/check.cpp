@@ -1,6 +1,7 @@
 // grades check: every class that the rules (by default the G screen's) do not count or
 // count with 0 credits, every attempt another replaces, every class the deletion and change
 // screens cannot reach, and semesters that differ only in case or blanks.
+#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -34,6 +35,25 @@ struct Emitter {
   OutputForm Format;
   JsonArray Array;
   size_t LastPlace = 0;
+  // Course numbers' texts by their bytes, the last few: each is a search of decimals, and
+  // a long record names the same numbers again and again.
+  struct NumberText {
+    uint8_t Bytes[6];
+    bool Made;
+    std::string Text;
+  };
+  NumberText Numbers[64] = {};
+
+  const std::string& NumberTextOf(const Float48& n) {
+    NumberText& t =
+        Numbers[(n.Bytes[0] ^ n.Bytes[1] * 7u ^ n.Bytes[5] * 31u ^ n.Bytes[4] * 131u) % 64];
+    if (!t.Made || std::memcmp(t.Bytes, n.Bytes, 6) != 0) {
+      std::memcpy(t.Bytes, n.Bytes, 6);
+      t.Made = true;
+      t.Text = CourseNumberText(n);
+    }
+    return t.Text;
+  }
 
   void operator()(const Finding& f) {
     const CourseRecord& r = *f.Rec;
@@ -48,7 +68,7 @@ struct Emitter {
     if (f.Place != LastPlace) {
       const std::string head = "class " + IntText(static_cast<int64_t>(f.Place)) + " (" +
                                Glyphs(r.Semester.View()) + ", section " + Glyphs(r.Section.View()) +
-                               ", number " + CourseNumberText(r.CourseNumber) + ", ";
+                               ", number " + NumberTextOf(r.CourseNumber) + ", ";
       const size_t used = GlyphWidth(head) + 2;
       const size_t room = used + 10 < 80 ? 80 - used : 10;
       Put(Io.Out, WrapText(head + CutText(Glyphs(r.CourseName.View()), room) + "):", 2, 80) + "\n");

@@ -20,6 +20,39 @@ struct HashedPlace {
   uint32_t High, Low, Place;
 };
 
+// By hash, then place: first into 256 buckets by the top byte in place (each element
+// swapped straight to its bucket), then each bucket, small enough for the cache, sorted.
+void SortHashed(std::vector<HashedPlace>& all) {
+  size_t count[256] = {}, next[256], end[256];
+  for (const HashedPlace& h : all) ++count[h.High >> 24];
+  size_t at = 0;
+  for (int b = 0; b < 256; ++b) {
+    next[b] = at;
+    at += count[b];
+    end[b] = at;
+  }
+  for (int b = 0; b < 256; ++b)
+    while (next[b] < end[b]) {
+      HashedPlace h = all[next[b]];
+      size_t to = h.High >> 24;
+      while (to != static_cast<size_t>(b)) {
+        std::swap(h, all[next[to]++]);
+        to = h.High >> 24;
+      }
+      all[next[b]++] = h;
+    }
+  auto less = [](const HashedPlace& a, const HashedPlace& b) {
+    const uint64_t x = uint64_t{a.High} << 32 | a.Low, y = uint64_t{b.High} << 32 | b.Low;
+    return x != y ? x < y : a.Place < b.Place;
+  };
+  size_t from = 0;
+  for (int b = 0; b < 256; ++b) {
+    std::sort(all.begin() + static_cast<std::ptrdiff_t>(from),
+              all.begin() + static_cast<std::ptrdiff_t>(end[b]), less);
+    from = end[b];
+  }
+}
+
 bool Taken(bool (*takes)(const CourseRecord&, void*), void* context, const CourseRecord& rec) {
   return takes == nullptr || takes(rec, context);
 }
@@ -77,11 +110,7 @@ std::vector<RepeatedKey> RepeatedKeys(bool (*Takes)(const CourseRecord&, void*),
       const uint64_t h = HashOf(SectionNumberKeyOf(*rec));
       all.push_back({static_cast<uint32_t>(h >> 32), static_cast<uint32_t>(h), place});
     }
-    std::sort(all.begin(), all.end(), [](const HashedPlace& a, const HashedPlace& b) {
-      if (a.High != b.High) return a.High < b.High;
-      if (a.Low != b.Low) return a.Low < b.Low;
-      return a.Place < b.Place;
-    });
+    SortHashed(all);
     for (size_t i = 1, first = 0; i < all.size(); ++i) {
       if (all[i].High != all[first].High || all[i].Low != all[first].Low)
         first = i;
