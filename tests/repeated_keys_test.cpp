@@ -1,4 +1,4 @@
-// Repeated section-and-number keys against a plain map of the keys met so far, on random
+// Groups of section-and-number keys against a plain map of each key's places, on random
 // lists with few keys, zeros of every form, bytes behind a section's length, and a filter.
 #include "domain/repeated_keys.h"
 
@@ -28,7 +28,7 @@ bool OddNumbered(const CourseRecord& rec, void*) {
   return static_cast<int>(Float48ToDouble(rec.CourseNumber)) % 2 == 1;
 }
 
-TEST_F(RepeatedKeysTest, EachLaterClassOfAKeyNamesTheFirst) {
+TEST_F(RepeatedKeysTest, EveryClassOfARepeatedKeyIsInItsGroup) {
   static const char* const Sections[] = {"CS", "cs", "CS ", "", "MATH"};
   std::mt19937 rng(4242);
   for (int round = 0; round < 100; ++round) {
@@ -36,29 +36,37 @@ TEST_F(RepeatedKeysTest, EachLaterClassOfAKeyNamesTheFirst) {
     const int n = 1 + static_cast<int>(rng() % 400);
     const int numbers = 1 + static_cast<int>(rng() % 20);
     for (int i = 0; i < n; ++i) {
-      CourseRecord r = MakeCourse("FALL 2020", Sections[rng() % 5],
-                                  std::to_string(rng() % static_cast<unsigned>(numbers)), "N",
-                                  "A", "3");
+      CourseRecord r =
+          MakeCourse("FALL 2020", Sections[rng() % 5],
+                     std::to_string(rng() % static_cast<unsigned>(numbers)), "N", "A", "3");
       r.Section.Chars[3] = static_cast<uint8_t>(rng());  // behind the length, or not
       if (Float48IsZero(r.CourseNumber)) r.CourseNumber.Bytes[3] = static_cast<uint8_t>(rng());
       list.push_back(r);
     }
     SetList(list);
     const bool filtered = round % 2 == 1;
-    const std::vector<RepeatedKey> got =
-        filtered ? RepeatedKeys(OddNumbered, nullptr) : RepeatedKeys();
-    std::vector<RepeatedKey> want;
-    std::map<std::string, uint32_t> firstOf;
-    for (uint32_t p = 0; p < list.size(); ++p) {
-      if (filtered && !OddNumbered(list[p], nullptr)) continue;
-      auto [at, fresh] = firstOf.emplace(PlainKey(list[p]), p);
-      if (!fresh) want.push_back({p, at->second});
+    // Every third round stops before a class, as a what-if's added classes are left out.
+    const size_t stop = round % 3 == 2 ? rng() % list.size() : list.size();
+    const CourseRecord* stopAt = Head();
+    for (size_t i = 0; i < stop; ++i) stopAt = NextCourse(stopAt);
+    const KeyGroups got = GroupKeys(filtered ? OddNumbered : nullptr, nullptr, stopAt);
+    ASSERT_EQ(got.GroupOf.size(), stop) << "round " << round;
+    // Each class against the first class of its key, and whether another has the key.
+    std::map<std::string, std::vector<uint32_t>> placesOf;
+    for (uint32_t p = 0; p < stop; ++p)
+      if (!filtered || OddNumbered(list[p], nullptr)) placesOf[PlainKey(list[p])].push_back(p);
+    size_t groups = 0;
+    for (const auto& [key, places] : placesOf) {
+      if (places.size() > 1) ++groups;
+      for (uint32_t p : places) {
+        const uint32_t g = got.GroupOf[p];
+        ASSERT_EQ(g != 0, places.size() > 1) << "round " << round << " place " << p;
+        if (g != 0) {
+          EXPECT_EQ(got.First[g - 1], places.front()) << "round " << round;
+        }
+      }
     }
-    ASSERT_EQ(got.size(), want.size()) << "round " << round;
-    for (size_t i = 0; i < want.size(); ++i) {
-      EXPECT_EQ(got[i].Place, want[i].Place) << "round " << round;
-      EXPECT_EQ(got[i].First, want[i].First) << "round " << round;
-    }
+    EXPECT_EQ(got.First.size(), groups) << "round " << round;
   }
 }
 

@@ -111,8 +111,7 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
         return !FiltersAnything(f) || PicksCourse(f, rec);
       }
     } picker{filter};
-    const std::vector<RepeatedKey> repeated = RepeatedKeys(Picker::Takes, &picker);
-    size_t nextRepeated = 0;
+    const KeyGroups keys = GroupKeys(Picker::Takes, &picker);
     std::map<std::string, std::string> semesterSeen;  // folded text: first exact text
     std::unordered_set<std::string_view> spellings;   // exact texts met, in the records
     const Float48 thousand = Float48FromInt(1000);
@@ -146,12 +145,10 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
                   "and keeps digits it was not given (450 typed over 0.00 stores 4500); type "
                   "it again after Ctrl+X, which clears the field"});
 
-      while (nextRepeated < repeated.size() && repeated[nextRepeated].Place < place - 1)
-        ++nextRepeated;
-      if (nextRepeated < repeated.size() && repeated[nextRepeated].Place == place - 1)
+      if (const uint32_t g = keys.GroupOf[place - 1]; g != 0 && keys.First[g - 1] != place - 1)
         emit({place, rec, "unreachable",
               "the deletion and change screens cannot reach it: class " +
-                  IntText(static_cast<int64_t>(repeated[nextRepeated].First) + 1) +
+                  IntText(static_cast<int64_t>(keys.First[g - 1]) + 1) +
                   " has the same section and course number"});
 
       // Each further spelling of a semester is told once, at its first class.

@@ -57,31 +57,40 @@ bool Taken(bool (*takes)(const CourseRecord&, void*), void* context, const Cours
   return takes == nullptr || takes(rec, context);
 }
 
+// Groups from runs of equal keys in All, sorted by key and then place.
+template <typename Entry, typename Same>
+KeyGroups FromRuns(const std::vector<Entry>& all, size_t places, Same same) {
+  KeyGroups out;
+  out.GroupOf.assign(places, 0);
+  for (size_t i = 0, end = 0; i < all.size(); i = end) {
+    for (end = i + 1; end < all.size() && same(all[i], all[end]);) ++end;
+    if (end - i < 2) continue;
+    out.First.push_back(all[i].Place);
+    for (size_t j = i; j < end; ++j)
+      out.GroupOf[all[j].Place] = static_cast<uint32_t>(out.First.size());
+  }
+  return out;
+}
+
 // The exact way: the keys whole, sorted with their places.
-std::vector<RepeatedKey> ByWholeKeys(bool (*takes)(const CourseRecord&, void*), void* context) {
+KeyGroups ByWholeKeys(bool (*takes)(const CourseRecord&, void*), void* context,
+                      const CourseRecord* stop) {
   struct KeyPlace {
     SectionNumberKey Key;
     uint32_t Place;
   };
   std::vector<KeyPlace> all;
   uint32_t place = 0;
-  for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec), ++place)
+  for (const CourseRecord* rec = Head(); rec != nullptr && rec != stop;
+       rec = NextCourse(rec), ++place)
     if (Taken(takes, context, *rec)) all.push_back({SectionNumberKeyOf(*rec), place});
   std::sort(all.begin(), all.end(), [](const KeyPlace& a, const KeyPlace& b) {
     if (a.Key.Lo != b.Key.Lo) return a.Key.Lo < b.Key.Lo;
     if (a.Key.Hi != b.Key.Hi) return a.Key.Hi < b.Key.Hi;
     return a.Place < b.Place;
   });
-  std::vector<RepeatedKey> out;
-  for (size_t i = 1, first = 0; i < all.size(); ++i) {
-    if (!SameKey(all[i].Key, all[first].Key))
-      first = i;
-    else
-      out.push_back({all[i].Place, all[first].Place});
-  }
-  std::sort(out.begin(), out.end(),
-            [](const RepeatedKey& a, const RepeatedKey& b) { return a.Place < b.Place; });
-  return out;
+  return FromRuns(all, place,
+                  [](const KeyPlace& a, const KeyPlace& b) { return SameKey(a.Key, b.Key); });
 }
 
 }  // namespace
@@ -98,47 +107,37 @@ SectionNumberKey SectionNumberKeyOf(const CourseRecord& Rec) {
   return k;
 }
 
-std::vector<RepeatedKey> RepeatedKeys(bool (*Takes)(const CourseRecord&, void*), void* Context) {
+KeyGroups GroupKeys(bool (*Takes)(const CourseRecord&, void*), void* Context,
+                    const CourseRecord* Stop) {
   if (CourseListEmpty()) return {};
-  std::vector<RepeatedKey> found;
+  KeyGroups out;
   {
     std::vector<HashedPlace> all;
     all.reserve(CourseCount());
     uint32_t place = 0;
-    for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec), ++place) {
+    for (const CourseRecord* rec = Head(); rec != nullptr && rec != Stop;
+         rec = NextCourse(rec), ++place) {
       if (!Taken(Takes, Context, *rec)) continue;
       const uint64_t h = HashOf(SectionNumberKeyOf(*rec));
       all.push_back({static_cast<uint32_t>(h >> 32), static_cast<uint32_t>(h), place});
     }
     SortHashed(all);
-    for (size_t i = 1, first = 0; i < all.size(); ++i) {
-      if (all[i].High != all[first].High || all[i].Low != all[first].Low)
-        first = i;
-      else
-        found.push_back({all[i].Place, all[first].Place});
-    }
+    out = FromRuns(all, place, [](const HashedPlace& a, const HashedPlace& b) {
+      return a.High == b.High && a.Low == b.Low;
+    });
   }
-  if (found.empty()) return found;
-  std::sort(found.begin(), found.end(),
-            [](const RepeatedKey& a, const RepeatedKey& b) { return a.Place < b.Place; });
-  // Each match against the records: the first classes' keys, kept as the walk passes them.
-  std::vector<uint32_t> firsts;
-  firsts.reserve(found.size());
-  for (const RepeatedKey& r : found) firsts.push_back(r.First);
-  std::sort(firsts.begin(), firsts.end());
-  firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
-  std::vector<SectionNumberKey> keys(firsts.size());
-  size_t nextFirst = 0, nextFound = 0;
+  if (out.First.empty()) return out;
+  // Each group against the records: its first class's key, met first, then the others.
+  std::vector<SectionNumberKey> keys(out.First.size());
   uint32_t place = 0;
-  for (const CourseRecord* rec = Head(); rec != nullptr && nextFound < found.size();
+  for (const CourseRecord* rec = Head(); rec != nullptr && rec != Stop;
        rec = NextCourse(rec), ++place) {
-    if (nextFirst < firsts.size() && firsts[nextFirst] == place)
-      keys[nextFirst++] = SectionNumberKeyOf(*rec);
-    if (found[nextFound].Place != place) continue;
-    const size_t at = static_cast<size_t>(
-        std::lower_bound(firsts.begin(), firsts.end(), found[nextFound].First) - firsts.begin());
-    if (!SameKey(keys[at], SectionNumberKeyOf(*rec))) return ByWholeKeys(Takes, Context);
-    ++nextFound;
+    const uint32_t g = out.GroupOf[place];
+    if (g == 0) continue;
+    if (out.First[g - 1] == place)
+      keys[g - 1] = SectionNumberKeyOf(*rec);
+    else if (!SameKey(keys[g - 1], SectionNumberKeyOf(*rec)))
+      return ByWholeKeys(Takes, Context, Stop);
   }
-  return found;
+  return out;
 }

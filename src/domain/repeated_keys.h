@@ -18,13 +18,14 @@ inline bool SameKey(const SectionNumberKey& A, const SectionNumberKey& B) {
   return A.Lo == B.Lo && A.Hi == B.Hi;
 }
 
-struct RepeatedKey {
-  uint32_t Place;  // in the list, from 0
-  uint32_t First;  // the place of the first class with the same key
+// The classes of each key that more than one class has: its group, by place.
+struct KeyGroups {
+  std::vector<uint32_t> GroupOf;  // by place: 0 for a key no other class has, else group + 1
+  std::vector<uint32_t> First;    // by group: the place of its first class
 };
-// Every class of the list that Takes accepts (all when Takes is nullptr) and whose key a
-// class before it that Takes accepts has, in list order. Found by sorting 12 bytes a
-// class (a hash of the key and the place) and checking each match against the records, so
-// it needs no table of every key; an unlucky hash falls back to sorting the keys whole.
-std::vector<RepeatedKey> RepeatedKeys(bool (*Takes)(const CourseRecord&, void*) = nullptr,
-                                      void* Context = nullptr);
+// The classes of the list before Stop (all when Stop is nullptr) that Takes accepts (all
+// when Takes is nullptr), grouped by key. Found by sorting 12 bytes a class (a hash of the
+// key and the place) and checking each group against the records, so it needs no table of
+// every key; an unlucky hash falls back to sorting the keys whole.
+KeyGroups GroupKeys(bool (*Takes)(const CourseRecord&, void*) = nullptr, void* Context = nullptr,
+                    const CourseRecord* Stop = nullptr);

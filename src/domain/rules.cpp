@@ -233,53 +233,14 @@ struct ClassNote {
 constexpr int ListWay = 0, TimeWay = 1;
 
 struct Attempts {
+  // One group for each key that more than one class counted here has.
   struct Group {
-    uint64_t Lo = 0;
-    uint32_t Hi = 0;
-    bool Used = false;
     uint32_t Best[2] = {0, 0};  // place + 1 of the attempt counting so far
     uint64_t Score[2] = {0, 0};
   };
-  std::vector<Group> Table = std::vector<Group>(1024);
-  size_t Count = 0;
+  KeyGroups Keys;
+  std::vector<Group> Groups;
   std::vector<uint64_t> Replaced[2];
-
-  int Bits = 10;  // the table holds 2^Bits groups
-
-  // Multiplicative hashing: the top bits of the two words' products.
-  size_t Slot(uint64_t lo, uint32_t hi) const {
-    return static_cast<size_t>((lo * 0x9E3779B97F4A7C15ULL ^ hi * 0xC2B2AE3D27D4EB4FULL) >>
-                               (64 - Bits));
-  }
-
-  Group& Find(const SectionNumberKey& k) {
-    if ((Count + 1) * 2 > Table.size()) Grow();
-    const size_t mask = Table.size() - 1;
-    for (size_t i = Slot(k.Lo, k.Hi);; i = (i + 1) & mask) {
-      Group& g = Table[i];
-      if (!g.Used) {
-        g.Used = true;
-        g.Lo = k.Lo;
-        g.Hi = k.Hi;
-        ++Count;
-        return g;
-      }
-      if (g.Lo == k.Lo && g.Hi == k.Hi) return g;
-    }
-  }
-
-  void Grow() {
-    std::vector<Group> old(Table.size() * 2);
-    old.swap(Table);
-    ++Bits;
-    const size_t mask = Table.size() - 1;
-    for (const Group& g : old) {
-      if (!g.Used) continue;
-      size_t i = Slot(g.Lo, g.Hi);
-      while (Table[i].Used) i = (i + 1) & mask;
-      Table[i] = g;
-    }
-  }
 
   // The bits of every place, made once for the list's length.
   void Reserve(size_t places) {
@@ -601,6 +562,18 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
   };
   std::vector<ClassNote> notes;
   if (settle) {
+    // The classes that can be replaced: graded or passed, not added, with a key another
+    // such class has. Grouped before the notes are made, so the two never take memory
+    // at once.
+    struct Counted {
+      const ScaleTable& Table;
+      static bool Takes(const CourseRecord& rec, void* self) {
+        const uint8_t code = static_cast<Counted*>(self)->Table.Code[GradeCode(rec.Grade.View())];
+        return code == CodePass || code >= CodeGraded;
+      }
+    } counted{table};
+    attempts.Keys = GroupKeys(Counted::Takes, &counted, AddedFrom);
+    attempts.Groups.resize(attempts.Keys.First.size());
     notes.reserve(CourseCount());
     attempts.Reserve(CourseCount());
     bool added = false;
@@ -611,8 +584,10 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
       const size_t r = notes.back().Row;
       const uint8_t code = notes.back().Code;
       if (added || (code != CodePass && code < CodeGraded)) continue;
+      const uint32_t group = attempts.Keys.GroupOf[place];
+      if (group == 0) continue;  // its key's only attempt
       const uint64_t points = !highest ? 0 : code == CodePass ? 1 : table.Rank[code - CodeGraded];
-      Attempts::Group& g = attempts.Find(SectionNumberKeyOf(*rec));
+      Attempts::Group& g = attempts.Groups[group - 1];
       if (listWay) attempts.Offer(g, ListWay, place, points << 32 | r);
       if (timeWay && allKnown)
         attempts.Offer(g, TimeWay, place, points << 32 | static_cast<uint32_t>(rows[r].Key));
