@@ -20,11 +20,11 @@ struct HashedPlace {
   uint32_t High, Low, Place;
 };
 
-// By hash, then place: first into 256 buckets by the top byte in place (each element
+// By hash, then place: first into 256 buckets by the byte below the top bit, in place (each element
 // swapped straight to its bucket), then each bucket, small enough for the cache, sorted.
 void SortHashed(std::vector<HashedPlace>& all) {
   size_t count[256] = {}, next[256], end[256];
-  for (const HashedPlace& h : all) ++count[h.High >> 24];
+  for (const HashedPlace& h : all) ++count[h.High >> 23 & 0xFF];
   size_t at = 0;
   for (int b = 0; b < 256; ++b) {
     next[b] = at;
@@ -34,10 +34,10 @@ void SortHashed(std::vector<HashedPlace>& all) {
   for (int b = 0; b < 256; ++b)
     while (next[b] < end[b]) {
       HashedPlace h = all[next[b]];
-      size_t to = h.High >> 24;
+      size_t to = h.High >> 23 & 0xFF;
       while (to != static_cast<size_t>(b)) {
         std::swap(h, all[next[to]++]);
-        to = h.High >> 24;
+        to = h.High >> 23 & 0xFF;
       }
       all[next[b]++] = h;
     }
@@ -58,10 +58,9 @@ bool Taken(bool (*takes)(const CourseRecord&, void*), void* context, const Cours
 }
 
 // Groups from runs of equal keys in All, sorted by key and then place.
+// Groups from runs of equal keys in All, sorted by key and then place, added to Out.
 template <typename Entry, typename Same>
-KeyGroups FromRuns(const std::vector<Entry>& all, size_t places, Same same) {
-  KeyGroups out;
-  out.GroupOf.assign(places, 0);
+void AddRuns(KeyGroups& out, const std::vector<Entry>& all, Same same) {
   for (size_t i = 0, end = 0; i < all.size(); i = end) {
     for (end = i + 1; end < all.size() && same(all[i], all[end]);) ++end;
     if (end - i < 2) continue;
@@ -69,7 +68,51 @@ KeyGroups FromRuns(const std::vector<Entry>& all, size_t places, Same same) {
     for (size_t j = i; j < end; ++j)
       out.GroupOf[all[j].Place] = static_cast<uint32_t>(out.First.size());
   }
-  return out;
+}
+
+// A list of few keys (most records) in a small table of whole keys: exact, and in the
+// cache. False, with Out to be dropped, once the keys are too many for it.
+bool ByFewKeys(KeyGroups& out, bool (*takes)(const CourseRecord&, void*), void* context,
+               const CourseRecord* stop) {
+  struct Entry {
+    uint64_t Lo = 0;
+    uint32_t Hi = 0;
+    uint32_t Id = 0;  // + 1; 0 empty
+  };
+  constexpr size_t Slots = size_t{1} << 16;  // 1 MiB, at most half of it used
+  std::vector<Entry> table(Slots);
+  std::vector<uint32_t> firstOf, countOf;  // by id, in the order the keys are met
+  out.GroupOf.reserve(CourseCount());
+  uint32_t place = 0;
+  for (const CourseRecord* rec = Head(); rec != nullptr && rec != stop;
+       rec = NextCourse(rec), ++place) {
+    if (!Taken(takes, context, *rec)) {
+      out.GroupOf.push_back(0);
+      continue;
+    }
+    const SectionNumberKey k = SectionNumberKeyOf(*rec);
+    size_t i = static_cast<size_t>(HashOf(k) >> 48);
+    while (table[i].Id != 0 && (table[i].Lo != k.Lo || table[i].Hi != k.Hi))
+      i = (i + 1) & (Slots - 1);
+    if (table[i].Id == 0) {
+      if (firstOf.size() == Slots / 2) return false;
+      firstOf.push_back(place);
+      countOf.push_back(0);
+      table[i] = {k.Lo, k.Hi, static_cast<uint32_t>(firstOf.size())};
+    }
+    ++countOf[table[i].Id - 1];
+    out.GroupOf.push_back(table[i].Id);
+  }
+  // Keys met once form no group; the others are numbered as they were met.
+  std::vector<uint32_t> groupOfId(firstOf.size(), 0);
+  for (size_t id = 0; id < firstOf.size(); ++id)
+    if (countOf[id] > 1) {
+      out.First.push_back(firstOf[id]);
+      groupOfId[id] = static_cast<uint32_t>(out.First.size());
+    }
+  for (uint32_t& g : out.GroupOf)
+    if (g != 0) g = groupOfId[g - 1];
+  return true;
 }
 
 // The exact way: the keys whole, sorted with their places.
@@ -89,8 +132,10 @@ KeyGroups ByWholeKeys(bool (*takes)(const CourseRecord&, void*), void* context,
     if (a.Key.Hi != b.Key.Hi) return a.Key.Hi < b.Key.Hi;
     return a.Place < b.Place;
   });
-  return FromRuns(all, place,
-                  [](const KeyPlace& a, const KeyPlace& b) { return SameKey(a.Key, b.Key); });
+  KeyGroups out;
+  out.GroupOf.assign(place, 0);
+  AddRuns(out, all, [](const KeyPlace& a, const KeyPlace& b) { return SameKey(a.Key, b.Key); });
+  return out;
 }
 
 }  // namespace
@@ -111,18 +156,24 @@ KeyGroups GroupKeys(bool (*Takes)(const CourseRecord&, void*), void* Context,
                     const CourseRecord* Stop) {
   if (CourseListEmpty()) return {};
   KeyGroups out;
-  {
+  if (ByFewKeys(out, Takes, Context, Stop)) return out;
+  out = KeyGroups{};
+  // Many keys: the hashes sorted, each half of them (by the top bit) on its own, so that
+  // the hashes of only half the classes and the groups take memory at once.
+  for (uint32_t half = 0; half < 2; ++half) {
     std::vector<HashedPlace> all;
-    all.reserve(CourseCount());
+    all.reserve(CourseCount() / 2 + CourseCount() / 16);
     uint32_t place = 0;
     for (const CourseRecord* rec = Head(); rec != nullptr && rec != Stop;
          rec = NextCourse(rec), ++place) {
       if (!Taken(Takes, Context, *rec)) continue;
       const uint64_t h = HashOf(SectionNumberKeyOf(*rec));
-      all.push_back({static_cast<uint32_t>(h >> 32), static_cast<uint32_t>(h), place});
+      if (h >> 63 == half)
+        all.push_back({static_cast<uint32_t>(h >> 32), static_cast<uint32_t>(h), place});
     }
+    if (half == 0) out.GroupOf.assign(place, 0);
     SortHashed(all);
-    out = FromRuns(all, place, [](const HashedPlace& a, const HashedPlace& b) {
+    AddRuns(out, all, [](const HashedPlace& a, const HashedPlace& b) {
       return a.High == b.High && a.Low == b.Low;
     });
   }

@@ -24,8 +24,9 @@ struct KeyGroups {
   std::vector<uint32_t> First;    // by group: the place of its first class
 };
 // The classes of the list before Stop (all when Stop is nullptr) that Takes accepts (all
-// when Takes is nullptr), grouped by key. Found by sorting 12 bytes a class (a hash of the
-// key and the place) and checking each group against the records, so it needs no table of
-// every key; an unlucky hash falls back to sorting the keys whole.
+// when Takes is nullptr), grouped by key. A few thousand keys are counted in a small table;
+// more are found by sorting 12 bytes a class (a hash of the key and the place), half the
+// classes at a time, and checking each group against the records, so no table of every
+// key is made; an unlucky hash falls back to sorting the keys whole.
 KeyGroups GroupKeys(bool (*Takes)(const CourseRecord&, void*) = nullptr, void* Context = nullptr,
                     const CourseRecord* Stop = nullptr);
