@@ -1,7 +1,8 @@
 // The rules engine. One walk of the list in list order sums every figure; a second walk
 // comes first only when repeated classes are settled (which attempt counts must be known
-// before any sum is formed, since truncating sums cannot be undone), and a last one only
-// for cumulative rows whose classes do not form a front part of the list.
+// before any sum is formed, since truncating sums cannot be undone; the key groups take
+// walks of their own), and a last one, the nested sums, only for cumulative rows whose
+// classes do not form a front part of the list.
 #include "domain/rules.h"
 
 #include <algorithm>
