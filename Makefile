@@ -1,7 +1,7 @@
 # Short commands over the CMake presets, each in a build folder of its own (build: the
 # program, build-test, build-sanitize, build-fuzz, build-bench), so that going from one to
 # another rebuilds nothing. Each first has scripts/install-deps install what it needs.
-.PHONY: all build run test test-normal test-sanitize test-fuzz format-check bench fuzz install package \
+.PHONY: all build run test test-normal test-sanitize test-fuzz format-check tidy bench fuzz install package \
         clean deps-build deps-test deps-format deps-bench deps-fuzz
 
 # The sources the format check reads.
@@ -45,7 +45,12 @@ test-fuzz: deps-test
 format-check: deps-format
 	$(CLANG_FORMAT) --dry-run -Werror $(FORMATTED)
 
-test: test-normal test-sanitize test-fuzz format-check
+# clang-tidy's bug-prone checks (.clang-tidy) over every source, with the test build's flags.
+CLANG_TIDY ?= $(shell command -v clang-tidy-14 || echo clang-tidy)
+tidy: test-normal
+	@find src -name '*.cpp' | sort | xargs -P $$(nproc) -n 4 $(CLANG_TIDY) -p build-test --quiet --extra-arg=-Wno-unknown-warning-option
+
+test: test-normal test-sanitize test-fuzz format-check tidy
 
 bench: deps-bench
 	@cmake --preset bench >/dev/null

@@ -1,8 +1,5 @@
 // The commands over a million classes: report beside the G screen's own computation with
 // the load, and the resident memory of report --format json beside the loaded list.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,16 +19,6 @@ namespace {
 
 std::string DataFile() {
   return DataDirFor(Million) + "/GRDBK2";
-}
-
-int RunCli(const std::vector<std::string>& args, std::FILE* out) {
-  std::vector<const char*> argv = {"grades"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  int status =
-      RunCommandLine(CommandTable(), static_cast<int>(argv.size()), argv.data(), out, stderr)
-          .Status;
-  SetCourseFilePath(nullptr);
-  return status;
 }
 
 void BM_CliReport(benchmark::State& state) {
@@ -136,30 +123,6 @@ void BM_CliRulesReport(benchmark::State& state) {
   if (status != 0) state.SkipWithError("report failed");
 }
 BENCHMARK(BM_CliRulesReport)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// In a child of its own, so nothing this process holds is counted: the growth of the
-// resident peak while Work runs, from a peak reset to the current size.
-double ChildGrowth(void (*Work)()) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    size_t before = ResetPeakResident() ? PeakResidentBytes() : ResidentBytes();
-    Work();
-    size_t peak = PeakResidentBytes();
-    double growth = peak > before ? static_cast<double>(peak - before) : 0;
-    if (write(fds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
-    _exit(0);
-  }
-  close(fds[1]);
-  double growth = -1;
-  if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? growth : -1;
-}
 
 void LoadOnly() {
   SetCourseFilePath(DataFile().c_str());

@@ -55,7 +55,7 @@ echo "$5" | sed 's/ISO-8859-/iso8859/' >> "$STATE/locales"
 
 BUILD = ["cmake", "ninja-build", "g++", "pkg-config", "libncurses-dev",
          "nlohmann-json3-dev", "libtomlplusplus-dev"]
-TEST = BUILD + ["clang", "libclang-rt-14-dev", "clang-format-14", "libgtest-dev", "tmux",
+TEST = BUILD + ["clang", "libclang-rt-14-dev", "clang-format-14", "clang-tidy-14", "libgtest-dev", "tmux",
                 "python3", "locales", "librsvg2-bin", "lintian", "zsh", "fish", "chromium",
                 "poppler-utils", "libxml2-utils"]
 

@@ -15,6 +15,7 @@
 #include "toolkit/display.h"
 #include "toolkit/field_editor.h"
 #include "toolkit/field_values.h"
+#include "toolkit/manners.h"
 #include "toolkit/menu_row.h"
 #include "views/gpa_report.h"
 #include "views/listing.h"
@@ -91,8 +92,10 @@ int RunGrades(ConsoleBackend& backend) {
   return RunGrades(backend, PosixSystemCalls());
 }
 
-void StartUp(ConsoleBackend& backend) {
+void StartUp(ConsoleBackend& backend, const ScreenChoices& choices) {
   InitConsole(backend);
+  SetManners(choices.Manners);
+  SetGpaRules(choices.Rule);
   InstallFatalExitHandler();
   ResetDisplay();
   ResetFieldEditor();
@@ -108,10 +111,14 @@ void StartUp(ConsoleBackend& backend) {
 }
 
 int RunGrades(ConsoleBackend& backend, const SystemCalls& files) {
+  return RunGrades(backend, files, ScreenChoices{});
+}
+
+int RunGrades(ConsoleBackend& backend, const SystemCalls& files, const ScreenChoices& choices) {
   SetSystemCalls(files);
   int code = 0;
   try {
-    StartUp(backend);
+    StartUp(backend, choices);
     if (LoadCourseFile(AnnounceCreating) == LoadOutcome::CreatedEmpty) Delay(500);
     NoteListMatchesFile();
     while (!g_EndRequested) MainMenu();

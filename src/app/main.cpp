@@ -14,6 +14,7 @@
 #include "base/program_end.h"
 #include "base/system_calls.h"
 #include "cli/command_line.h"
+#include "cli/rules_config.h"
 #include "commands/command_table.h"
 #include "platform/posix_calls.h"
 #include "platform/signals.h"
@@ -67,29 +68,39 @@ int main(int argc, char** argv) {
   InstallCommandSignals();
   // A command runs and ends here; without one (the data file's path set from -f or
   // GRADES_FILE), the screens.
-  if (const CommandLineResult cli = RunCommandLine(CommandTable(), argc, argv, stdout, stderr);
-      cli.Next == CommandLineResult::Then::Exit)
-    return cli.Status;
+  const CommandLineResult cli = RunCommandLine(CommandTable(), argc, argv, stdout, stderr);
+  if (cli.Next == CommandLineResult::Then::Exit) return cli.Status;
   // Checked before the data file is touched: without a terminal there is nothing to show.
   if (!StdinStdoutAreTty()) {
     std::fprintf(stderr, "grades: needs a terminal (standard input and output must be a tty)\n");
     return 1;
   }
+  // The screens' manners and the G screen's rules, from the rules' configuration: a fault
+  // in it refuses before anything is touched, as it does for a command.
+  ConfigRules config;
+  std::string configError;
+  if (!ReadConfig(FindConfig(cli.Config), config, configError)) {
+    std::fprintf(stderr, "grades: %s\n", EscapeControls(configError).c_str());
+    return 2;
+  }
+  const ScreenChoices choices{config.Screens, config.Rule};
   InstallTerminationSignals();
   if (int refused = TakeTheLock(); refused >= 0) return refused;
   int code;
   try {
-    ConsoleBackend* terminal = OpenTerminal(TerminalOptions{});
+    TerminalOptions options;
+    options.KeyForEveryCharacter = choices.Manners.AccentedLetters;
+    ConsoleBackend* terminal = OpenTerminal(options);
     if (terminal == nullptr) {
       const char* term = std::getenv("TERM");
       std::fprintf(stderr,
                    "grades: the terminal type \"%s\" is unknown or cannot place the cursor; "
                    "the screens need one that can\n",
-                   EscapeControls(term != nullptr ? term : "").c_str());
+                   EscapeControls(term != nullptr ? term : "", MessageValueChars).c_str());
       ReleaseCourseFile();
       return 1;
     }
-    code = RunGrades(*terminal);
+    code = RunGrades(*terminal, PosixSystemCalls(), choices);
   } catch (const ProgramEnd& end) {
     code = end.Code;
   } catch (const std::bad_alloc&) {
@@ -100,6 +111,11 @@ int main(int argc, char** argv) {
   }
   ReleaseCourseFile();
   CloseTerminal();
-  ReportEnd(code, RescueEndMessage());
+  // Why a save failed, when the code alone does not say it, then where the classes are.
+  std::string said = RescueEndMessage();
+  if (code != 0 && !SaveFailureWords().empty())
+    said = "grades: " + EscapeControls(CourseFilePath()) + " was not saved: " + SaveFailureWords() +
+           (said.empty() ? "" : "\n" + said);
+  ReportEnd(code, said);
   return code & 0xFF;
 }

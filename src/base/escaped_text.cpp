@@ -45,9 +45,20 @@ bool NeedsEscapes(std::string_view text) {
   return false;
 }
 
-}  // namespace
+// The length in bytes of the first maxChars characters of text (a byte that is no UTF-8
+// is one character).
+size_t LengthOfChars(std::string_view text, size_t maxChars) {
+  size_t i = 0;
+  for (size_t shown = 0; i < text.size() && shown < maxChars; ++shown) {
+    const size_t n = PrintableLength(text, i);
+    i += n == 0 ? 1 : n;
+  }
+  return i;
+}
 
-std::string EscapeControls(std::string_view text) {
+constexpr std::string_view Ellipsis = "\xE2\x80\xA6";
+
+std::string Escaped(std::string_view text) {
   if (!NeedsEscapes(text)) return std::string(text);
   static const char Hex[] = "0123456789abcdef";
   std::string out;
@@ -69,5 +80,23 @@ std::string EscapeControls(std::string_view text) {
       out += Hex[b & 0x0F];
     }
   }
+  return out;
+}
+
+}  // namespace
+
+std::string CutForMessage(std::string_view text, size_t maxChars) {
+  const size_t kept = LengthOfChars(text, maxChars);
+  if (kept == text.size()) return std::string(text);
+  std::string out(text.substr(0, kept));
+  out += Ellipsis;
+  return out;
+}
+
+std::string EscapeControls(std::string_view text, size_t maxChars) {
+  const size_t kept = LengthOfChars(text, maxChars);
+  if (kept == text.size()) return Escaped(text);
+  std::string out = Escaped(text.substr(0, kept));
+  out += Ellipsis;
   return out;
 }

@@ -1,5 +1,7 @@
 #include "base/signal_cleanups.h"
 
+#include <signal.h>
+
 #include <csignal>
 
 namespace {
@@ -8,6 +10,7 @@ namespace {
 SignalCleanup g_Cleanups[MaxSignalCleanups] = {};
 volatile std::sig_atomic_t g_Count = 0;
 volatile std::sig_atomic_t g_Writing = 0;
+sigset_t g_Before;
 
 }  // namespace
 
@@ -22,6 +25,16 @@ void RegisterSignalCleanup(SignalCleanup fn) {
 void RunSignalCleanups() {
   const int n = g_Count;
   for (int i = 0; i < n; ++i) g_Cleanups[i]();
+}
+
+void HoldSignals() {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &g_Before);
+}
+
+void ReleaseSignals() {
+  sigprocmask(SIG_SETMASK, &g_Before, nullptr);
 }
 
 void BeginFileWrite() {

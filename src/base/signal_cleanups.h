@@ -13,6 +13,12 @@ void RegisterSignalCleanup(SignalCleanup fn);
 // Runs every registered clean-up, each at most once per call.
 void RunSignalCleanups();
 
+// Around a step that makes something and records it for its clean-up (a file created and
+// its name noted): every signal that can be blocked waits until the step is whole, so a
+// clean-up never misses what was just made. Calls do not nest.
+void HoldSignals();
+void ReleaseSignals();
+
 // While the program writes a file of its own (a save, an export, a rescue copy): a write
 // past the file-size limit must then fail with EFBIG and end as every failed write ends,
 // so SIGXFSZ is not to end the program. Calls nest.

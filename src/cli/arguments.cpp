@@ -10,6 +10,7 @@ namespace {
 
 // Options every command takes, besides its own.
 constexpr std::string_view FileOption = "--file";
+constexpr std::string_view ConfigOption = "--config";
 constexpr std::string_view HelpOption = "--help";
 constexpr std::string_view VersionOption = "--version";
 
@@ -81,8 +82,46 @@ struct Parser {
                 " The commands: " + CommandList(Table) + ".");
   }
 
+  // A command whose optional positional stands before a required one (change's
+  // [SEMESTER] SECTION:NUMBER) takes its words at the end, when their number is known.
+  std::vector<std::string_view> Deferred;
+  bool DefersPositionals() const {
+    bool optional = false;
+    for (const OptionRow& o : Line.Command->Options) {
+      if (o.Kind == OptionKind::OptionalPositional) optional = true;
+      if (o.Kind == OptionKind::Positional && optional) return true;
+    }
+    return false;
+  }
+
+  // The deferred words: the required positionals take theirs, the optional ones, from the
+  // left, the words left over.
+  void TakeDeferred() {
+    const auto& options = Line.Command->Options;
+    size_t required = 0;
+    for (const OptionRow& o : options) required += o.Kind == OptionKind::Positional ? 1 : 0;
+    size_t spare = Deferred.size() > required ? Deferred.size() - required : 0;
+    size_t next = 0;
+    for (size_t r = 0; r < options.size() && next < Deferred.size(); ++r) {
+      const OptionKind kind = options[r].Kind;
+      if (kind == OptionKind::OptionalPositional && spare > 0) {
+        --spare;
+      } else if (kind != OptionKind::Positional) {
+        continue;
+      }
+      Apply(r, options[r].ValueName, Deferred[next++]);
+    }
+    if (next < Deferred.size())
+      Fail(std::string(Line.Command->Name) + " takes no further argument '" +
+           std::string(Deferred[next]) + "'");
+  }
+
   bool Positional(std::string_view arg) {
     if (Line.Command == nullptr) return Command(arg);
+    if (DefersPositionals()) {
+      Deferred.push_back(arg);
+      return true;
+    }
     const auto& options = Line.Command->Options;
     size_t seen = 0;
     for (size_t r = 0; r < options.size(); ++r) {
@@ -128,6 +167,13 @@ struct Parser {
       Line.File = std::string(v);
       return true;
     }
+    if (Line.Command == nullptr && name == ConfigOption) {
+      std::string_view v;
+      if (!value("FILE", v)) return false;
+      if (v.empty()) return Fail(std::string(typed) + " needs a file name");
+      Line.Config = std::string(v);
+      return true;
+    }
     if (Line.Command != nullptr) {
       const auto& options = Line.Command->Options;
       for (size_t r = 0; r < options.size(); ++r) {
@@ -150,12 +196,13 @@ struct Parser {
     }
     const std::string where =
         Line.Command == nullptr ? "grades has" : std::string(Line.Command->Name) + " has";
-    return Fail(where + " no option " + std::string(typed) +
-                Suggestion(name.starts_with("--") ? name : name, OptionNames()));
+    return Fail(where + " no option " + std::string(typed) + Suggestion(name, OptionNames()));
   }
 
   void Check() {
     if (Line.Command == nullptr || !Line.Error.empty()) return;
+    TakeDeferred();
+    if (!Line.Error.empty()) return;
     const auto& options = Line.Command->Options;
     for (size_t r = 0; r < options.size(); ++r) {
       const OptionRow& o = options[r];

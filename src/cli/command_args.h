@@ -9,6 +9,7 @@
 
 #include "cli/rules_config.h"
 #include "domain/rules.h"
+#include "interchange/course_fields.h"
 #include "interchange/course_key.h"
 
 enum class OutputForm { Text, Csv, Json, Svg, Html };
@@ -52,6 +53,15 @@ struct ImportArgs {
   bool KeepDuplicates = false;
 };
 
+// add, change and remove: the class named (SEMESTER may be left out by change and remove),
+// and the values given for its fields, as typed, by field (interchange/course_fields).
+struct EditArgs {
+  std::optional<std::string> Semester;  // of the class named
+  std::string Key;                      // SECTION:NUMBER of the class named
+  std::optional<std::string> Values[CourseFieldCount];
+  bool DryRun = false;
+};
+
 struct HelpArgs {
   std::string Command;  // "" for the program's help
 };
@@ -67,6 +77,7 @@ struct CommandArgs {
   TargetArgs Target;
   ExportArgs Export;
   ImportArgs Import;
+  EditArgs Edit;
   HelpArgs Help;
   CompletionArgs Completion;
   RuleOptions RulesTyped;  // --scale, --repeats, ... as typed

@@ -106,14 +106,15 @@ CommandLineResult RunCommandLine(std::span<const CommandRow> Table, int argc,
   if (line.Version && line.Error.empty()) return WriteHelp(Out, Err, std::string(Version) + "\n");
   if (!line.Error.empty()) {
     Write(Err, "grades: " + EscapeControls(line.Error) + "\n" +
-                   (line.Command != nullptr ? UsageLine(*line.Command) : MainUsage) + "\n");
+                   (line.Command != nullptr ? UsageText(*line.Command) : MainUsage) + "\n");
     return Exit(ExitUsage);
   }
   SetCourseFilePath(line.File.empty() ? nullptr : line.File.c_str());
-  if (line.Command == nullptr) return {CommandLineResult::Then::RunTheScreens, 0};
-  CommandIo io{Out, Err, UsageLine(*line.Command), streams.Utf8};
+  if (line.Command == nullptr) return {CommandLineResult::Then::RunTheScreens, 0, line.Config};
+  CommandIo io{Out, Err, UsageText(*line.Command), streams.Utf8};
   // The rules are settled, and the options checked against them, before anything runs.
   CommandArgs args = line.Args;
+  if (args.RulesTyped.Config.empty()) args.RulesTyped.Config = line.Config;
   std::string reason;
   const RuleUse rules = line.Command->Rules;
   if (rules != RuleUse::None &&

@@ -30,9 +30,11 @@ struct OptionRow {
   const char* ValueName = "";  // the value in the usage ("N", "FILE|-"); "" for a flag
   const char* Help = "";
   std::vector<std::string> Choices = {};  // the only values taken, when not empty
-  bool Required = false;                  // a Value that must be given
-  bool CompletesFiles = false;            // the value is a file name
-  bool CompletesCommands = false;         // the value is a command's name
+  // Values completion offers beside a file's name or the commands', not the only ones taken.
+  std::vector<std::string> Offers = {};
+  bool Required = false;           // a Value that must be given
+  bool CompletesFiles = false;     // the value is a file name
+  bool CompletesCommands = false;  // the value is a command's name
   OptionUpdate Update = nullptr;
 };
 

@@ -8,12 +8,14 @@ bool IsPositional(const OptionRow& o) {
   return o.Kind == OptionKind::Positional || o.Kind == OptionKind::OptionalPositional;
 }
 
-// The values an option or argument completes to: its choices, or the command names.
+// The words an option or argument completes to: its choices, the command names, and what it
+// offers beside them (a file's name is completed apart).
 std::vector<std::string> Values(std::span<const CommandRow> Table, const OptionRow& o) {
-  if (!o.CompletesCommands) return o.Choices;
-  std::vector<std::string> names;
-  for (const CommandRow& c : Table) names.emplace_back(c.Name);
-  return names;
+  std::vector<std::string> words = o.Choices;
+  if (o.CompletesCommands)
+    for (const CommandRow& c : Table) words.emplace_back(c.Name);
+  words.insert(words.end(), o.Offers.begin(), o.Offers.end());
+  return words;
 }
 
 std::string Joined(const std::vector<std::string>& words, const char* between = " ") {
@@ -22,23 +24,26 @@ std::string Joined(const std::vector<std::string>& words, const char* between = 
   return out;
 }
 
-// The options every command takes, as the parser does.
+// The options every command takes, and those taken before any command, as the parser
+// does.
 struct CommonOption {
   char Short;
   const char* Long;
   bool TakesFile;
   const char* Help;
+  bool BeforeCommand = false;  // only before a command (after one, a command's own)
 };
 const CommonOption Common[] = {
     {'f', "--file", true, "The data file (else GRADES_FILE, else GRDBK2 here)"},
     {'h', "--help", false, "The help"},
-    {0, "--version", false, "The version"},
+    {0, "--version", false, "The version", true},
+    {0, "--config", true, "The configuration the screens read (else GRADES_CONFIG, ...)", true},
 };
 
-std::vector<std::string> CommonWords(bool withVersion) {
+std::vector<std::string> CommonWords(bool beforeCommand) {
   std::vector<std::string> out;
   for (const CommonOption& c : Common) {
-    if (!withVersion && c.Short == 0) continue;
+    if (!beforeCommand && c.BeforeCommand) continue;
     if (c.Short != 0) out.push_back(std::string("-") + c.Short);
     out.emplace_back(c.Long);
   }
@@ -57,12 +62,12 @@ std::string Bash(std::span<const CommandRow> Table) {
       "  cur=\"${COMP_WORDS[COMP_CWORD]}\"\n"
       "  prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
       "  case \"$prev\" in\n"
-      "    -f|--file) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
+      "    -f|--file|--config) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
       "  esac\n"
       "  cmd=\"\"\n"
       "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
       "    case \"${COMP_WORDS[i]}\" in\n"
-      "      -f|--file) ((i++)) ;;\n"
+      "      -f|--file|--config) ((i++)) ;;\n"
       "      -*) ;;\n"
       "      *) cmd=\"${COMP_WORDS[i]}\"; break ;;\n"
       "    esac\n"
@@ -88,10 +93,12 @@ std::string Bash(std::span<const CommandRow> Table) {
       words.emplace_back(o.Long);
       if (o.Kind == OptionKind::Flag) continue;
       out += "        " + OptionWords(o) + ")";
-      if (!o.Choices.empty())
-        out += " COMPREPLY=($(compgen -W \"" + Joined(o.Choices) + "\" -- \"$cur\"));";
-      else if (o.CompletesFiles)
-        out += " COMPREPLY=($(compgen -f -- \"$cur\"));";
+      const std::vector<std::string> values = Values(Table, o);
+      if (!values.empty())
+        out += " COMPREPLY=($(compgen -W \"" + Joined(values) + "\" -- \"$cur\"));";
+      if (o.CompletesFiles)
+        out += std::string(" COMPREPLY") + (values.empty() ? "=" : "+=") +
+               "($(compgen -f -- \"$cur\"));";
       out += " return ;;\n";
     }
     for (const std::string& w : CommonWords(false)) words.push_back(w);
@@ -120,9 +127,16 @@ std::string ZshText(std::string_view text) {
   return out;
 }
 
-std::string ZshValue(const OptionRow& o) {
-  if (!o.Choices.empty()) return ":" + ZshText(o.ValueName) + ":(" + Joined(o.Choices) + ")";
-  return ":" + ZshText(o.ValueName) + ":" + (o.CompletesFiles ? "_files" : " ");
+// An option's value: its words, a file, or both through _alternative (inside the spec's
+// single quotes, so its own quotes are closed and reopened).
+std::string ZshValue(std::span<const CommandRow> Table, const OptionRow& o) {
+  const std::vector<std::string> values = Values(Table, o);
+  const std::string head = ":" + ZshText(o.ValueName) + ":";
+  if (!values.empty() && o.CompletesFiles)
+    return head + "_alternative '\\''values:value:(" + Joined(values) +
+           ")'\\'' '\\''files:file:_files'\\''";
+  if (!values.empty()) return head + "(" + Joined(values) + ")";
+  return head + (o.CompletesFiles ? "_files" : " ");
 }
 
 std::string Zsh(std::span<const CommandRow> Table) {
@@ -166,7 +180,7 @@ std::string Zsh(std::span<const CommandRow> Table) {
       } else {
         const std::string repeat = o.Kind == OptionKind::Repeated ? "*" : "";
         const std::string help = "[" + ZshText(o.Help) + "]";
-        const std::string value = o.Kind == OptionKind::Flag ? "" : ZshValue(o);
+        const std::string value = o.Kind == OptionKind::Flag ? "" : ZshValue(Table, o);
         if (o.Short != 0)
           word = "'" + repeat + "(-" + o.Short + " " + o.Long + ")'{-" + o.Short + "," + o.Long +
                  "}'" + help + value;
@@ -197,6 +211,14 @@ std::string FishText(std::string_view text) {
   return out + "'";
 }
 
+// Words for fish's -a, each with an empty description of its own: fish would otherwise show
+// the option's help beside every value.
+std::string FishWords(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w + "\\t";
+  return out;
+}
+
 std::string Fish(std::span<const CommandRow> Table) {
   std::string out =
       "# fish completion for grades, made by `grades completion fish` from its command table.\n"
@@ -215,7 +237,7 @@ std::string Fish(std::span<const CommandRow> Table) {
       std::string line = "complete -c grades" + when;
       if (IsPositional(o)) {
         if (!Values(Table, o).empty())
-          line += " -x -a " + FishText(Joined(Values(Table, o)));
+          line += " -x -a " + FishText(FishWords(Values(Table, o)));
         else if (o.CompletesFiles)
           line += " -F";
         else
@@ -225,8 +247,10 @@ std::string Fish(std::span<const CommandRow> Table) {
       }
       if (o.Short != 0) line += std::string(" -s ") + o.Short;
       line += " -l " + std::string(o.Long + 2);
-      if (!o.Choices.empty())
-        line += " -x -a " + FishText(Joined(o.Choices));
+      const std::vector<std::string> values = Values(Table, o);
+      if (!values.empty())
+        line +=
+            std::string(o.CompletesFiles ? " -r -F" : " -x") + " -a " + FishText(FishWords(values));
       else if (o.CompletesFiles)
         line += " -r -F";
       else if (o.Kind != OptionKind::Flag)

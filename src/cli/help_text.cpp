@@ -82,6 +82,12 @@ std::string OptionsSynopsis(const CommandRow& Command) {
   return out;
 }
 
+std::string UsageText(const CommandRow& Command) {
+  std::string text = WrappedUsage(Command);
+  text.pop_back();
+  return text;
+}
+
 std::string UsageLine(const CommandRow& Command) {
   const std::string options = OptionsSynopsis(Command);
   return std::string("usage: grades [-f FILE] ") + Command.Name +
@@ -130,11 +136,15 @@ std::string ProgramHelp(std::span<const CommandRow> Table) {
   out += HelpRow("-f, --file FILE", "The data file (else GRADES_FILE, else GRDBK2 here)");
   out += HelpRow("-h, --help", "This help; with a command, that command's help");
   out += HelpRow("--version", "The version");
+  out += HelpRow("--config FILE",
+                 "Before any command: the configuration the screens read ([screens], the G "
+                 "screen's rules), and a command's when it names none");
   return out + "\n" +
          Paragraph(
              "'grades help COMMAND' (or 'grades COMMAND --help') tells every option of a "
              "command; 'grades help rules', a student's own rules (a scale, repeated "
-             "classes, time order, filters) and their configuration file.") +
+             "classes, time order, filters) and their configuration file; 'grades help "
+             "screens', the screens' manners a student may choose.") +
          Paragraph(
              "Exit status: 0 done, 1 the data file or its data cannot be used, 2 usage "
              "(check: 0 nothing found, 1 found something, 2 it could not check).");

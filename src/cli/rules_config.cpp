@@ -3,6 +3,8 @@
 #define TOML_HEADER_ONLY 1
 #include "cli/rules_config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -14,6 +16,9 @@
 #include <cstring>
 #include <map>
 
+#include "base/escaped_text.h"
+#include "base/system_calls.h"
+#include "cli/toml_depth.h"
 #include "codec/text_form.h"
 
 namespace {
@@ -35,36 +40,57 @@ struct Faults {
   }
 };
 
+// Through the table of file calls, opened without waiting: a FIFO or a device named as the
+// configuration is refused rather than read forever.
 bool ReadWhole(const std::string& path, std::string& text, std::string& error, bool& absent) {
   absent = false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
+  const int fd = Sys().Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+  if (fd < 0) {
     absent = errno == ENOENT;
     error = path + ": " + (absent ? std::string("no such file") : std::strerror(errno));
     return false;
   }
+  struct stat st {};
+  if (Sys().Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = ErrnoOr(EIO);
+    Sys().Close(fd);
+    error = path + ": " +
+            (S_ISDIR(st.st_mode) ? std::string("is a directory")
+             : st.st_mode != 0   ? std::string("is not a regular file")
+                                 : std::strerror(err));
+    return false;
+  }
   text.clear();
   char buf[65536];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    text.append(buf, got);
+  for (;;) {
+    const ssize_t got = Sys().Read(fd, buf, sizeof buf);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int err = ErrnoOr(EIO);
+      Sys().Close(fd);
+      error = path + ": " + std::strerror(err);
+      return false;
+    }
+    text.append(buf, static_cast<size_t>(got));
     if (text.size() > MaxConfigBytes) {
-      std::fclose(f);
+      Sys().Close(fd);
       error = path + ": longer than 1 MiB: not a configuration";
       return false;
     }
   }
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) {
-    error = path + ": " + (err == EISDIR ? "is a directory" : std::strerror(err));
-    return false;
-  }
+  Sys().Close(fd);
   return true;
 }
 
 bool Parse(const std::string& path, const std::string& text, toml::table& out, std::string& error) {
+  if (const TomlDepth deep = TooDeepAt(text); deep.Line != 0) {
+    error = path + ":" + IntText(static_cast<int64_t>(deep.Line)) + ":" +
+            IntText(static_cast<int64_t>(deep.Column)) +
+            ": keys, tables and lists nest more than " +
+            IntText(static_cast<int64_t>(MaxTomlDepth)) + " deep here: not a configuration";
+    return false;
+  }
   try {
     out = toml::parse(std::string_view(text), std::string_view(path));
     return true;
@@ -109,10 +135,12 @@ bool WantStrings(Faults& f, const toml::node& n, std::string_view key,
 bool GradeOf(Faults& f, const toml::source_region& where, const std::string& utf8,
              std::string& grade) {
   if (!ToCp437(utf8, grade))
-    return f.At(where, "grade '" + utf8 + "' has a character the data file cannot hold");
+    return f.At(where,
+                "grade '" + CutForMessage(utf8) + "' has a character the data file cannot hold");
   if (grade.empty()) return f.At(where, "a grade cannot be empty");
   if (grade.size() > 2)
-    return f.At(where, "grade '" + utf8 + "' is longer than 2 characters, as no grade can be");
+    return f.At(where, "grade '" + CutForMessage(utf8) +
+                           "' is longer than 2 characters, as no grade can be");
   return true;
 }
 
@@ -129,9 +157,12 @@ bool PointsOf(Faults& f, const toml::node& n, const std::string& grade, Float48&
   if (!(value >= 0 && value <= 10))
     return f.At(n.source(), "the points of " + grade + " must lie from 0 to 10");
   // The decimal the value was written as: the shortest that reads back as the same double.
-  char buf[40];
-  const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  PointsFromText(std::string_view(buf, static_cast<size_t>(end.ptr - buf)), points);
+  // Room for any double up to 10 in fixed form (the smallest has 324 places).
+  char buf[400];
+  const auto [end, err] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  if (err != std::errc() ||
+      !PointsFromText(std::string_view(buf, static_cast<size_t>(end - buf)), points))
+    return f.At(n.source(), "the points of " + grade + " cannot be read as a decimal");
   return true;
 }
 
@@ -158,7 +189,7 @@ bool ReadScale(Faults& f, const toml::table& t, const toml::source_region& where
       if (!ToCp437(name, s.Name) || s.Name.empty() || s.Name.size() > 24)
         return f.At(node.source(), "the name must be 1 to 24 characters the data file can hold");
       if (BuiltInScale(s.Name) != nullptr)
-        return f.At(node.source(), "'" + name + "' is a built-in scale's name (" +
+        return f.At(node.source(), "'" + CutForMessage(name) + "' is a built-in scale's name (" +
                                        BuiltInScaleNames() + "); give yours another");
     } else if (k == "points") {
       if (!node.is_table())
@@ -172,7 +203,7 @@ bool ReadScale(Faults& f, const toml::table& t, const toml::source_region& where
       if (!WantStrings(f, node, "neutral", neutral)) return false;
       haveNeutral = true;
     } else {
-      return f.At(key.source(), "unknown key '" + std::string(k) +
+      return f.At(key.source(), "unknown key '" + CutForMessage(k) +
                                     "' in a scale (its keys: name, points, pass, neutral)");
     }
   }
@@ -228,12 +259,45 @@ bool ReadStudent(Faults& f, const toml::node& n, StudentInfo& s) {
                          : k == "programme" ? &s.Programme
                                             : nullptr;
     if (field == nullptr)
-      return f.At(key.source(), "unknown key '" + std::string(k) +
+      return f.At(key.source(), "unknown key '" + CutForMessage(k) +
                                     "' in [student] (its keys: name, school, programme)");
     if (!WantString(f, node, k, *field)) return false;
     if (GlyphWidth(*field) > MaxStudentText)
       return f.At(node.source(),
                   std::string(k) + " must be at most " + IntText(MaxStudentText) + " characters");
+  }
+  return true;
+}
+
+// The [screens] table: each manner a key, true or false.
+bool ReadScreens(Faults& f, const toml::table& t, ScreenManners& m) {
+  struct Key {
+    const char* Name;
+    bool ScreenManners::*Field;
+  };
+  static constexpr Key Keys[] = {
+      {"full_fields_wait", &ScreenManners::FullFieldsWait},
+      {"numbers_start_empty", &ScreenManners::NumbersStartEmpty},
+      {"accented_letters", &ScreenManners::AccentedLetters},
+      {"wide_semester", &ScreenManners::WideSemester},
+      {"choose_among_matches", &ScreenManners::ChooseAmongMatches},
+      {"gpa_under_rules", &ScreenManners::GpaUnderRules},
+  };
+  for (auto&& [key, node] : t) {
+    const std::string_view k = key.str();
+    const Key* known = nullptr;
+    for (const Key& x : Keys)
+      if (k == x.Name) known = &x;
+    if (known == nullptr) {
+      std::string names;
+      for (const Key& x : Keys) names += std::string(names.empty() ? "" : ", ") + x.Name;
+      return f.At(key.source(),
+                  "unknown key '" + std::string(k) + "' in [screens] (its keys: " + names + ")");
+    }
+    if (!node.is_boolean())
+      return f.At(node.source(),
+                  std::string(known->Name) + " must be true or false, not " + TypeName(node));
+    m.*(known->Field) = node.as_boolean()->get();
   }
   return true;
 }
@@ -316,16 +380,17 @@ bool ReadConfig(const ConfigPlace& Place, ConfigRules& Config, std::string& Erro
       const std::string file = text.rfind('/', 0) == 0 ? text : DirectoryOf(Place.Path) + text;
       std::string inner;
       if (!ReadScaleFile(file, r.Scale, inner))
-        return f.At(node.source(), "scale '" + text + "' is no built-in scale (" +
+        return f.At(node.source(), "scale '" + CutForMessage(text) + "' is no built-in scale (" +
                                        BuiltInScaleNames() + ") and no scale file: " + inner);
     } else if (k == "repeats") {
       if (!WantString(f, node, "repeats", text)) return false;
       if (!RepeatRuleNamed(text, r.Repeats))
-        return f.At(node.source(), "repeats '" + text + "' is not all, latest or highest");
+        return f.At(node.source(),
+                    "repeats '" + CutForMessage(text) + "' is not all, latest or highest");
     } else if (k == "order") {
       if (!WantString(f, node, "order", text)) return false;
       if (!OrderRuleNamed(text, r.Order))
-        return f.At(node.source(), "order '" + text + "' is not auto, time or list");
+        return f.At(node.source(), "order '" + CutForMessage(text) + "' is not auto, time or list");
     } else if (k == "need") {
       if (!node.is_integer() || node.as_integer()->get() < 1 || node.as_integer()->get() > MaxNeed)
         return f.At(node.source(),
@@ -348,17 +413,23 @@ bool ReadConfig(const ConfigPlace& Place, ConfigRules& Config, std::string& Erro
       Term listed[TermCount];
       for (size_t i = 0; i < terms.size(); ++i)
         if (!TermNamed(terms[i].first, listed[i]))
-          return f.At(terms[i].second, "'" + terms[i].first +
+          return f.At(terms[i].second, "'" + CutForMessage(terms[i].first) +
                                            "' is not a term (WINTER, "
                                            "SPRING, SUMMER, FALL)");
       if (!MakeTermOrder(listed, r.Terms))
         return f.At(node.source(), "terms must list WINTER, SPRING, SUMMER and FALL, each once");
+    } else if (k == "screens") {
+      if (!node.is_table())
+        return f.At(node.source(),
+                    "screens must be a table ([screens]), not " + std::string(TypeName(node)));
+      if (!ReadScreens(f, *node.as_table(), Config.Screens)) return false;
     } else if (k == "student") {
       if (!ReadStudent(f, node, Config.Student)) return false;
     } else {
-      return f.At(key.source(), "unknown key '" + std::string(k) +
-                                    "' (the keys: scale, repeats, order, need, sections, terms, "
-                                    "student)");
+      return f.At(key.source(),
+                  "unknown key '" + CutForMessage(k) +
+                      "' (the keys: scale, repeats, order, need, sections, terms, screens, "
+                      "student)");
     }
   }
   return true;
@@ -380,7 +451,7 @@ bool ScaleNamed(std::string_view NameOrFile, const ConfigRules& Config, GradingS
   std::string names = BuiltInScaleNames();
   if (Config.CustomScale) names += ", " + Glyphs(Config.Rule.Scale.Name);
   Error = inner.find("no such file") != std::string::npos
-              ? "--scale " + std::string(NameOrFile) + ": no scale of that name (" + names +
+              ? "--scale " + CutForMessage(NameOrFile) + ": no scale of that name (" + names +
                     ") and no such file"
               : inner;
   return false;
@@ -389,12 +460,12 @@ bool ScaleNamed(std::string_view NameOrFile, const ConfigRules& Config, GradingS
 bool SectionFilterText(std::string_view Utf8, std::string& Section, std::string& Reason) {
   std::string bytes;
   if (!ToCp437(Utf8, bytes)) {
-    Reason = "section '" + std::string(Utf8) + "' has a character the data file cannot hold";
+    Reason = "section '" + CutForMessage(Utf8) + "' has a character the data file cannot hold";
     return false;
   }
   Section = SectionKey(bytes);
   if (Section.empty() || Section.size() > 4) {
-    Reason = "section '" + std::string(Utf8) + "' must be 1 to 4 characters, as sections are";
+    Reason = "section '" + CutForMessage(Utf8) + "' must be 1 to 4 characters, as sections are";
     return false;
   }
   return true;
@@ -412,13 +483,13 @@ bool RuleOptions::Filters() const {
 bool ParseSemesterOption(std::string_view Option, std::string_view Utf8, bool MustRead,
                          std::string& Semester, std::string& Reason) {
   if (!ToCp437(Utf8, Semester)) {
-    Reason = std::string(Option) + " '" + std::string(Utf8) +
+    Reason = std::string(Option) + " '" + CutForMessage(Utf8) +
              "' has a character the data file cannot hold";
     return false;
   }
   SemesterTime time{};
   if (MustRead && !ReadSemester(Semester, time)) {
-    Reason = std::string(Option) + " '" + std::string(Utf8) +
+    Reason = std::string(Option) + " '" + CutForMessage(Utf8) +
              "' is not a term and a year (FALL 2021, Fall '21, F21, 2021 FALL, SUMMER II 2022)";
     return false;
   }
@@ -430,7 +501,7 @@ bool ParseNeedOption(std::string_view Option, std::string_view Text, int64_t& Ne
   int64_t v = 0;
   const auto [end, err] = std::from_chars(Text.data(), Text.data() + Text.size(), v);
   if (err != std::errc() || end != Text.data() + Text.size() || v < 1 || v > MaxNeed) {
-    Reason = std::string(Option) + " '" + std::string(Text) +
+    Reason = std::string(Option) + " '" + CutForMessage(Text) +
              "' must be a whole number of credits from 1 to " + IntText(MaxNeed);
     return false;
   }
@@ -477,7 +548,8 @@ const char* RulesHelpText() {
 With no option and no configuration, report, whatif, target and check count as
 the GPA screen (G) counts: its scale (A- is 3.8), every attempt of a class, and
 the semesters in time order where every semester text reads as a term and a
-year. The GPA screen itself always keeps its own rules.
+year. The GPA screen keeps its own rules unless the configuration's [screens]
+table says gpa_under_rules = true (grades help screens).
 
   --scale NAME|FILE   the grade scale: screen (the default), standard (A- 3.7,
                       D- 0.7), plus (standard with A+ 4.3), thirds (A- 3.67,
@@ -536,5 +608,44 @@ is refused with its line and column, exit status 2, before anything runs.
   points = { A = 4.0, A- = 3.7, "B+" = 3.3, B = 3.0, C = 2.0, D = 1.0, F = 0 }
   pass = ["P", "S"]
   neutral = ["W", "I", "AU"]
+)";
+}
+
+const char* ScreensHelpText() {
+  return R"(The screens' manners
+
+Without a [screens] table the screens behave as they always have. Each key
+below, set to true in the configuration file (the rules' file: --config FILE,
+else $GRADES_CONFIG, else $XDG_CONFIG_HOME/grades/config.toml, else
+~/.config/grades/config.toml), changes one thing:
+
+  full_fields_wait      a field typed full waits for Enter (or Down) instead
+                        of ending by itself: 3 Enter A Enter gives credits 3
+                        and grade A
+  numbers_start_empty   number fields start empty and in insert mode, so 450
+                        stores 450 (not 4500 typed over 0.00); a course number
+                        of 1000 or more can be changed too
+  accented_letters      text fields take every letter code page 437 has
+                        (e acute, u umlaut, ...), typed in UTF-8 or in an
+                        8-bit locale; a character it lacks beeps
+  wide_semester         the semester field is 11 wide, as much as is kept,
+                        so nothing is cut unseen
+  choose_among_matches  when D or C finds more than one class with the number
+                        and section typed, it lists them and asks which
+  gpa_under_rules       the G screen counts under the file's rules (scale,
+                        pass and neutral grades, repeats) and names them
+
+A fault in the table (an unknown key, a value that is not true or false) is
+refused with its line and column, exit status 2, before the screens start.
+Paste this into the configuration file and set what you want:
+
+  # ~/.config/grades/config.toml
+  [screens]
+  full_fields_wait = true
+  numbers_start_empty = true
+  accented_letters = true
+  wide_semester = true
+  choose_among_matches = true
+  gpa_under_rules = true
 )";
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "domain/rules.h"
+#include "domain/screen_manners.h"
 
 // Where the configuration is: --config FILE, else $GRADES_CONFIG, else
 // $XDG_CONFIG_HOME/grades/config.toml (an absolute XDG_CONFIG_HOME), else
@@ -31,6 +32,7 @@ inline constexpr size_t MaxStudentText = 120;  // characters of each
 struct ConfigRules {
   Rules Rule;
   bool CustomScale = false;  // Rule.Scale is the file's own [scale]
+  ScreenManners Screens;     // the [screens] table
   std::string Path;          // the file read, "" for none
   StudentInfo Student;
 };
@@ -84,3 +86,5 @@ bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std
 
 // What `grades help rules` shows: every rule, its options and keys, and a sample file.
 const char* RulesHelpText();
+// What `grades help screens` shows: the screens' manners and a [screens] table to paste.
+const char* ScreensHelpText();

@@ -8,22 +8,7 @@ std::string GpaText(const GpaTotals& Totals) {
 }
 
 int64_t ShownHundredths(const GpaTotals& Totals) {
-  Float48 average;
-  if (!AverageOf(Totals, average)) return -1;
-  // The digits of the shown text, so the figure is the screen's rounding exactly.
-  int64_t v = 0;
-  for (char c : AverageText(average))
-    if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
-  return v;
-}
-
-std::string Normalised(std::string_view Text) {
-  std::string out;
-  for (char c : Text) {
-    if (c == ' ') continue;
-    out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return out;
+  return AverageHundredths(Totals);
 }
 
 namespace {
@@ -42,7 +27,7 @@ std::string GradeProblem(std::string_view Grade, const GradingScale& Scale) {
   int index = -1;
   const GradeKind kind = KindOf(Scale, Grade, index);
   if (kind == GradeKind::Graded) return "";
-  std::string meant = Normalised(Grade);
+  std::string meant = Folded(Grade);
   if (kind == GradeKind::Unknown && KindOf(Scale, meant, index) == GradeKind::Graded)
     return "grade " + Quoted(Grade) + " is not on the scale; it differs from " + meant +
            " only in case or blanks";

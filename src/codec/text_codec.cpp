@@ -184,28 +184,3 @@ size_t InvalidUtf8Position(std::string_view Utf8) {
   }
   return 0;
 }
-
-std::string PrintableForMessage(std::string_view Text, size_t MaxChars) {
-  std::string out;
-  size_t shown = 0;
-  for (size_t i = 0; i < Text.size(); ++shown) {
-    if (shown == MaxChars) {
-      out += "...";
-      break;
-    }
-    char32_t c;
-    const size_t len = DecodeUtf8(Text, i, c);
-    if (len == 0 || c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-      static const char kHex[] = "0123456789ABCDEF";
-      const auto b = static_cast<unsigned char>(Text[i]);
-      out += "\\x";
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 15]);
-      ++i;
-      continue;
-    }
-    out.append(Text, i, len);
-    i += len;
-  }
-  return out;
-}

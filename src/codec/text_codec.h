@@ -53,7 +53,3 @@ size_t DecodeUtf8(std::string_view Utf8, size_t At, char32_t& Out);
 // Checks strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF). Returns
 // 0 when valid, else the 1-based character index at which the invalid sequence starts.
 size_t InvalidUtf8Position(std::string_view Utf8);
-
-// Text from outside, made safe to show in a message: valid, printable UTF-8 as it is; a
-// control character or an invalid byte as \xNN; at most MaxChars characters, then "...".
-std::string PrintableForMessage(std::string_view Text, size_t MaxChars = 40);

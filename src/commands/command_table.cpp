@@ -1,10 +1,14 @@
 // The commands and their options, one row each.
 #include "commands/command_table.h"
 
+#include <algorithm>
+
 #include "cli/option_values.h"
 #include "codec/grade_words.h"
 #include "codec/text_form.h"
+#include "commands/class_edit.h"
 #include "commands/commands.h"
+#include "domain/rules.h"
 #include "interchange/course_fields.h"
 
 namespace {
@@ -64,6 +68,16 @@ bool AddChange(CommandArgs& a, WhatIfChange::Kind what, std::string_view option,
 
 // The rules' options: the filters alone (export), or every rule (and the credits to earn
 // where the command reports them).
+std::vector<std::string> BuiltInScaleWords() {
+  std::vector<std::string> words;
+  const std::string names = BuiltInScaleNames();  // "screen, standard, ..."
+  for (size_t at = 0, end; at < names.size(); at = end + 2) {
+    end = std::min(names.find(", ", at), names.size());
+    words.push_back(names.substr(at, end - at));
+  }
+  return words;
+}
+
 std::vector<OptionRow> RuleRows(bool filtersOnly, bool reportsProgress = true) {
   std::vector<OptionRow> rows;
   if (!filtersOnly) {
@@ -72,6 +86,7 @@ std::vector<OptionRow> RuleRows(bool filtersOnly, bool reportsProgress = true) {
                     .ValueName = "NAME|FILE",
                     .Help = "Grade scale: screen (the default), standard, plus, thirds, the "
                             "configuration's own, or a scale file",
+                    .Offers = BuiltInScaleWords(),
                     .CompletesFiles = true,
                     .Update = [](CommandArgs& a, std::string_view v, std::string&) {
                       a.RulesTyped.Scale = std::string(v);
@@ -154,7 +169,12 @@ std::vector<OptionRow> RuleRows(bool filtersOnly, bool reportsProgress = true) {
                   .Help = "The rules' configuration (else GRADES_CONFIG, else "
                           "~/.config/grades/config.toml); see grades help rules",
                   .CompletesFiles = true,
-                  .Update = [](CommandArgs& a, std::string_view v, std::string&) {
+                  .Update = [](CommandArgs& a, std::string_view v, std::string& why) {
+                    // An empty name would fall back to the usual places unseen.
+                    if (v.empty()) {
+                      why = "--config needs a file name";
+                      return false;
+                    }
                     a.RulesTyped.Config = std::string(v);
                     return true;
                   }});
@@ -246,6 +266,64 @@ bool ExportCheck(CommandArgs& a, std::string& why) {
   return ExcelIsCsv(a, a.Export.Excel, why);
 }
 
+// add, change and remove.
+template <int Field>
+bool SetEditValue(CommandArgs& a, std::string_view v, std::string&) {
+  a.Edit.Values[Field] = std::string(v);
+  return true;
+}
+
+FileUse EditUses(const CommandArgs& a) {
+  return {ListStart::ReadToWrite, !a.Edit.DryRun};
+}
+
+bool ChangeCheck(CommandArgs& a, std::string& why) {
+  for (const auto& v : a.Edit.Values)
+    if (v) return true;
+  why =
+      "change needs a new value: --semester, --section, --number, --teacher, --credits, "
+      "--grade or --name";
+  return false;
+}
+
+OptionRow ClassSemesterRow() {
+  return {.Long = "SEMESTER",
+          .Kind = OptionKind::OptionalPositional,
+          .ValueName = "SEMESTER",
+          .Help =
+              "The class's semester as stored (\"FALL 2023\"); may be left out where "
+              "SECTION:NUMBER names one class",
+          .Update = [](CommandArgs& a, std::string_view v, std::string&) {
+            a.Edit.Semester = std::string(v);
+            return true;
+          }};
+}
+
+OptionRow ClassKeyRow(const char* help) {
+  return {.Long = "SECTION:NUMBER",
+          .Kind = OptionKind::Positional,
+          .ValueName = "SECTION:NUMBER",
+          .Help = help,
+          .Update = SetText<&CommandArgs::Edit, &EditArgs::Key>};
+}
+
+OptionRow EditDryRunRow(const char* help) {
+  return {
+      .Long = "--dry-run", .Help = help, .Update = SetFlag<&CommandArgs::Edit, &EditArgs::DryRun>};
+}
+
+OptionRow ChangeRow(int field, const char* valueName, const char* help, OptionUpdate update) {
+  return {.Long = ChangeOptions[field],
+          .Kind = OptionKind::Value,
+          .ValueName = valueName,
+          .Help = help,
+          .Update = update};
+}
+
+constexpr const char* EditExits =
+    "Exit status: 0 done, 1 a value refused, no such class, or the data file cannot be used "
+    "(nothing written then), 2 usage.";
+
 constexpr const char* ExcelHelp =
     "CSV for spreadsheets: byte order mark, CRLF, formulas made inert (import takes it back)";
 
@@ -323,7 +401,8 @@ const CommandRow Commands[] = {
                        .Kind = OptionKind::Value,
                        .ValueName = "N",
                        .Help = "The credits still to be taken (a positive integer); without it, "
-                               "the fewest at the scale's top grade that reach GPA",
+                               "those --need leaves to earn, else the fewest at the scale's top "
+                               "grade that reach GPA",
                        .Update =
                            [](CommandArgs& a, std::string_view v, std::string& why) {
                              return ParseTargetCredits("--credits", v, a.Target.Credits, why);
@@ -381,12 +460,76 @@ const CommandRow Commands[] = {
      .WritesText = AlwaysText,
      .Undone = "nothing imported",
      .Notes = ImportColumnsHelp},
+    {.Name = "add",
+     .Help = "One class at the end of the list, as the semester entry screen (U) adds it.",
+     .Options = {{.Long = "SEMESTER",
+                  .Kind = OptionKind::Positional,
+                  .ValueName = "SEMESTER",
+                  .Help = "Semester and year, at most 11 characters (\"FALL 2023\")",
+                  .Update = SetEditValue<FieldSemester>},
+                 ClassKeyRow("Section (at most 4 characters) and course number (\"CS:101\")"),
+                 {.Long = "CREDITS",
+                  .Kind = OptionKind::Positional,
+                  .ValueName = "CREDITS",
+                  .Help = "The credits, one digit",
+                  .Update = SetEditValue<FieldCredits>},
+                 {.Long = "GRADE",
+                  .Kind = OptionKind::Positional,
+                  .ValueName = "GRADE",
+                  .Help = "The letter grade (\"A\", \"B+\")",
+                  .Update = SetEditValue<FieldGrade>},
+                 {.Long = "--name",
+                  .Kind = OptionKind::Value,
+                  .ValueName = "TEXT",
+                  .Help = "The full course name, at most 40 characters",
+                  .Update = SetEditValue<FieldCourseName>},
+                 {.Long = "--teacher",
+                  .Kind = OptionKind::Value,
+                  .ValueName = "TEXT",
+                  .Help = "The teacher's name, at most 25 characters",
+                  .Update = SetEditValue<FieldTeacher>},
+                 EditDryRunRow("Check and show the class that would be added; write nothing")},
+     .Uses = EditUses,
+     .Run = RunAdd,
+     .Undone = "nothing added",
+     .Exits = EditExits},
+    {.Name = "change",
+     .Help = "Fields of one class, changed in place as the change screens (C) change them.",
+     .Options = {ClassSemesterRow(),
+                 ClassKeyRow("The class's section and course number (\"CS:101\")"),
+                 ChangeRow(FieldSemester, "TEXT", "A new semester, at most 11 characters",
+                           SetEditValue<FieldSemester>),
+                 ChangeRow(FieldSection, "TEXT", "A new section, at most 4 characters",
+                           SetEditValue<FieldSection>),
+                 ChangeRow(FieldCourseNumber, "N", "A new course number",
+                           SetEditValue<FieldCourseNumber>),
+                 ChangeRow(FieldTeacher, "TEXT", "A new teacher, at most 25 characters",
+                           SetEditValue<FieldTeacher>),
+                 ChangeRow(FieldCredits, "C", "New credits, one digit", SetEditValue<FieldCredits>),
+                 ChangeRow(FieldGrade, "G", "A new grade", SetEditValue<FieldGrade>),
+                 ChangeRow(FieldCourseName, "TEXT", "A new course name, at most 40 characters",
+                           SetEditValue<FieldCourseName>),
+                 EditDryRunRow("Check and show what would change; write nothing")},
+     .Uses = EditUses,
+     .Check = ChangeCheck,
+     .Run = RunChange,
+     .Undone = "nothing changed",
+     .Exits = EditExits},
+    {.Name = "remove",
+     .Help = "One class out of the list, as the deletion screen (D) takes it out.",
+     .Options = {ClassSemesterRow(), ClassKeyRow("The class's section and course number"),
+                 EditDryRunRow("Check and show the class that would be removed; write nothing")},
+     .Uses = EditUses,
+     .Run = RunRemove,
+     .Undone = "nothing removed",
+     .Exits = EditExits},
     {.Name = "help",
      .Help = "The help of a command, or of the program.",
      .Options = {{.Long = "COMMAND",
                   .Kind = OptionKind::OptionalPositional,
                   .ValueName = "COMMAND",
                   .Help = "The command",
+                  .Offers = {"rules", "screens"},
                   .CompletesCommands = true,
                   .Update = SetText<&CommandArgs::Help, &HelpArgs::Command>}},
      .Uses = NoFile,

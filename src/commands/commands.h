@@ -9,5 +9,8 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io);
 int RunCheck(const CommandArgs& Args, CommandIo& Io);
 int RunExport(const CommandArgs& Args, CommandIo& Io);
 int RunImport(const CommandArgs& Args, CommandIo& Io);
+int RunAdd(const CommandArgs& Args, CommandIo& Io);
+int RunChange(const CommandArgs& Args, CommandIo& Io);
+int RunRemove(const CommandArgs& Args, CommandIo& Io);
 int RunHelp(const CommandArgs& Args, CommandIo& Io);
 int RunCompletion(const CommandArgs& Args, CommandIo& Io);

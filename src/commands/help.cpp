@@ -14,11 +14,11 @@ int RunHelp(const CommandArgs& Args, CommandIo& Io) {
     Put(Io.Out, ProgramHelp(CommandTable()));
     return OutputWritten(Io, "the help") ? ExitOk : ExitData;
   }
-  if (Args.Help.Command == "rules") {
-    Put(Io.Out, RulesHelpText());
+  if (Args.Help.Command == "rules" || Args.Help.Command == "screens") {
+    Put(Io.Out, Args.Help.Command == "rules" ? RulesHelpText() : ScreensHelpText());
     return OutputWritten(Io, "the help") ? ExitOk : ExitData;
   }
-  std::vector<std::string> names = {"rules"};
+  std::vector<std::string> names = {"rules", "screens"};
   for (const CommandRow& c : CommandTable()) {
     if (Args.Help.Command == c.Name) {
       Put(Io.Out, CommandHelp(c));

@@ -65,12 +65,16 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
                     " more grades off the scale, imported as they stand\n");
   if (outcome.Problems > 0)
     return DataError(io, "nothing imported: " + std::to_string(outcome.Problems) +
-                             (outcome.Problems == 1 ? " problem" : " problems") + " in " +
-                             EscapeControls(source) +
+                             (outcome.Problems == 1 ? " problem" : " problems") + " in " + source +
                              (outcome.Problems > kReportedProblems
                                   ? " (the first " + std::to_string(kReportedProblems) + " shown)"
                                   : ""));
   const size_t after = before + outcome.Classes;
+  if (!CourseListStorable())
+    return DataError(io, "nothing imported: " + EscapeControls(FileName()) +
+                             " would be left as "
+                             "a list the file cannot hold: " +
+                             ListNotStorableWords);
   if (dryRun) {
     ExportCourses(outcome.First, ExportStyle{format, false}, StreamSink, io.Out);
     Put(io.Err, "grades: would add " + Classes(outcome.Classes) + " to " +
@@ -81,8 +85,10 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
   try {
     SaveCourseFile();
   } catch (const ProgramEnd& end) {
+    const std::string& why = SaveFailureWords();
     return DataError(io, "cannot save " + FileName() + ": " +
-                             FailureWords(end.Code, Wording::Writer) + "; the file is as it was");
+                             (why.empty() ? FailureWords(end.Code, Wording::Writer) : why) +
+                             "; the file is as it was");
   }
   io.Saved = true;
   // Messages go to standard error, so the output holds data alone (and a full disk there

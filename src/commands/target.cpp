@@ -1,11 +1,9 @@
-// grades target: the average needed over N more credits for the GPA to show at least a
-// target, the lowest single grade of the rules' scale that gets there, and the fewest
-// credits of its top grade that do, each verified by the G screen's own truncating
-// arithmetic on the list with the credits appended.
-#include <algorithm>
-#include <cmath>
+// grades target: the answer of SolveTarget (domain/target_solve) in words or JSON: the
+// average needed over N more credits for the GPA to show at least a target, the lowest
+// single grade of the rules' scale that gets there, and the fewest credits of its top
+// grade that do, both for what the G screen shows and for the value in fact. Without
+// --credits, --need's credits still to go are the horizon.
 #include <string>
-#include <vector>
 
 #include "cli/json_out.h"
 #include "cli/option_values.h"
@@ -15,32 +13,18 @@
 #include "codec/text_form.h"
 #include "commands/commands.h"
 #include "domain/course_list.h"
+#include "domain/float48_text.h"
 #include "domain/grading.h"
 #include "domain/rules.h"
+#include "domain/target_solve.h"
 
 namespace {
 
-// The fewest credits of one grade that, added as the U screen adds them (classes of 9, then
-// one of the rest), make the shown GPA at least Target: 0 when it is already, -1 when no
-// number up to MaxTargetCredits does. The classes are added one by one, so the search
-// costs one sum per credit.
-int64_t FewestCredits(const GradingScale& scale, const GpaTotals& now, size_t grade, int target) {
-  if (ShownHundredths(now) >= target) return 0;
-  const Float48& points = scale.Graded[grade].Points;
-  Float48 quality[10];
-  for (int c = 0; c < 10; ++c) quality[c] = Float48Mul(Float48FromInt(c), points);
-  GpaTotals nines = now;
-  for (int64_t done = 0; done < MaxTargetCredits; done += 9) {
-    for (int rest = 1; rest <= 9 && done + rest <= MaxTargetCredits; ++rest) {
-      GpaTotals t = nines;
-      t.Credits += rest;
-      t.Quality = Float48Add(t.Quality, quality[rest]);
-      if (ShownHundredths(t) >= target) return done + rest;
-    }
-    nines.Credits += 9;
-    nines.Quality = Float48Add(nines.Quality, quality[9]);
-  }
-  return -1;
+// The target as a value ("3.5", "4.0", "3.25"): the decimals that matter, at least one.
+std::string ValueTarget(int hundredths) {
+  std::string t = HundredthsText(hundredths);
+  if (t.back() == '0') t.pop_back();
+  return t;
 }
 
 }  // namespace
@@ -49,64 +33,29 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
   const Rules& rule = Args.Rule;
   const GradingScale& scale = rule.Scale;
   const int target = Args.Target.GpaHundredths;
-  const int64_t credits = Args.Target.Credits;  // 0: the fewest are asked for
   if (CourseListEmpty())
     return DataError(Io, FileName() + ": the record holds no class: there is no GPA to build on");
   RulesReport figures;
-  if (!EvaluateForCommand(rule, {}, Io, figures)) return ExitData;
+  if (!EvaluateForCommand(rule, {.Cumulative = false}, Io, figures)) return ExitData;
   const GpaTotals now = figures.Total.Gpa;
-
-  // The scale's graded grades from the fewest points up.
-  std::vector<size_t> upward(scale.Graded.size());
-  for (size_t i = 0; i < upward.size(); ++i) upward[i] = i;
-  std::stable_sort(upward.begin(), upward.end(), [&](size_t a, size_t b) {
-    return Float48Compare(scale.Graded[a].Points, scale.Graded[b].Points) < 0;
-  });
-  const size_t top = TopGrade(scale), bottom = upward.front();
-  const std::string topName = Glyphs(scale.Graded[top].Grade);
-  const std::string bottomName = Glyphs(scale.Graded[bottom].Grade);
-  auto shown = [&](size_t g) {
-    return ShownHundredths(WithCredits(scale, figures.Total, credits, g).Gpa);
-  };
-  // The lowest grade that gets there over the credits given.
-  int lowest = -1;
-  int64_t shownWithLowest = -1;
-  if (credits > 0)
-    for (size_t g : upward)
-      if (const int64_t v = shown(g); v >= target) {
-        lowest = static_cast<int>(g);
-        shownWithLowest = v;
-        break;
-      }
-  const int64_t withBottom = credits > 0 ? shown(bottom) : -1;
-  const int64_t withTop = credits > 0 ? shown(top) : -1;
-  // The fewest credits of the top grade, when the credits given do not reach the target or
-  // none were given (the target is at most what the top grade shows alone); -1 when no
-  // number up to the limit does.
-  int64_t fewest = -1;
-  if (credits == 0 || lowest < 0) fewest = FewestCredits(scale, now, top, target);
-  const char* status = credits == 0                         ? (fewest == 0  ? "certain"
-                                                               : fewest > 0 ? "reachable"
-                                                                            : "unreachable")
-                       : lowest < 0                         ? "unreachable"
-                       : lowest == static_cast<int>(bottom) ? "certain"
-                                                            : "reachable";
-
-  // What an average over the new credits must be for the shown GPA to round up to the
-  // target: an estimate in hundredths, rounded up; the grades above are the exact answer.
-  std::string neededText;
-  if (credits > 0) {
-    double needed = ((target - 0.5) / 100.0 * static_cast<double>(now.Credits + credits) -
-                     Float48ToDouble(now.Quality)) /
-                    static_cast<double>(credits);
-    int64_t neededHundredths = static_cast<int64_t>(std::ceil(needed * 100.0 - 1e-9));
-    if (neededHundredths < 0) neededHundredths = 0;
-    neededText = HundredthsText(neededHundredths);
+  // The horizon: --credits, else the credits --need leaves to earn; 0: the fewest are
+  // asked for.
+  int64_t credits = Args.Target.Credits;
+  const char* horizon = credits > 0 ? "credits" : nullptr;
+  if (credits == 0 && rule.Need >= 0) {
+    credits = CreditsLeft(rule, figures.Total.Earned);
+    if (credits > 0) horizon = "need";
   }
+  const TargetAnswer a = SolveTarget(scale, figures.Total, {target, credits, MaxTargetCredits});
+  const int lowest = a.LowestGrade;
+  // The fewest credits of the top grade are told when the credits given do not reach the
+  // target or none were given.
+  const bool tellFewest = credits == 0 || lowest < 0;
+  const std::string topName = Glyphs(scale.Graded[a.Top].Grade);
+  const std::string bottomName = Glyphs(scale.Graded[a.Bottom].Grade);
+  const std::string neededText = credits > 0 ? HundredthsText(a.NeededHundredths) : "";
   const std::string targetText = HundredthsText(target);
-  auto fewestGives = [&] {
-    return HundredthsText(ShownHundredths(WithCredits(scale, figures.Total, fewest, top).Gpa));
-  };
+  const std::string valueTarget = ValueTarget(target);
 
   if (Args.Form == OutputForm::Json) {
     JsonObject current;
@@ -118,24 +67,43 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
       j.Int("more_credits", credits).String("needed_average_text", neededText);
     else
       j.Null("more_credits").Null("needed_average_text");
-    j.String("status", status);
+    if (horizon != nullptr)
+      j.String("horizon", horizon);
+    else
+      j.Null("horizon");
+    j.String("status", TargetStatusName(a.Status));
     if (lowest < 0) {
       j.Null("lowest_grade").Null("gpa_text_with_lowest_grade");
     } else {
       j.String("lowest_grade", Glyphs(scale.Graded[static_cast<size_t>(lowest)].Grade));
-      j.String("gpa_text_with_lowest_grade", HundredthsText(shownWithLowest));
+      j.String("gpa_text_with_lowest_grade", HundredthsText(a.ShownWithLowest));
     }
+    if (a.LowestGradeInFact < 0)
+      j.Null("lowest_grade_in_fact");
+    else
+      j.String("lowest_grade_in_fact",
+               Glyphs(scale.Graded[static_cast<size_t>(a.LowestGradeInFact)].Grade));
     if (credits > 0) {
-      j.String("gpa_text_with_all_f", HundredthsText(withBottom));
-      j.String("gpa_text_with_all_a", HundredthsText(withTop));
+      j.String("gpa_text_with_all_f", HundredthsText(a.ShownWithBottom));
+      j.String("gpa_text_with_all_a", HundredthsText(a.ShownWithTop));
     } else {
       j.Null("gpa_text_with_all_f").Null("gpa_text_with_all_a");
     }
     j.String("top_grade", topName);
-    if (fewest < 0)
+    if (!tellFewest || a.ShownFrom < 0)
       j.Null("fewest_credits_at_top_grade");
     else
-      j.Int("fewest_credits_at_top_grade", fewest);
+      j.Int("fewest_credits_at_top_grade", a.ShownFrom);
+    // Both thresholds at the top grade, whatever the horizon.
+    if (a.ShownFrom < 0)
+      j.Null("shown_from_credits").Null("gpa_at_shown_from");
+    else
+      j.Int("shown_from_credits", a.ShownFrom).Number("gpa_at_shown_from", a.ValueAtShownFrom);
+    j.Bool("in_fact_reachable", !a.InFactNever);
+    if (a.InFactFrom < 0)
+      j.Null("in_fact_from_credits");
+    else
+      j.Int("in_fact_from_credits", a.InFactFrom);
     if (const std::string progress = ProgressJson(rule, figures.Total.Earned); !progress.empty())
       j.Raw("progress", progress);
     Put(Io.Out, j.Close() + "\n");
@@ -146,32 +114,63 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
   auto creditWord = [](int64_t n) { return IntText(n) + " more credit" + (n == 1 ? "" : "s"); };
   const std::string more = creditWord(credits);
   say("Now: " + IntText(now.Credits) + " credits, GPA " + GpaText(now));
-  say("Target: at least " + targetText + (credits > 0 ? " after " + more : ""));
+  say("Target: at least " + targetText +
+      (credits > 0
+           ? " after " + more + (horizon == std::string("need") ? " (the credits still to go)" : "")
+           : ""));
+  // What the value in fact does, when it differs from what the screen shows.
+  auto inFactLine = [&] {
+    if (a.InFactNever) {
+      say("In fact " + valueTarget + " can never be reached: the GPA is below it now, and " +
+          topName + " gives no more than " + Float48ToShortest(scale.Graded[a.Top].Points) +
+          " points, so more credits only bring it nearer" +
+          (a.ShownFrom > 0 ? "; it shows " + targetText + " from " + creditWord(a.ShownFrom) : ""));
+    } else if (a.InFactFrom != a.ShownFrom) {
+      const std::string shown = a.ShownFrom == 0 ? "It shows " + targetText + " now"
+                                                 : targetText + " is shown from " +
+                                                       creditWord(a.ShownFrom) + " of " + topName;
+      say(shown + ", but the GPA is then " + Float48TextBeside(a.ValueAtShownFrom, a.Target) +
+          "; " + valueTarget + " or more in fact " +
+          (a.InFactFrom > 0 ? "from " + creditWord(a.InFactFrom) + " of " + topName
+                            : "not within " + creditWord(MaxTargetCredits) + " of " + topName));
+    }
+  };
   // The fewest credits of the top grade that get there, or that none do.
   auto fewestLine = [&] {
-    if (fewest < 0)
+    if (a.ShownFrom < 0)
       say("Not within " + creditWord(MaxTargetCredits) + " of " + topName);
     else
-      say("The fewest that get there: " + creditWord(fewest) + " of " + topName + ", which give " +
-          fewestGives());
+      say("The fewest that get there: " + creditWord(a.ShownFrom) + " of " + topName +
+          ", which give " + HundredthsText(a.ShownFromGives));
+    inFactLine();
   };
   if (credits == 0) {
-    if (fewest == 0)
+    if (a.ShownFrom == 0) {
       say("Already there: the GPA shows " + GpaText(now));
-    else
+      inFactLine();
+    } else {
       fewestLine();
+    }
   } else if (lowest < 0) {
     say("Not reachable: it needs an average of " + neededText + " grade points, and " + topName +
-        " on all " + more + " gives " + HundredthsText(withTop));
+        " on all " + more + " gives " + HundredthsText(a.ShownWithTop));
     fewestLine();
-  } else if (lowest == static_cast<int>(bottom)) {
-    say("Already certain: even " + bottomName + " on all " + more + " gives " +
-        HundredthsText(withBottom));
   } else {
-    say("Needed: an average of " + neededText + " grade points over the " + more);
-    say("Lowest single grade that gets there: " +
-        Glyphs(scale.Graded[static_cast<size_t>(lowest)].Grade) + " on all " + more + " gives " +
-        HundredthsText(shownWithLowest));
+    if (lowest == static_cast<int>(a.Bottom)) {
+      say("Already certain: even " + bottomName + " on all " + more + " gives " +
+          HundredthsText(a.ShownWithBottom));
+    } else {
+      say("Needed: an average of " + neededText + " grade points over the " + more);
+      say("Lowest single grade that gets there: " +
+          Glyphs(scale.Graded[static_cast<size_t>(lowest)].Grade) + " on all " + more + " gives " +
+          HundredthsText(a.ShownWithLowest));
+    }
+    if (a.LowestGradeInFact < 0)
+      say("In fact no single grade reaches " + valueTarget + " over the " + more + ": " + topName +
+          " on all gives " + Float48TextBeside(a.ValueWithTop, a.Target));
+    else if (a.LowestGradeInFact != lowest)
+      say("In fact " + valueTarget + " or more needs " +
+          Glyphs(scale.Graded[static_cast<size_t>(a.LowestGradeInFact)].Grade) + " on all " + more);
   }
   if (const std::string p = ProgressText(rule, figures.Total.Earned); !p.empty())
     Put(Io.Out, p + "\n");

@@ -23,6 +23,17 @@ CourseMatch FindCourse(CountedString<7> KeySection, const Float48& KeyNumber) {
   return {true, before};
 }
 
+std::vector<CourseMatch> FindEveryCourse(const CountedString<7>& KeySection,
+                                         const Float48& KeyNumber) {
+  std::vector<CourseMatch> found;
+  CourseRecord* before = nullptr;
+  for (CourseRecord* current = Head(); current != nullptr; current = NextCourse(current)) {
+    if (Matches(*current, KeyNumber, KeySection)) found.push_back({true, before});
+    before = current;
+  }
+  return found;
+}
+
 CourseRecord* MatchedCourse(const CourseMatch& Match) {
   return Match.Before == nullptr ? Head() : NextCourse(Match.Before);
 }

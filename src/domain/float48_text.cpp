@@ -485,3 +485,13 @@ std::string Float48ToShortest(const Float48& v) {
   char text[MaxShortestBytes];
   return std::string(text, WriteFloat48Shortest(text, v));
 }
+
+std::string Float48TextBeside(const Float48& Value, const Float48& Threshold) {
+  const int side = Float48Compare(Value, Threshold);
+  for (int d = 4; d < 16; ++d) {
+    const std::string t = Float48ToFixed(Value, d);
+    const RealParse back = ParseReal(t);
+    if (back.ErrorPos == 0 && Float48Compare(back.Value, Threshold) == side) return t;
+  }
+  return Float48ToShortest(Value);
+}

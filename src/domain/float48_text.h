@@ -42,3 +42,7 @@ std::string Float48ToShortest(const Float48& v);
 // The same into a buffer of MaxShortestBytes; returns the end.
 inline constexpr size_t MaxShortestBytes = 48;
 char* WriteFloat48Shortest(char* Out, const Float48& v);
+
+// A value beside a threshold with the digits that keep them apart: four decimals, more
+// while the rounded text would fall on the other side ("3.4966" beside 3.5, not "3.50").
+std::string Float48TextBeside(const Float48& Value, const Float48& Threshold);

@@ -134,3 +134,13 @@ bool AverageOf(const GpaTotals& Totals, Float48& Average) {
 std::string AverageText(const Float48& Average) {
   return Float48ToFixed(Average, 2);
 }
+
+int64_t AverageHundredths(const GpaTotals& Totals) {
+  Float48 average;
+  if (!AverageOf(Totals, average)) return -1;
+  // The digits of the shown text, so the figure is the screen's rounding exactly.
+  int64_t v = 0;
+  for (char c : AverageText(average))
+    if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
+  return v;
+}

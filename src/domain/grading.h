@@ -46,3 +46,6 @@ GpaTotals ListTotals();
 bool AverageOf(const GpaTotals& Totals, Float48& Average);
 // The average as the G screen writes it: two decimals, half up.
 std::string AverageText(const Float48& Average);
+// The average of Totals as that text in hundredths ("3.50" is 350), or -1 when no credits
+// count.
+int64_t AverageHundredths(const GpaTotals& Totals);

@@ -3,15 +3,25 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/escaped_text.h"
+#include "codec/locale_text.h"
 #include "codec/nearest_name.h"
 #include "codec/text_codec.h"
+#include "codec/text_form.h"
 #include "domain/float48.h"
 #include "domain/float48_text.h"
 #include "interchange/course_key.h"
 
 namespace {
 
-constexpr size_t kCapacity[CourseFieldCount] = {11, 4, 0, 25, 1, 2, 40};
+// Each text field's capacity, from the record's own types.
+constexpr size_t kCapacity[CourseFieldCount] = {decltype(CourseRecord::Semester)::Cap,
+                                                decltype(CourseRecord::Section)::Cap,
+                                                0,
+                                                decltype(CourseRecord::Teacher)::Cap,
+                                                decltype(CourseRecord::Credits)::Cap,
+                                                decltype(CourseRecord::Grade)::Cap,
+                                                decltype(CourseRecord::CourseName)::Cap};
 
 template <uint8_t N>
 void AppendText(std::string& Out, const CountedString<N>& s) {
@@ -53,16 +63,22 @@ bool Problem(FieldProblem& p, int field, size_t position, std::string message) {
 
 std::string Quoted(std::string_view text) {
   std::string out = "\"";
-  out += PrintableForMessage(text);
+  out += CutForMessage(text);
   out += '"';
   return out;
 }
 
 // By the one course-number rule, the position of a fault kept for the message.
+// A class numbered 0 is taken as the data file holds one (the export writes it); only a
+// list of that class alone cannot be saved, and the import refuses that list.
 bool SetCourseNumber(CourseRecord& r, std::string_view text, FieldProblem& p) {
   std::string reason;
   if (ParseCourseNumber(text, r.CourseNumber, reason)) return true;
   const CourseNumberReading reading = ReadCourseNumber(text);
+  if (reading.Fault == CourseNumberFault::Zero) {
+    r.CourseNumber = Float48Zero;
+    return true;
+  }
   return Problem(p, FieldCourseNumber, reading.Position, reason);
 }
 
@@ -170,6 +186,17 @@ bool SetCourseField(CourseRecord& Record, int Field, std::string_view Utf8, Fiel
   if (count > kCapacity[Field]) return Problem(P, Field, 0, TooLongMessage(Field));
   WithText(Record, Field, [&](auto& s) { s.Assign(std::string_view(bytes, count)); });
   return true;
+}
+
+bool SetCourseFieldTyped(CourseRecord& Record, int Field, std::string_view Typed, FieldProblem& P) {
+  if (Field == FieldCourseNumber || CharsetIsUtf8()) return SetCourseField(Record, Field, Typed, P);
+  // An 8-bit locale: its characters in code page 437, then the checks the import makes
+  // of their glyphs.
+  std::string bytes;
+  if (!ToCp437(Typed, bytes))
+    return Problem(P, Field, bytes.size() + 1,
+                   "a character without a code page 437 glyph, or not of the locale");
+  return SetCourseField(Record, Field, Glyphs(bytes), P);
 }
 
 bool CourseFieldOptional(int Field) {

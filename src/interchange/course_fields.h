@@ -51,6 +51,11 @@ struct FieldProblem {
 bool SetCourseField(CourseRecord& Record, int Field, std::string_view Utf8, FieldProblem& Problem,
                     bool TooLong = false);
 
+// The same from text typed in the locale's characters (a command's argument): in an 8-bit
+// locale its characters are taken to code page 437 first.
+bool SetCourseFieldTyped(CourseRecord& Record, int Field, std::string_view Typed,
+                         FieldProblem& Problem);
+
 // The import's header: which column holds which field. Names compare without regard to
 // case, blanks and underscores ("Course Number" is course_number), and a few other names
 // people give the columns are taken too (term, instructor, professor, title, name, number,

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/escaped_text.h"
 #include "codec/text_codec.h"
 #include "codec/text_form.h"
 #include "domain/course_list.h"
@@ -26,13 +27,13 @@ bool ParseCourseNumber(std::string_view Text, Float48& Number, std::string& Reas
           "the course number is longer than " + std::to_string(MaxCourseNumberText) + " characters";
       break;
     case CourseNumberFault::NotANumber:
-      Reason = "\"" + PrintableForMessage(Text) + "\" is not a number";
+      Reason = "\"" + CutForMessage(Text) + "\" is not a number";
       break;
     case CourseNumberFault::Zero:
       Reason = "the course number 0 is not allowed (0 marks an empty list)";
       break;
     case CourseNumberFault::OutOfRange:
-      Reason = "the course number " + PrintableForMessage(trimmed) +
+      Reason = "the course number " + CutForMessage(trimmed) +
                " is out of range: the screens take 1.0E-38 to 1.0E+37";
       break;
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/escaped_text.h"
 #include "codec/text_codec.h"
 #include "domain/course_number_rule.h"
 #include "interchange/course_fields.h"
@@ -143,8 +144,7 @@ struct JsonImport {
       HaveVersion = true;
       if (!isString && text == std::to_string(kJsonVersion)) return true;
       return Stop("\"version\" must be the number 1, not " +
-                  (isString ? "the text \"" + PrintableForMessage(text) + "\""
-                            : PrintableForMessage(text)) +
+                  (isString ? "the text \"" + CutForMessage(text) + "\"" : CutForMessage(text)) +
                   (isString ? "" : " (this program reads version 1)"));
     }
     return Stop(std::string("unexpected ") + kind);
@@ -181,12 +181,12 @@ struct JsonImport {
   bool key(std::string& k) {
     if (Where == At::Top) {
       if (k != "format" && k != "version" && k != "classes")
-        return Stop("unknown key \"" + PrintableForMessage(k) + "\"");
+        return Stop("unknown key \"" + CutForMessage(k) + "\"");
       TopKey = k;
       return true;
     }
     Key = CourseFieldByName(k);
-    if (Key < 0) return Stop("unknown key \"" + PrintableForMessage(k) + "\" in a class");
+    if (Key < 0) return Stop("unknown key \"" + CutForMessage(k) + "\" in a class");
     if (Seen[Key]) return Stop("\"" + k + "\" appears twice in a class");
     Seen[Key] = true;
     return true;
@@ -255,7 +255,7 @@ struct JsonImport {
     const size_t cut = last.find_last_of(":,[]{}");
     if (cut != std::string_view::npos && cut + 1 < last.size()) last.remove_prefix(cut + 1);
     while (!last.empty() && (last.front() == ' ' || last.front() == '\n')) last.remove_prefix(1);
-    const std::string read = "\"" + PrintableForMessage(last, 40) + "\"";
+    const std::string read = "\"" + CutForMessage(last) + "\"";
     auto has = [&](const char* words) { return what.find(words) != std::string_view::npos; };
     if (e.id == 406 || has("number overflow")) {
       if (Where == At::Class && Key == FieldCourseNumber) {

@@ -11,6 +11,7 @@
 #include "maintenance/course_number.h"
 #include "runtime/console.h"
 #include "toolkit/field_editor.h"
+#include "toolkit/manners.h"
 
 namespace {
 
@@ -65,12 +66,15 @@ void EnterSemester() {
   LineBreak();
   CheckOutput();
   // The byte is read as signed: 128 to 255 end the dialogue like 0.
-  const int classes = static_cast<int8_t>(count);
+  const int classes = static_cast<int8_t>(count);  // NOLINT(bugprone-signed-char-misuse)
   if (classes <= 0) return;
 
   WriteLine("WHAT SEMESTER (ALSO INCLUDE THE YEAR)?");
   CheckOutput();
-  if (AskField(TextOf(semester), 'S', 1, WhereY() + 1, 18, 0) == EscKey) return;
+  // 18 wide, though only 11 are kept; with the wide-semester manner, as wide as is kept.
+  const auto semesterWidth =
+      static_cast<uint8_t>(Manners().WideSemester ? decltype(CourseRecord::Semester)::Cap : 18);
+  if (AskField(TextOf(semester), 'S', 1, WhereY() + 1, semesterWidth, 0) == EscKey) return;
   LineBreak();
   CheckOutput();
 

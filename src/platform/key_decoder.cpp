@@ -99,7 +99,10 @@ class FrontDecoder {
     if (c < 32) return Push(Plain(static_cast<uint8_t>(c), true), 1);  // Ctrl+letter, Ctrl+J
     if (c < 127) return Push(Plain(static_cast<uint8_t>(c)), 1);
     if (d_.EightBit) {
-      if (const uint8_t key = d_.ByteKeys[c - 0x80]; key >= 128) d_.Keys.push_back(Plain(key));
+      if (const uint8_t key = d_.ByteKeys[c - 0x80]; key >= 128)
+        d_.Keys.push_back(Plain(key));
+      else if (d_.KeyForEveryCharacter)
+        d_.Keys.push_back(NoCharacterKey);
       return {1, false};
     }
     return Utf8(c);
@@ -145,7 +148,10 @@ class FrontDecoder {
       ch = (ch << 6) | static_cast<char32_t>(b & 0x3F);
     }
     const int cp = UnicodeToCp437(ch);
-    if (cp >= 128) d_.Keys.push_back(Plain(static_cast<uint8_t>(cp)));
+    if (cp >= 128)
+      d_.Keys.push_back(Plain(static_cast<uint8_t>(cp)));
+    else if (d_.KeyForEveryCharacter)
+      d_.Keys.push_back(NoCharacterKey);
     return {length, false};
   }
 

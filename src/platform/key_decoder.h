@@ -39,7 +39,14 @@ struct KeyDecoder {
   // glyph of a control byte) it is dropped.
   bool EightBit = false;
   std::array<uint8_t, 128> ByteKeys = {};
+  // A character typed beyond ASCII that has no code page 437 byte (or only a control
+  // byte's glyph) is dropped; with this set it comes as NoCharacterKey, which every field
+  // refuses with a beep.
+  bool KeyForEveryCharacter = false;
 };
+
+// An extended key no PC key has: fields beep at it, menus redraw.
+inline constexpr KeyEvent NoCharacterKey = {0, 0, true, false};
 
 // The terminal description's keys that are PC keys; its others are dropped.
 std::span<const KeyCapability> TerminfoKeyCapabilities();

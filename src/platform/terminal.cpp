@@ -225,8 +225,9 @@ struct CellLook {
 
 class Terminal final : public ConsoleBackend {
  public:
-  Terminal(SCREEN* Screen, FILE* In, FILE* Out)
+  Terminal(SCREEN* Screen, FILE* In, FILE* Out, bool KeyForEveryCharacter)
       : screen_(Screen), out_(Out), inFd_(fileno(In)), outFd_(fileno(Out)) {
+    decoder_.KeyForEveryCharacter = KeyForEveryCharacter;
     // NO_COLOR set and not empty (no-color.org): the looks of a terminal without colours.
     const char* noColour = std::getenv("NO_COLOR");
     colour_ = has_colors() && (noColour == nullptr || *noColour == 0);
@@ -560,7 +561,7 @@ ConsoleBackend* OpenTerminal(const TerminalOptions& Options) {
   keypad(stdscr, TRUE);  // the keys send the sequences the terminal description names
   typeahead(-1);  // an update is never cut short by waiting keys: Show skips unchanged models
   try {
-    Current = new Terminal(screen, in, out);
+    Current = new Terminal(screen, in, out, Options.KeyForEveryCharacter);
   } catch (...) {
     // No backend to give the terminal back later: give it back now.
     ForgetTerminalModes();

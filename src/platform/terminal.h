@@ -11,6 +11,9 @@ struct TerminalOptions {
   FILE* In = nullptr;          // the terminal's input; stdin when null
   FILE* Out = nullptr;         // its output; stdout when null
   const char* Term = nullptr;  // the terminal type; $TERM when null
+  // A typed character without a code page 437 byte comes as a key every field refuses
+  // (with a beep) rather than as nothing.
+  bool KeyForEveryCharacter = false;
 };
 
 // Starts ncurses on the streams (raw mode, no echo, keypad, 25 ms escape delay) and

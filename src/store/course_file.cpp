@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "base/escaped_text.h"
 #include "base/program_end.h"
+#include "base/signal_cleanups.h"
 #include "base/system_calls.h"
 #include "domain/course_list.h"
 #include "store/fresh_file.h"
@@ -48,6 +50,11 @@ struct stat g_Read {};
 // The lock made the absent file, and loading has taken it as the one it creates: it
 // stays. One the lock made that nothing took goes again at the end.
 bool g_Claimed = false;
+// The same for a fatal signal, which removes such a file while it is empty.
+volatile std::sig_atomic_t g_Unclaimed = 0;
+
+// Why the last save failed, when its code does not say it.
+std::string g_SaveWords;
 
 [[noreturn]] void FailWithErrno() {
   EndProgram(ErrnoOr(EIO));
@@ -97,6 +104,9 @@ void CreateEmpty(int existingFd, CreatingNotice announce) {
   }
   g_OpenFd = fd;
   g_Claimed = true;
+  g_Unclaimed = 0;
+  // What the save must find again at the name: the file as this run made or found it.
+  if (Sys().Fstat(fd, &g_Read) == 0) g_HaveRead = true;
   CourseRecord* head = Head();
   head->CourseNumber = Float48Zero;
   std::memset(head->Next, 0, 4);
@@ -109,6 +119,17 @@ void CreateEmpty(int existingFd, CreatingNotice announce) {
 // whole (a full disk, which may show only at fsync or close) are 101; any other failure
 // is its own error number. The replacement has removed its file by then.
 [[noreturn]] void EndFailedSave(const FileReplacement& r) {
+  if (r.Failed == ReplaceStep::Changed) {
+    if (r.Error != 0) EndProgram(r.Error);
+    g_SaveWords =
+        "it has been changed since it was read (another program replaced or rewrote it); it is "
+        "left as that program made it";
+    EndProgram(CodeFileChanged);
+  }
+  if (r.Failed == ReplaceStep::Lock && r.Error == EWOULDBLOCK) {
+    const LockResult busy = BusyLock(r.Held);
+    g_SaveWords = "its new file was locked by " + LockHolderWords(busy) + " before the rename";
+  }
   const bool unwritten = r.Failed == ReplaceStep::Write || r.Failed == ReplaceStep::Sync ||
                          r.Failed == ReplaceStep::Close;
   if (unwritten && (r.Error == ENOSPC || r.Error == EDQUOT)) EndProgram(CodeFileShortWrite);
@@ -167,7 +188,29 @@ void RemoveUnclaimedFile() {
     Sys().Unlinkat(g_Place.DirFd, g_Place.Name, 0);
 }
 
+// At a fatal signal, the same with the system's own calls (async-signal-safe).
+void RemoveUnclaimedOnSignal() {
+  if (!g_Unclaimed) return;
+  g_Unclaimed = 0;
+  struct stat held {
+  }, named{};
+  if (::fstat(WriterLockFd(), &held) != 0 || held.st_size != 0) return;
+  if (::fstatat(g_Place.DirFd, g_Place.Name, &named, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+    ::unlinkat(g_Place.DirFd, g_Place.Name, 0);
+}
+
 }  // namespace
+
+std::string LockHolderWords(const LockResult& lock) {
+  const std::string pid = std::to_string(lock.Holder);
+  if (lock.Holder <= 0) return "another grades";
+  if (lock.HolderUid >= 0 && lock.HolderUid != static_cast<long>(geteuid()))
+    return "process " + pid + " of another user (uid " + std::to_string(lock.HolderUid) + ")";
+  if (lock.HolderProgram[0] != 0)
+    return "another program, " + EscapeControls(lock.HolderProgram) + " (process " + pid + ")";
+  return "another grades (process " + pid + ")";
+}
 
 void SetCourseFilePath(const char* path) {
   ReleaseCourseFile();
@@ -190,19 +233,19 @@ LockResult LockCourseFile() {
     r.Error = err;
     return r;
   }
-  return TakeWriterLock(g_Place.DirFd, g_Place.Name);
+  const LockResult lock = TakeWriterLock(g_Place.DirFd, g_Place.Name);
+  if (lock.State == LockState::Held && WriterLockMadeFile()) {
+    // Made here to be locked: a fatal signal before anything takes it removes it again.
+    RegisterSignalCleanup(RemoveUnclaimedOnSignal);
+    g_Unclaimed = 1;
+  }
+  return lock;
 }
 
 std::string CourseFileLockMessage(const LockResult& lock) {
   const std::string path = EscapeControls(g_Path);
-  const std::string pid = std::to_string(lock.Holder);
-  if (lock.State == LockState::Busy) {
-    if (lock.Holder <= 0) return "grades: " + path + " is in use by another grades";
-    if (lock.HolderUid >= 0 && lock.HolderUid != static_cast<long>(geteuid()))
-      return "grades: " + path + " is in use by process " + pid + " of another user (uid " +
-             std::to_string(lock.HolderUid) + ")";
-    return "grades: " + path + " is in use by another grades (process " + pid + ")";
-  }
+  if (lock.State == LockState::Busy)
+    return "grades: " + path + " is in use by " + LockHolderWords(lock);
   const std::string reason = lock.Error == EAGAIN ? "it keeps being replaced by another program"
                                                   : std::strerror(lock.Error);
   return "grades: cannot lock " + path + " for writing: " + reason + "; nothing was changed";
@@ -287,9 +330,38 @@ LoadOutcome LoadCourseFile(CreatingNotice announce) {
   return LoadOutcome::Loaded;
 }
 
+bool CourseListStorable() {
+  const CourseRecord* head = Head();
+  return CourseListEmpty() || head == nullptr || !Float48IsZero(head->CourseNumber) ||
+         NextCourse(head) != nullptr;
+}
+
+const std::string& SaveFailureWords() {
+  return g_SaveWords;
+}
+
 void SaveCourseFile() {
+  g_SaveWords.clear();
+  if (!CourseListStorable()) {
+    g_SaveWords = ListNotStorableWords;
+    EndProgram(CodeListNotStorable);
+  }
   EnsureResolved();
+  // What the name must still hold at the rename: the file as it was read, which is the
+  // locked one; with nothing read, the locked file as it is now.
+  struct stat expect {};
+  const struct stat* expected = nullptr;
+  if (WriterLockHeld()) {
+    if (Sys().Fstat(WriterLockFd(), &expect) != 0) FailWithErrno();
+    if (g_HaveRead && (expect.st_dev != g_Read.st_dev || expect.st_ino != g_Read.st_ino)) {
+      g_SaveWords = "the file read is not the one locked: another program replaced it";
+      EndProgram(CodeFileChanged);
+    }
+    expected = &expect;
+  }
+  if (g_HaveRead) expected = &g_Read;
   FileReplacement out;
+  out.Expect = expected;
   if (!BeginReplacement(out, g_Place.DirFd, g_Place.Name)) EndFailedSave(out);
 
   // Every marker but the last is written as 1, so the same list always gives the same
@@ -310,7 +382,12 @@ void SaveCourseFile() {
   int lock = -1;
   if (!FinishReplacement(out, 0644, WriterLockHeld() ? &lock : nullptr)) EndFailedSave(out);
   if (lock >= 0) AdoptWriterLock(lock);
+  g_Unclaimed = 0;
   CloseCourseFile();
+  // The file now at the name is this run's: a later save checks against it.
+  g_HaveRead =
+      (lock >= 0 ? Sys().Fstat(lock, &g_Read)
+                 : Sys().Fstatat(g_Place.DirFd, g_Place.Name, &g_Read, AT_SYMLINK_NOFOLLOW)) == 0;
 }
 
 void LoadCourseFileReadOnly() {
@@ -337,6 +414,7 @@ void CloseCourseFile() {
 void ReleaseCourseFile() {
   CloseCourseFile();
   if (WriterLockMadeFile() && !g_Claimed) RemoveUnclaimedFile();
+  g_Unclaimed = 0;
   ReleaseWriterLock();
   if (g_Place.DirFd >= 0) Sys().Close(g_Place.DirFd);
   g_Place = LinkTarget{};

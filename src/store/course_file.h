@@ -35,6 +35,10 @@ LockResult LockCourseFile();
 // "grades: GRDBK2 is in use by another grades (process N)", or by another user's
 // process, or "grades: cannot lock GRDBK2 for writing: REASON; nothing was changed".
 std::string CourseFileLockMessage(const LockResult& lock);
+// A Busy lock's holder: "another grades (process N)", "process N of another user (uid U)",
+// or, for one of the user's own programs that is not this one, "another program, NAME
+// (process N)".
+std::string LockHolderWords(const LockResult& lock);
 
 // Fills the list from the file, or creates the file when it is absent (a file too short
 // for one record is read as empty and left as it is). On that creating path announce (when
@@ -54,10 +58,26 @@ void LoadCourseFileReadOnly();
 bool IsCourseFile(const struct stat& st);
 // Writes the whole list, atomically: into a fresh temporary file beside the file (mode
 // 0600 until it carries the old file's owner, group and mode), synced, then renamed over
-// the file (fresh_file.h). A writer's lock is carried over to the new file before the
-// rename. Failures end the program (ProgramEnd) with their code and leave the file as it
-// was; a fatal signal meanwhile removes the temporary file. Needs no console.
+// the file (fresh_file.h). A writer's lock is taken on the new file while it is 0600 and
+// carried over with the rename. Refused, before anything is written, when the file could
+// not hold the list (CourseListStorable); refused at the rename when the name no longer
+// holds the file that was read, as it was read (its device, inode, size and modification
+// time; a name left empty is written): CodeFileChanged, the other program's file kept.
+// Failures end the program (ProgramEnd) with their code and leave the file as it was; a
+// fatal signal meanwhile removes the temporary file. Needs no console.
 void SaveCourseFile();
+// False when the list would not read back from the file as it is: its only class has
+// course number 0, and a file of one record numbered 0 is the empty list.
+bool CourseListStorable();
+// Why such a list is refused, and how to keep its class.
+inline constexpr const char* ListNotStorableWords =
+    "its only class has course number 0, and a file whose one record is numbered 0 reads back "
+    "as no class at all; to keep the class, give it a course number other than 0";
+// The last failed save's reason in words where its code alone does not say it (a list
+// the file cannot hold, a file changed since it was read, a new file another process
+// holds), with what to do; "" otherwise. Kept past ReleaseCourseFile for the end's
+// message.
+const std::string& SaveFailureWords();
 // Closes the file if loading left it open (at the end of the program).
 void CloseCourseFile();
 // The end of a run: closes the file, releases the lock and the directory; the next run

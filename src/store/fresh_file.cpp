@@ -116,6 +116,21 @@ bool GiveOldOwnerAndMode(FileReplacement& r, mode_t modeIfNew) {
   return true;
 }
 
+// The name holds the file r.Expect describes, or nothing (a file removed meanwhile is
+// no one's work lost). Otherwise false, with r.Error 0, or the errno of a failed look.
+bool StillExpected(FileReplacement& r) {
+  struct stat now {};
+  r.Error = 0;
+  if (Sys().Fstatat(r.DirFd, r.Name, &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return true;
+    r.Error = ErrnoOr(EIO);
+    return false;
+  }
+  const struct stat& was = *r.Expect;
+  return now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_size == was.st_size &&
+         now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
 bool BeginReplacement(FileReplacement& r, int dirFd, const char* name) {
@@ -124,14 +139,20 @@ bool BeginReplacement(FileReplacement& r, int dirFd, const char* name) {
   r.Failed = ReplaceStep::None;
   r.Error = 0;
   RegisterSignalCleanup(RemoveActiveTemporary);
+  // The file and the note of it for a fatal signal are made as one step.
+  HoldSignals();
   r.Fd = OpenFreshFile(dirFd, name, r.TempName, 0600);
+  const int err = ErrnoOr(EEXIST);
+  if (r.Fd >= 0) {
+    BeginFileWrite();
+    g_Active = &r;
+  }
+  ReleaseSignals();
   if (r.Fd < 0) {
     r.Failed = ReplaceStep::Create;
-    r.Error = ErrnoOr(EEXIST);
+    r.Error = err;
     return false;
   }
-  BeginFileWrite();
-  g_Active = &r;
   return true;
 }
 
@@ -141,29 +162,45 @@ bool WriteReplacement(FileReplacement& r, const void* data, size_t size) {
 }
 
 bool FinishReplacement(FileReplacement& r, mode_t modeIfNew, int* lockedFd) {
-  if (!GiveOldOwnerAndMode(r, modeIfNew)) return false;
-  if (Sys().Fsync(r.Fd) != 0) return FailWithErrno(r, ReplaceStep::Sync);
   int lock = -1;
   if (lockedFd != nullptr) {
-    // A second descriptor of the new file carries the lock past the close below.
+    // A second descriptor of the new file carries the lock past the close below. Taken
+    // while the file is 0600: once it has the old mode, others may open it.
     lock = Sys().Dup(r.Fd);
     if (lock < 0) return FailWithErrno(r, ReplaceStep::Lock);
     if (Sys().Flock(lock, LOCK_EX | LOCK_NB) != 0) {
       const int err = ErrnoOr(EIO);
+      if (err == EWOULDBLOCK) Sys().Fstat(lock, &r.Held);
       Sys().Close(lock);
       return Fail(r, ReplaceStep::Lock, err);
     }
+  }
+  auto dropLock = [&lock] {
+    if (lock >= 0) Sys().Close(lock);
+    lock = -1;
+  };
+  if (!GiveOldOwnerAndMode(r, modeIfNew)) {
+    dropLock();
+    return false;
+  }
+  if (Sys().Fsync(r.Fd) != 0) {
+    dropLock();
+    return FailWithErrno(r, ReplaceStep::Sync);
   }
   const int fd = r.Fd;
   r.Fd = -1;
   if (Sys().Close(fd) != 0) {
     const int err = ErrnoOr(EIO);
-    if (lock >= 0) Sys().Close(lock);
+    dropLock();
     return Fail(r, ReplaceStep::Close, err);
+  }
+  if (r.Expect != nullptr && !StillExpected(r)) {
+    dropLock();
+    return Fail(r, ReplaceStep::Changed, r.Error);
   }
   if (Sys().Renameat(r.DirFd, r.TempName, r.DirFd, r.Name) != 0) {
     const int err = ErrnoOr(EIO);
-    if (lock >= 0) Sys().Close(lock);
+    dropLock();
     return Fail(r, ReplaceStep::Rename, err);
   }
   g_Active = nullptr;

@@ -3,6 +3,7 @@
 // other's directory, written fully, then renamed over it or removed. The save and the
 // export's -o both replace their file through FileReplacement.
 #include <limits.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -18,7 +19,7 @@ int OpenFreshFile(int dirFd, const char* base, char (&name)[NAME_MAX + 1], mode_
 int WriteFully(int fd, const void* data, size_t size);
 
 // Where a replacement failed.
-enum class ReplaceStep { None, Create, Write, Owner, Sync, Close, Lock, Rename };
+enum class ReplaceStep { None, Create, Write, Owner, Sync, Close, Lock, Changed, Rename };
 
 // One file being replaced. Begin makes the fresh file (mode 0600 while it is written)
 // and has a fatal signal remove it; Write adds bytes; Finish gives it the old file's
@@ -31,14 +32,20 @@ struct FileReplacement {
   const char* Name = nullptr;
   int Fd = -1;
   char TempName[NAME_MAX + 1] = {};
+  // When set, the name must still hold this file (its device, inode, size and
+  // modification time) or nothing at the rename; else the step is Changed and nothing
+  // is replaced.
+  const struct stat* Expect = nullptr;
   ReplaceStep Failed = ReplaceStep::None;
   int Error = 0;
+  struct stat Held {};  // Lock failed with EWOULDBLOCK: the new file, for naming the holder
 };
 
 bool BeginReplacement(FileReplacement& r, int dirFd, const char* name);
 bool WriteReplacement(FileReplacement& r, const void* data, size_t size);
-// With lockedFd, the new file is locked (flock, exclusive) before it is renamed into
-// place, and *lockedFd is a descriptor of it that holds the lock from then on.
+// With lockedFd, the new file is locked (flock, exclusive) while it is still 0600, before
+// it is given the old mode, so no one else can have opened it to hold it up; *lockedFd is
+// then a descriptor of it that holds the lock from then on.
 bool FinishReplacement(FileReplacement& r, mode_t modeIfNew, int* lockedFd = nullptr);
 // After a failure that came from elsewhere (memory running out): the fresh file goes.
 void AbandonReplacement(FileReplacement& r);

@@ -57,29 +57,40 @@ void PutRun(const uint8_t* bytes, size_t size, void* context) {
   if (sink.Error == 0) sink.Error = WriteFully(sink.Fd, bytes, size);
 }
 
-// Writes the list into a fresh file in dirFd, made exclusively, never through a link;
-// on success the file's name is in name. 0 or the errno of the failure.
+// Writes the list into a fresh file in dirFd, made exclusively, never through a link:
+// whole beside its name, synced, then renamed to it, so the name never holds a piece. On
+// success the file's name is in name. 0 or the errno of the failure.
 int WriteInto(int dirFd, char (&name)[NAME_MAX + 1]) {
   const char* base = CourseFileBaseName()[0] != 0 ? CourseFileBaseName() : CourseFileName;
-  int fd = -1;
-  for (int k = 0; k < 100 && fd < 0; ++k) {
+  // The name: the first of these that nothing stands at.
+  bool free = false;
+  for (int k = 0; k < 100 && !free; ++k) {
     if (k == 0)
       std::snprintf(name, sizeof name, "%s.rescue-%ld", base, static_cast<long>(getpid()));
     else
       std::snprintf(name, sizeof name, "%s.rescue-%ld-%d", base, static_cast<long>(getpid()), k);
-    fd = Sys().Openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (fd < 0 && errno != EEXIST) return ErrnoOr(EIO);
+    struct stat st {};
+    free = Sys().Fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
   }
-  if (fd < 0) return EEXIST;
-  g_WritingDir = dirFd;
-  std::memcpy(g_WritingName, name, sizeof name);
-  g_Writing = 1;
+  if (!free) return EEXIST;
+  HoldSignals();
+  const int fd = OpenFreshFile(dirFd, name, g_WritingName, 0600);
+  const int openErr = ErrnoOr(EEXIST);
+  if (fd >= 0) {
+    g_WritingDir = dirFd;
+    g_Writing = 1;
+  }
+  ReleaseSignals();
+  if (fd < 0) return openErr;
   Sink sink{fd, 0};
   WriteCourseRuns(16384, PutRun, &sink);
   if (sink.Error == 0 && Sys().Fsync(fd) != 0) sink.Error = ErrnoOr(EIO);
   if (Sys().Close(fd) != 0 && sink.Error == 0) sink.Error = ErrnoOr(EIO);
+  if (sink.Error == 0 && Sys().Renameat(dirFd, g_WritingName, dirFd, name) != 0)
+    sink.Error = ErrnoOr(EIO);
+  if (sink.Error != 0) Sys().Unlinkat(dirFd, g_WritingName, 0);
   g_Writing = 0;
-  if (sink.Error != 0) Sys().Unlinkat(dirFd, name, 0);
+  if (sink.Error == 0) Sys().Fsync(dirFd);  // the name made durable; a copy is there either way
   return sink.Error;
 }
 

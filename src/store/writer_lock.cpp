@@ -70,6 +70,20 @@ long OwnerOf(long pid) {
   return Sys().Fstatat(AT_FDCWD, path, &st, 0) == 0 ? static_cast<long>(st.st_uid) : -1;
 }
 
+// The name of pid's program, from /proc/PID/comm, into out; "" when it cannot be read.
+void ProgramOf(const char* pid, char (&out)[16]) {
+  out[0] = 0;
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/%s/comm", pid);
+  const int fd = Sys().Open(path, O_RDONLY, 0);
+  if (fd < 0) return;
+  const ssize_t n = Sys().Read(fd, out, sizeof out - 1);
+  Sys().Close(fd);
+  size_t len = n > 0 ? static_cast<size_t>(n) : 0;
+  while (len > 0 && out[len - 1] == '\n') --len;
+  out[len] = 0;
+}
+
 LockResult Failed(LockState state, int err) {
   LockResult r;
   r.State = state;
@@ -124,10 +138,11 @@ LockResult TakeWriterLock(int dirFd, const char* name) {
       const bool known = err == EWOULDBLOCK && Sys().Fstat(fd, &st) == 0;
       Sys().Close(fd);
       if (err != EWOULDBLOCK) return Failed(LockState::LockError, err);
-      result.State = LockState::Busy;
-      result.Holder = known ? FindHolder(st) : 0;
-      result.HolderUid = result.Holder > 0 ? OwnerOf(result.Holder) : -1;
-      return result;
+      if (!known) {
+        result.State = LockState::Busy;
+        return result;
+      }
+      return BusyLock(st);
     }
     // Locked: but the name may have been given another file meanwhile (a save renamed
     // over it, or the file was removed), whose lock this one is not.
@@ -153,6 +168,24 @@ LockResult TakeWriterLock(int dirFd, const char* name) {
     return LockResult{};
   }
   return Failed(LockState::LockError, EAGAIN);
+}
+
+LockResult BusyLock(const struct stat& st) {
+  LockResult result;
+  result.State = LockState::Busy;
+  result.Holder = FindHolder(st);
+  if (result.Holder <= 0) return result;
+  result.HolderUid = OwnerOf(result.Holder);
+  if (result.HolderUid != static_cast<long>(geteuid())) return result;
+  // Another copy of this program (under whatever name it was started) is "another grades".
+  char pid[24], self[16];
+  std::snprintf(pid, sizeof pid, "%ld", result.Holder);
+  ProgramOf(pid, result.HolderProgram);
+  ProgramOf("self", self);
+  if (std::strcmp(result.HolderProgram, self) == 0 ||
+      std::strcmp(result.HolderProgram, "grades") == 0)
+    result.HolderProgram[0] = 0;
+  return result;
 }
 
 bool WriterLockHeld() {

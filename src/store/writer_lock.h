@@ -11,6 +11,8 @@
 // locks): a user who may read it can hold it up, and the refusal then names that user's
 // process. A file only its owner may read cannot be held by anyone else.
 
+#include <sys/stat.h>
+
 enum class LockState {
   Held,
   Busy,       // another process holds the lock
@@ -23,12 +25,18 @@ struct LockResult {
   int Error = 0;        // FileError, LockError: the system's error number
   long Holder = 0;      // Busy: the holder's pid, 0 when the system cannot tell
   long HolderUid = -1;  // Busy: the holder's user, -1 when unknown
+  // Busy, the holder one of the user's own: its program's name as the system keeps it
+  // (/proc/PID/comm), "" when unknown or when it is the same program as this one.
+  char HolderProgram[16] = {};
 };
 
 // Takes the lock on the file name in the directory dirFd. An absent file is made, empty,
 // to be locked (WriterLockMadeFile then tells so). Never blocks, never follows a link, and
 // opens a FIFO or a device only to see what it is.
 LockResult TakeWriterLock(int dirFd, const char* name);
+// The refusal for a file whose lock another process holds: who holds it, as far as the
+// system tells.
+LockResult BusyLock(const struct stat& st);
 bool WriterLockHeld();
 // The lock's descriptor, -1 when none is held.
 int WriterLockFd();

@@ -7,6 +7,7 @@
 #include "runtime/console.h"
 #include "toolkit/display.h"
 #include "toolkit/field_values.h"
+#include "toolkit/manners.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ struct FieldEdit {
   uint8_t CurrentKey;
   bool Done, Accepted;
   int Result;
+  bool Filled;  // typed full while full fields wait: characters beep until another key
 };
 
 size_t Len(const FieldEdit& e) {
@@ -176,7 +178,9 @@ void AppendChar(FieldEdit& e, uint8_t c) {
   if (testPos > e.Width) return;  // the one refusal without a sound
   e.EditText.push_back(static_cast<char>(c));
   if (e.EditPos < e.Width) ++e.EditPos;
-  if (!e.Numeric && Len(e) == e.Width) {
+  if (!e.Numeric && Len(e) == e.Width && Manners().FullFieldsWait) {
+    e.Filled = true;
+  } else if (!e.Numeric && Len(e) == e.Width) {
     e.Done = true;
     e.Result = 0;
   }
@@ -197,6 +201,10 @@ void InsertChar(FieldEdit& e, uint8_t c) {
 }
 
 void TypedChar(FieldEdit& e, uint8_t c) {
+  if (e.Filled) {
+    ErrorBeep();
+    return;
+  }
   if (e.EditPos <= Len(e)) {
     if (g.InsertMode)
       InsertChar(e, c);
@@ -233,6 +241,8 @@ void ClearField(FieldEdit& e) {
 }
 
 void CarryOut(FieldEdit& e) {
+  // After a fill typed characters beep until another key (a move, a deletion) comes.
+  if (!InSet(*e.AllowedChars, e.CurrentKey)) e.Filled = false;
   switch (e.CurrentKey) {
     case KeyCtrlD:
       CursorRight(e);
@@ -306,6 +316,10 @@ uint8_t TranslateExtended(FieldEdit& e, uint8_t scan) {
     case 15:
       LeftJustify(e);
       return KeyHandled;
+    case 80:
+      // Down ends a field as Enter does, where full fields wait for a key to end them.
+      if (Manners().FullFieldsWait) return KeyEnter;
+      break;
     default:
       break;
   }
@@ -365,6 +379,10 @@ uint8_t NextKey() {
   return static_cast<uint8_t>(ReadKey());
 }
 
+// What text fields take with accented letters: every byte with a code page 437 glyph that
+// no key stands for (127 is Backspace, 255 a key already dealt with).
+constexpr FieldCharSet AccentedTextChars = MakeSet({{32, 126}, {128, 254}});
+
 }  // namespace
 
 const std::array<FieldCharSet, 8> FieldCharSets = {
@@ -413,16 +431,25 @@ int EditField(FieldTarget Target, char FieldType, uint8_t Col, uint8_t Row, uint
   if (Width > MaxFieldText) return -1;
   e.Target = Target;
   e.FieldType = FieldType;
-  e.AllowedChars = &FieldCharSets[static_cast<size_t>(set)];
+  e.AllowedChars = FieldType == 'S' && Manners().AccentedLetters
+                       ? &AccentedTextChars
+                       : &FieldCharSets[static_cast<size_t>(set)];
   e.Numeric = IsNumericType(FieldType);
   e.Col = static_cast<uint8_t>(Col + g.ColumnOffset);
   e.Row = static_cast<uint8_t>(Row + g.RowOffset);
   e.Width = Width;
   e.FieldAttr = FieldAttr;
   e.CursorAttr = CursorAttr;
-  std::optional<std::string> start = LoadField(Target, FieldType, Width, Decimals);
+  const bool startEmpty = e.Numeric && Manners().NumbersStartEmpty;
+  // A number that starts empty is typed afresh, so one too long for the field is no
+  // reason to refuse: the field then shows nothing on a cancel either.
+  std::optional<std::string> start = LoadField(
+      Target, FieldType, startEmpty ? static_cast<uint8_t>(MaxFieldText) : Width, Decimals);
   if (!start) return -1;
-  e.EditText = e.StartText = *start;
+  if (startEmpty && start->size() > Width) start->clear();
+  e.StartText = *start;
+  e.EditText = startEmpty ? std::string() : *start;
+  if (startEmpty) g.InsertMode = true;
   ShowField(e);
 
   for (;;) {

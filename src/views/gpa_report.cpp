@@ -7,9 +7,42 @@
 #include <string_view>
 
 #include "domain/grading.h"
+#include "domain/rules.h"
 #include "runtime/console.h"
+#include "toolkit/manners.h"
 
 namespace {
+
+Rules g_Rules{};
+
+// The figures under the student's rules: the scale with its pass and neutral grades and
+// the repeats; the filters and the credits to earn belong to the commands' reports. A time
+// order that some semester text cannot follow falls back to the list's order, as auto does.
+Rules ScreenRules() {
+  Rules rule = g_Rules;
+  rule.Semesters.clear();
+  rule.From.clear();
+  rule.To.clear();
+  rule.Sections.clear();
+  rule.Need = -1;
+  return rule;
+}
+
+CreditFigures RulesFigures() {
+  Rules rule = ScreenRules();
+  RulesReport report = EvaluateRules(rule);
+  if (report.Status != RulesStatus::Ok) {
+    rule.Order = OrderRule::Auto;
+    report = EvaluateRules(rule);
+  }
+  return report.Total;
+}
+
+std::string RulesLine() {
+  const std::string text = RulesText(ScreenRules());
+  if (text.empty()) return "";
+  return ("RULES: " + text).substr(0, 80);
+}
 
 void NewLine() {
   LineBreak();
@@ -34,8 +67,16 @@ std::string RightAligned(std::string_view text, size_t width) {
 
 }  // namespace
 
+void SetGpaRules(const Rules& Rule) {
+  g_Rules = Rule;
+}
+
 void ShowGpaReport() {
-  GpaTotals totals = ListTotals();
+  const bool underRules = Manners().GpaUnderRules;
+  // Under the rules the credits are those attempted: graded on the scale, or passed.
+  const CreditFigures figures = underRules ? RulesFigures() : CreditFigures{};
+  const GpaTotals totals = underRules ? figures.Gpa : ListTotals();
+  const int64_t credits = underRules ? figures.Attempted : totals.Credits;
 
   Float48 average;
   if (!AverageOf(totals, average)) {
@@ -55,7 +96,7 @@ void ShowGpaReport() {
   NewLine();
   WriteChecked(Rule(Cross));
   NewLine();
-  WriteInt(totals.Credits, 14);
+  WriteInt(credits, 14);
   CheckOutput();
   WriteChecked(RightAligned(std::string(" ") + VerticalBar, 26));
   WriteReal(average, 24, 2);
@@ -63,6 +104,8 @@ void ShowGpaReport() {
   NewLine();
   WriteChecked(Rule(UpTee));
   NewLine();
+  // The row between the figures and the prompt names the rules they were counted under.
+  if (underRules) WriteChecked(RulesLine());
   NewLine();
   WriteChecked("PRESS ANY KEY");
   NewLine();

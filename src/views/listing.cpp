@@ -125,6 +125,13 @@ void ShowListing(ListingMode Mode) {
   }
 }
 
+void ShowCourseChoice(const std::vector<const CourseRecord*>& Classes) {
+  DrawHeader(ListingMode::Regular);
+  int row = FirstRow;
+  for (size_t i = 0; i < Classes.size() && i < ListingPageClasses; ++i, row += 2)
+    DrawCourse(ListingMode::Regular, row, *Classes[i]);
+}
+
 uint8_t ListingKey() {
   return g_ListingKey;
 }

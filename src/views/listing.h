@@ -1,5 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "domain/course_record.h"
 
 // The listing's modes: the two viewers, and the browse modes that deletion and change run
 // before they ask for a course key (their numbers are the original program's).
@@ -11,6 +14,10 @@ enum class ListingMode : uint8_t {
   BrowseToChangeRegular = 5,   // for the other fields
 };
 void ShowListing(ListingMode Mode);
+// One page of the regular listing holding these classes (the first ten), from the top,
+// for a choice among them; the prompt row is left to the caller.
+inline constexpr int ListingPageClasses = 10;
+void ShowCourseChoice(const std::vector<const CourseRecord*>& Classes);
 // The key that ended the last listing, exactly as read ('Z' at the start of a browse).
 uint8_t ListingKey();
 void ResetListing();

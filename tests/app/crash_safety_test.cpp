@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/grades_app.h"
+#include "base/program_end.h"
 #include "platform/posix_calls.h"
 #include "support/fixture.h"
 
@@ -229,6 +230,8 @@ TEST(CrashSafety, AKillAtARandomMomentLeavesTheOldListOrTheNewOne) {
 // Two processes that both pass the lock by (the save called directly) and save at the
 // same moment: each writes its own temporary file and renames it whole, so the file
 // holds one list or the other. The two meet at their first write, so their saves overlap.
+// A save that finds the file replaced by the other's before its rename refuses (103) and
+// keeps its list in a rescue copy; the file then holds the other's list.
 int g_MeetOut = -1, g_MeetIn = -1;
 bool g_Met = false;
 ssize_t MeetingWrite(int fd, const void* b, size_t n) {
@@ -277,17 +280,31 @@ TEST(CrashSafety, OverlappingSavesLeaveOneWholeList) {
       }
     }
     for (int fd : {ab[0], ab[1], ba[0], ba[1]}) close(fd);
-    for (pid_t pid : pids) {
+    int refused = -1, saved = 0;
+    for (int k = 0; k < 2; ++k) {
       int status = 0;
-      waitpid(pid, &status, 0);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      waitpid(pids[k], &status, 0);
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      if (WEXITSTATUS(status) == 0)
+        ++saved;
+      else if (WEXITSTATUS(status) == CodeFileChanged && refused < 0)
+        refused = k;
+      else
+        ADD_FAILURE() << "status " << WEXITSTATUS(status);
     }
+    EXPECT_GE(saved, 1);
     const std::string now = ReadFile("GRDBK2");
     EXPECT_TRUE(now == imageA || now == imageB) << now.size() << " bytes that are neither list";
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
-                            std::filesystem::directory_iterator()),
-              1)
-        << "a temporary file was left";
+    std::vector<std::string> left = DirectoryNames();
+    if (refused >= 0) {
+      EXPECT_TRUE(now == (refused == 0 ? imageB : imageA)) << "the refused save replaced the file";
+      ASSERT_EQ(left.size(), 2u) << "a temporary file was left";
+      EXPECT_EQ(left[1].rfind("GRDBK2.rescue-" + std::to_string(pids[refused]), 0), 0u) << left[1];
+      EXPECT_TRUE(ReadFile(left[1]) == (refused == 0 ? imageA : imageB));
+      std::filesystem::remove(left[1]);
+    } else {
+      EXPECT_EQ(left.size(), 1u) << "a temporary file was left";
+    }
   }
 }
 

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/escaped_text.h"
+#include "cli/toml_depth.h"
+#include "platform/posix_calls.h"
 #include "support/fixture.h"
 
 namespace {
@@ -18,6 +21,7 @@ class RulesConfigTest : public ::testing::Test {
   TempDir dir;
   ConfigRules config;
   std::string error;
+  void SetUp() override { SetSystemCalls(PosixSystemCalls()); }
   bool Read(const std::string& text) {
     WriteFile("config.toml", text);
     return ReadConfig({"config.toml", true}, config, error);
@@ -91,6 +95,16 @@ TEST_F(RulesConfigTest, AScaleOfItsOwn) {
   EXPECT_EQ(error,
             "--scale nothing: no scale of that name (screen, standard, plus, thirds, mine) and no "
             "such file");
+
+  // Points too small for the data file's real (1e-39 and below) read as the R field would
+  // read their decimal, however many places it has.
+  ASSERT_TRUE(Read("[scale]\npoints = { A = 4, B = 1e-39, C = 5e-324 }\n")) << error;
+  ASSERT_EQ(config.Rule.Scale.Graded.size(), 3u);
+  for (size_t i = 1; i < 3; ++i) {
+    ASSERT_TRUE(PointsFromText(
+        i == 1 ? "0." + std::string(38, '0') + "1" : "0." + std::string(323, '0') + "5", want));
+    EXPECT_EQ(Bytes(config.Rule.Scale.Graded[i].Points), Bytes(want)) << i;
+  }
 }
 
 TEST_F(RulesConfigTest, AScaleFileBesideTheConfiguration) {
@@ -153,6 +167,36 @@ TEST_F(RulesConfigTest, FaultsAreToldWithLineAndColumn) {
       {"[student]\nname = 7\n", "2:8", "name must be a string, not a whole number"},
       {"[student]\nschool = \"" + std::string(121, 'x') + "\"\n", "2:10", "at most 120 characters"},
   };
+  // Keys and headers deep enough to end the parser on its own stack are refused before it
+  // reads them; strings and comments are not counted.
+  std::string dotted = "a", header = "# [a.a.a]\nx = \"a.a.a.a\"\n\n [a", lists = "x = ";
+  for (int i = 0; i < 200000; ++i) dotted += ".a";
+  for (int i = 0; i < 40; ++i) header += ".'a.b'";
+  for (int i = 0; i < 40; ++i) lists += "[";
+  std::string tables, parts = "b";
+  for (int i = 0; i < 10; ++i) tables += "{ z = ";
+  for (int i = 0; i < 21; ++i) parts += ".b";
+  const std::string deep[][2] = {
+      {dotted + " = 1\n", "1:1"},
+      {header + "]\n", "4:3"},
+      // Eleven inline tables around a key of 22 parts: 33 deep.
+      {"[[x]]\ny = " + tables + "{ " + parts + " = 1 }" + std::string(10, '}') + "\n", "2:67"},
+      {lists, "1:37"},
+  };
+  for (const auto& [text, where] : deep) {
+    EXPECT_FALSE(Read(text)) << text.substr(0, 80);
+    EXPECT_EQ(error.substr(0, error.find(": ") + 2), "config.toml:" + where + ": ") << error;
+    EXPECT_NE(error.find("nest more than 32 deep"), std::string::npos) << error;
+  }
+  // A long value is shown cut, not whole.
+  EXPECT_FALSE(Read("repeats = \"" + std::string(1 << 20, 'x').substr(0, (1 << 20) - 20) + "\"\n"));
+  EXPECT_EQ(error, "config.toml:1:11: repeats '" + std::string(MessageValueChars, 'x') +
+                       "\xE2\x80\xA6' is not all, latest or highest");
+  // As deep as a file may go, and whatever strings and comments hold.
+  std::string fits = "a";
+  for (int i = 1; i < 32; ++i) fits += ".a";
+  EXPECT_EQ(TooDeepAt(fits + " = 1 # " + dotted + "\nb = '''\n" + dotted + "'''\n").Line, 0u);
+  EXPECT_EQ(TooDeepAt("\n" + fits + ".a = 1\n").Line, 2u);
   for (const Case& k : cases) {
     EXPECT_FALSE(Read(k.Text)) << k.Text;
     const std::string prefix = std::string("config.toml:") + k.Where + ": ";
@@ -281,6 +325,26 @@ TEST_F(RulesConfigTest, WhereTheFileIs) {
   mkdir("adir", 0755);
   EXPECT_FALSE(ReadConfig({"adir", true}, config, error));
   EXPECT_EQ(error, "adir: is a directory");
+  // Nothing but a regular file is read, and a FIFO is refused without waiting for a writer:
+  // named, at the usual place, or as a scale file.
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  unsetenv("GRADES_CONFIG");
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", dir.Path().c_str(), 1);
+  mkdir(".config", 0755);
+  mkdir(".config/grades", 0755);
+  ASSERT_EQ(mkfifo(".config/grades/config.toml", 0600), 0);
+  EXPECT_FALSE(ReadConfig({"fifo", true}, config, error));
+  EXPECT_EQ(error, "fifo: is not a regular file");
+  EXPECT_FALSE(ReadConfig(FindConfig(""), config, error));
+  EXPECT_EQ(error, dir.Path() + "/.config/grades/config.toml: is not a regular file");
+  EXPECT_FALSE(ReadConfig({"/dev/null", true}, config, error));
+  EXPECT_EQ(error, "/dev/null: is not a regular file");
+  GradingScale scale;
+  EXPECT_FALSE(ReadScaleFile("fifo", scale, error));
+  EXPECT_EQ(error, "fifo: is not a regular file");
+  EXPECT_FALSE(Read("scale = \"fifo\"\n"));
+  EXPECT_NE(error.find("no scale file: fifo: is not a regular file"), std::string::npos) << error;
   unsetenv("GRADES_CONFIG");
   unsetenv("XDG_CONFIG_HOME");
   setenv("HOME", home.c_str(), 1);

@@ -365,7 +365,7 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
        "usage: grades [-f FILE] whatif"},
       {{"reprot"},
        "'reprot' is not a command; did you mean report? The commands: report, whatif, target, "
-       "check, export, import, help, completion.",
+       "check, export, import, add, change, remove, help, completion.",
        "usage: grades [-f FILE] [COMMAND"},
       {{"report", "--classes=yes"}, "--classes takes no value", "usage: grades [-f FILE] report"},
       {{"report", "--format"},
@@ -418,7 +418,13 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
     EXPECT_NE(r.Err.substr(0, firstEnd).find(k.reason), std::string::npos) << what << ": " << r.Err;
     EXPECT_EQ(r.Err.compare(firstEnd + 1, k.usage.size(), k.usage), 0) << what << ": " << r.Err;
     EXPECT_EQ(r.Err.back(), '\n');
-    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 2) << what << ": " << r.Err;
+    // The usage closes the message, wrapped within 80 columns.
+    const std::string usage = r.Err.substr(firstEnd + 1);
+    EXPECT_EQ(usage.find("grades: "), std::string::npos) << what << ": " << r.Err;
+    for (size_t at = 0, end; at < usage.size(); at = end + 1) {
+      end = usage.find('\n', at);
+      EXPECT_LE(end - at, 80u) << what << ": " << usage.substr(at, end - at);
+    }
   }
   EXPECT_EQ(ReadFile("GRDBK2"), before);
 }

@@ -117,6 +117,29 @@ TEST(CommandTable, EveryRowIsParsedAsItsHelpSays) {
   }
 }
 
+// The zsh script parses in zsh, and fish offers a value's choices: each skipped, saying so,
+// where its shell is not installed.
+TEST(CommandTable, ZshParsesItsScript) {
+  const ShellRun z =
+      InShell("zsh", CompletionScript(CommandTable(), "zsh"), "_grades", "zsh -n _grades");
+  if (!z.Ran) GTEST_SKIP() << "zsh is not installed: its completion script is not tried";
+  EXPECT_TRUE(z.Ok) << z.Out;
+}
+
+TEST(CommandTable, FishOffersAValuesChoices) {
+  const ShellRun f = InShell("fish", CompletionScript(CommandTable(), "fish"), "grades.fish",
+                             "source grades.fish; complete -C \"grades export --format \"");
+  if (!f.Ran) GTEST_SKIP() << "fish is not installed: its completion script is not tried";
+  EXPECT_TRUE(f.Ok) << f.Out;
+  std::set<std::string> offered;
+  std::istringstream lines(f.Out);
+  for (std::string line; std::getline(lines, line);)
+    offered.insert(line.substr(0, line.find('\t')));
+  EXPECT_EQ(offered, (std::set<std::string>{"csv", "json"})) << f.Out;
+  // Each value alone: not the option's help repeated beside it.
+  EXPECT_EQ(f.Out.find('\t'), std::string::npos) << f.Out;
+}
+
 TEST(CommandTable, CompletionsOfferExactlyTheTable) {
   const std::string bash = CompletionScript(CommandTable(), "bash");
   const std::string zsh = CompletionScript(CommandTable(), "zsh");
@@ -124,26 +147,12 @@ TEST(CommandTable, CompletionsOfferExactlyTheTable) {
   EXPECT_EQ(Cli({"completion", "bash"}).Out, bash);
   EXPECT_EQ(Cli({"completion", "fish"}).Out, fish);
   EXPECT_EQ(Cli({"completion", "tcsh"}).Status, 2);
-  // Where zsh and fish are there: their scripts parse, and fish offers a value's choices.
-  const ShellRun z = InShell("zsh", zsh, "_grades", "zsh -n _grades");
-  if (z.Ran) {
-    EXPECT_TRUE(z.Ok) << z.Out;
-  }
-  const ShellRun f = InShell("fish", fish, "grades.fish",
-                             "source grades.fish; complete -C \"grades export --format \"");
-  if (f.Ran) {
-    EXPECT_TRUE(f.Ok) << f.Out;
-    std::set<std::string> offered;
-    std::istringstream lines(f.Out);
-    for (std::string line; std::getline(lines, line);)
-      offered.insert(line.substr(0, line.find('\t')));
-    EXPECT_EQ(offered, (std::set<std::string>{"csv", "json"})) << f.Out;
-  }
-  if (BashOffers(bash, {""}).empty()) GTEST_SKIP() << "no bash";
+  if (BashOffers(bash, {""}).empty())
+    GTEST_SKIP() << "bash is not installed: its completions are not tried";
   std::set<std::string> commands;
   for (const CommandRow& c : CommandTable()) commands.insert(c.Name);
   std::set<std::string> top = commands;
-  top.insert({"-f", "--file", "-h", "--help", "--version"});
+  top.insert({"-f", "--file", "-h", "--help", "--version", "--config"});
   EXPECT_EQ(Words(BashOffers(bash, {""})), top);
   EXPECT_EQ(Words(BashOffers(bash, {"-f", "x", "rep"})), std::set<std::string>{"report"});
   for (const CommandRow& c : CommandTable()) {
@@ -154,6 +163,7 @@ TEST(CommandTable, CompletionsOfferExactlyTheTable) {
       if (IsPositional(o)) {
         positionalValues.insert(o.Choices.begin(), o.Choices.end());
         if (o.CompletesCommands) positionalValues.insert(commands.begin(), commands.end());
+        positionalValues.insert(o.Offers.begin(), o.Offers.end());
         continue;
       }
       options.insert(o.Long);
@@ -163,6 +173,11 @@ TEST(CommandTable, CompletionsOfferExactlyTheTable) {
         EXPECT_EQ(Words(BashOffers(bash, {c.Name, o.Long, ""})),
                   std::set<std::string>(o.Choices.begin(), o.Choices.end()))
             << o.Long;
+      }
+      // Words offered beside a file's name (the scales' names): each of them.
+      if (o.CompletesFiles && !o.Offers.empty()) {
+        const std::set<std::string> values = Words(BashOffers(bash, {c.Name, o.Long, ""}));
+        for (const std::string& w : o.Offers) EXPECT_EQ(values.count(w), 1u) << o.Long << " " << w;
       }
       const std::string fishLine = "__fish_seen_subcommand_from " + std::string(c.Name) + "' " +
                                    (o.Short != 0 ? std::string("-s ") + o.Short + " " : "") +

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/rules_config.h"
+#include "commands/command_table.h"
+#include "domain/course_list.h"
+#include "platform/posix_calls.h"
+#include "store/course_file.h"
 #include "support/command_run.h"
 #include "support/fixture.h"
 
@@ -299,6 +305,32 @@ TEST_F(RulesCliTest, CheckNamesReplacedAttempts) {
   EXPECT_EQ(r.Out.find("class 3 (SPRING 2022" + replaced), std::string::npos) << r.Out;
   // The rules line, and each class's line with its findings (the reach finding on two).
   EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1 + 4 + 3 + 3 * 2) << r.Out;
+}
+
+TEST_F(RulesCliTest, CheckThatCannotWriteAndAnEmptyConfigAreStatus2) {
+  // check finds the replaced attempts (1), but its report cannot be written: 2, not 1.
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+  SetSystemCalls(PosixSystemCalls());
+  std::vector<const char*> argv = {"grades", "check", "--repeats", "latest"};
+  char* err = nullptr;
+  size_t errLen = 0;
+  std::FILE* errStream = open_memstream(&err, &errLen);
+  const int status = RunCommandLine(CommandTable(), 4, argv.data(), full, errStream).Status;
+  std::fclose(errStream);
+  std::fclose(full);
+  const std::string said(err, errLen);
+  std::free(err);
+  SetCourseFilePath(nullptr);
+  ReleaseCourseList();
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(said.find("cannot write"), std::string::npos) << said;
+  EXPECT_EQ(Cli({"check", "--repeats", "latest"}).Status, 1);
+  // --config '' names no file; it does not fall back to the usual places.
+  const CliRun r = Cli({"report", "--config", ""});
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err.rfind("grades: --config needs a file name\n", 0), 0u) << r.Err;
 }
 
 TEST_F(RulesCliTest, ExportPicksClassesInListOrder) {

@@ -109,6 +109,15 @@ TEST(TransferCommands, AnyProblemWritesNothing) {
             "grades: bad.csv: line 3, column 8 (section): longer than 4 characters\n"
             "grades: nothing imported: 1 problem in bad.csv\n");
   EXPECT_EQ(ReadFile("GRDBK2"), before);
+  // A control in the file's name and one in a column: each escaped once.
+  WriteFile("in\x1B.csv",
+            "semester,section,course_number,teacher,credits,grade,bad\x07"
+            "col\n");
+  const CliRun named = Cli({"import", "in\x1B.csv"});
+  EXPECT_EQ(named.Status, 1);
+  EXPECT_EQ(named.Err.substr(0, named.Err.find('\n')),
+            "grades: in\\e.csv: line 1, column 54: unknown column \"bad\\x07col\"")
+      << named.Err;
   EXPECT_EQ(Cli({"-f", "NONE", "import", "bad.csv"}).Status, 1);
   EXPECT_FALSE(FileExists("NONE"));
   EXPECT_EQ(Cli({"import", "missing.csv"}).Status, 1);

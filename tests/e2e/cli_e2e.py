@@ -39,11 +39,11 @@ def write_fixture(directory):
     return path
 
 
-def run(binary, args, directory):
+def run(binary, args, directory, locale="de_DE.UTF-8"):
     env = dict(os.environ)
     env.pop("GRADES_FILE", None)
     # A comma-decimal locale where one is installed: numbers must not follow it.
-    env["LC_ALL"] = "de_DE.UTF-8"
+    env["LC_ALL"] = locale
     return subprocess.run([binary] + args, cwd=directory, env=env, capture_output=True,
                           timeout=60)
 
@@ -114,6 +114,34 @@ def case_exit_statuses(binary, directory):
     check(p.returncode == 2 and b"usage: grades" in p.stderr, p)
     p = run(binary, ["--version"], directory)
     check(p.returncode == 0 and p.stdout.startswith(b"grades "), p)
+
+
+def case_add_change_remove(binary, directory):
+    """The three edits through the real binary, texts typed in UTF-8: the file then holds
+    the records as the screens make them, the new class last."""
+    path = write_fixture(directory)
+    steps = [
+        ["add", "FALL 22", "E5:105", "2", "A-", "--name", "Caf\u00e9", "--teacher", "Lee"],
+        ["change", "B2:102", "--grade", "A-", "--teacher", "J\u00f6rg"],
+        ["remove", "SPRING 22", "D4:104"],
+    ]
+    for args in steps:
+        p = run(binary, [a.encode("utf-8") for a in args], directory, "C.UTF-8")
+        check(p.returncode == 0 and p.stdout == b"", (args, p))
+    c = CLASSES
+    want = (record(*c[0], last=False)
+            + command_cases.record(b"FALL 21", b"B2", 102, b"J\x94rg", b"1", b"A-", b"PHYSICS",
+                                   False)
+            + record(*c[2], last=False)
+            + command_cases.record(b"FALL 22", b"E5", 105, b"Lee", b"2", b"A-", b"Caf\x82",
+                                   True))
+    with open(path, "rb") as f:
+        check(f.read() == want, "the file after add, change and remove")
+    # A refused value writes nothing and exits 1.
+    p = run(binary, ["add", "FALL 2022 TOO LONG", "X:1", "3", "A"], directory)
+    check(p.returncode == 1 and b"SEMESTER: longer than 11 characters" in p.stderr, p)
+    with open(path, "rb") as f:
+        check(f.read() == want, "a refused add changed the file")
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}

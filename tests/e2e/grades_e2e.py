@@ -305,7 +305,7 @@ class Session:
             pass
         return False
 
-    def start(self, extra_env=None, ignore=""):
+    def start(self, extra_env=None, ignore="", args=()):
         """Starts the program in the pane (a new server on the first start), with the
         signals named in ignore (as the shell's trap knows them) ignored, as nohup does."""
         self.runs += 1
@@ -322,7 +322,8 @@ class Session:
         # No core dumps: a crash signal's end is told by the status alone.
         trap = f"trap '' {ignore}; " if ignore else ""
         script = (f"cd {shlex.quote(self.dir)}; ulimit -c 0; {trap}stty -g > stty.before; "
-                  f"{assigns} sh -c 'echo $$ > pid; exec \"$0\"' {shlex.quote(self.binary)} "
+                  f"{assigns} sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' {shlex.quote(self.binary)} "
+                  f"{' '.join(shlex.quote(a) for a in args)} "
                   f"2> stderr; echo $? > status; stty -g > stty.after")
         cmd = ["sh", "-c", script]
         # Each bell the pane's program rings adds one to @bells, inside tmux itself, so a
@@ -1206,6 +1207,176 @@ def a_hangup_with_a_class_typed_keeps_a_rescue_copy(g: Session):
     g.expect_terminal_sane()
 
 
+def rescue_copies(directory):
+    return [n for n in os.listdir(directory) if n.startswith("GRDBK2.rescue-")]
+
+
+@case
+def a_lone_class_numbered_0_is_not_saved_as_the_empty_list(g: Session):
+    """The file can hold a class numbered 0 beside others, not alone: S refuses it."""
+    zero = Course("FALL 2024", "Z0", "0", "NOUGHT", "3", "A", "NUMBERED ZERO")
+    other = Course("FALL 2024", "A1", "101", "SMITH", "3", "B", "INTRO")
+    path = os.path.join(g.dir, "GRDBK2")
+    image = file_image([zero, other])
+    with open(path, "wb") as f:
+        f.write(image)
+    g.start()
+    at_menu(g, "D", lambda s: s.row(24).startswith(DELETE_PROMPT), "the delete browse")
+    g.type("d")
+    g.wait_row(24, "ENTER THE COURSE NUMBER THAT YOU WISH TO DELETE:")
+    name_class(g, 24, "101", "A1")
+    g.wait_row(12, "DELETED..........PRESS ANY KEY", col=25)
+    g.type(" ")
+    g.wait(is_menu, "the main menu")
+    g.wait_input()
+    g.type("S")
+    check(g.status() == 102, "exit status")
+    check(read(path) == image, "the file changed")
+    check("GRDBK2 was not saved: its only class has course number 0" in g.stderr(), g.stderr())
+    check("give it a course number other than 0" in g.stderr(), g.stderr())
+    rescued = rescue_copies(g.dir)
+    check(len(rescued) == 1 and read(os.path.join(g.dir, rescued[0])) == file_image([zero]),
+          f"rescue copies: {rescued}")
+    g.expect_terminal_sane()
+
+
+@case
+def a_file_changed_under_the_screens_is_not_replaced_by_s(g: Session):
+    """Renamed away and made anew by an import, or copied over in place: S keeps it."""
+    courses = sample_courses()
+    path = os.path.join(g.dir, "GRDBK2")
+    src = os.path.join(g.dir, "source")
+    with open(src, "wb") as f:
+        f.write(file_image(courses[8:9]))
+    csv = subprocess.run([g.binary, "-f", src, "export"], capture_output=True, check=True).stdout
+    for how in ("renamed away, then imported", "copied over in place"):
+        for name in rescue_copies(g.dir):
+            os.unlink(os.path.join(g.dir, name))
+        with open(path, "wb") as f:
+            f.write(file_image(courses[:3]))
+        g.start()
+        enter_semester(g, "SPRING 2025 TERM", [courses[6]])
+        g.wait(is_menu, "the main menu")
+        if how.startswith("renamed"):
+            os.rename(path, path + ".bak")
+            p = subprocess.run([g.binary, "import", "-"], input=csv, cwd=g.dir, capture_output=True)
+            check(p.returncode == 0, f"{how}: the import: {p.stderr!r}")
+            theirs = file_image(courses[8:9])
+        else:
+            theirs = file_image(courses[:2])
+            with open(path, "r+b") as f:
+                f.write(theirs)
+                f.truncate()
+        check(read(path) == theirs, f"{how}: the other program's file")
+        g.wait_input()
+        g.type("S")
+        check(g.status() == 103, f"{how}: exit status")
+        check(read(path) == theirs, f"{how}: the other program's work was replaced")
+        check("GRDBK2 was not saved: it has been changed since it was read" in g.stderr(),
+              f"{how}: {g.stderr()!r}")
+        rescued = rescue_copies(g.dir)
+        check(len(rescued) == 1 and read(os.path.join(g.dir, rescued[0])) ==
+              file_image(courses[:3] + [courses[6]]), f"{how}: rescue copies: {rescued}")
+        check(leftovers(g.dir) == [], f"{how}: left: {leftovers(g.dir)}")
+
+
+# Another user who may read the directory opens every temporary file it sees and takes a
+# shared lock on it, holding all; it says how many it opened and locked when told to stop.
+HOLDER = r"""
+import fcntl, os, sys, time
+d, stop = sys.argv[1], sys.argv[2]
+held, opened, locked = [], 0, 0
+while not os.path.exists(stop):
+    for n in os.listdir(d):
+        if not n.startswith(".GRDBK2."):
+            continue
+        try:
+            fd = os.open(os.path.join(d, n), os.O_RDONLY | os.O_NONBLOCK)
+        except OSError:
+            continue
+        opened += 1
+        try:
+            fcntl.flock(fd, fcntl.LOCK_SH | fcntl.LOCK_NB)
+            locked += 1
+        except OSError:
+            pass
+        held.append(fd)
+print(opened, locked)
+"""
+
+
+@case
+def another_user_cannot_make_the_save_fail(g: Session):
+    if os.geteuid() != 0 or shutil.which("setpriv") is None:
+        raise Failure("needs root and setpriv (util-linux) for another user")
+    os.chmod(g.dir, 0o755)
+    path = os.path.join(g.dir, "GRDBK2")
+    one = file_image(sample_courses()[:1])
+    image = (one[:103] + b"\x01\0\0\0") * 999999 + one
+    stop = os.path.join("/tmp", f"grades-e2e-stop-{os.getpid()}")
+    for attempt in range(3):
+        with open(path, "wb") as f:
+            f.write(image)
+        os.chmod(path, 0o644)
+        if os.path.exists(stop):
+            os.unlink(stop)
+        g.start()
+        g.wait(is_menu, "the main menu", timeout=60)
+        holder = subprocess.Popen(
+            ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", sys.executable,
+             "-c", HOLDER, g.dir, stop], stdout=subprocess.PIPE, text=True)
+        g.wait_input()
+        g.type("S")
+        status = g.status()
+        open(stop, "w").close()
+        opened, locked = map(int, holder.communicate(timeout=30)[0].split())
+        os.unlink(stop)
+        check(status == 0, f"the save failed with {status} (the other user locked {locked}): "
+                           f"{g.stderr()!r}")
+        check(locked == 0, f"the other user locked the new file {locked} times")
+        check(read(path) == image, "the saved file")
+        if opened > 0:
+            return
+    raise Failure("the other user never saw the new file")
+
+
+@case
+def an_import_into_an_absent_file_ended_by_a_signal_leaves_no_file(g: Session):
+    """The file made to be locked goes again when a signal ends the import before its save."""
+    path = os.path.join(g.dir, "GRDBK2")
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1):
+        name = signal.Signals(sig).name
+        p = subprocess.Popen([g.binary, "import", "-"], cwd=g.dir, stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        p.stdin.write(b"semester,section")
+        p.stdin.flush()
+        wait_for(lambda: os.path.exists(path), f"{name}: the file made for the lock")
+        time.sleep(0.05)  # reading its input by now
+        os.kill(p.pid, sig)
+        p.wait(timeout=TIMEOUT)
+        p.stdin.close()
+        check(p.returncode == -sig, f"{name}: status {p.returncode}")
+        check(os.listdir(g.dir) == [], f"{name}: left: {os.listdir(g.dir)}")
+
+
+@case
+def a_lock_held_by_another_program_is_named(g: Session):
+    if shutil.which("flock") is None:
+        raise Failure("needs flock (util-linux)")
+    path = os.path.join(g.dir, "GRDBK2")
+    with open(path, "wb") as f:
+        f.write(file_image(sample_courses()[:2]))
+    holder = subprocess.Popen(["flock", "-x", path, "sleep", "30"], start_new_session=True)
+    try:
+        wait_for(lambda: str(holder.pid) in open("/proc/locks").read(), "the other lock")
+        p = subprocess.run([g.binary, "import", "-"], cwd=g.dir, input=b"", capture_output=True)
+        want = f"grades: GRDBK2 is in use by another program, flock (process {holder.pid})\n"
+        check(p.returncode == 1 and p.stderr.decode() == want, f"{p.returncode}: {p.stderr!r}")
+    finally:
+        os.killpg(holder.pid, signal.SIGKILL)  # flock and its sleep, which holds the lock too
+        holder.wait()
+
+
 def sample_courses():
     """Twelve classes in two semesters; the second semester's text is cut to 11."""
     raw = [
@@ -1368,6 +1539,201 @@ def quit_without_saving_keeps_the_file(g: Session):
 
 
 # ------------------------------------------------------------------------------------
+
+# ------------------------------------------------------------------------------------
+# The screens' manners: each one chosen in a [screens] table, the trap it takes away.
+
+def start_with_config(g: Session, text, courses=None, option=False):
+    """Starts the program with $GRADES_CONFIG (or, with option, --config) naming a file
+    holding text, on a data file of courses (none: a fresh one)."""
+    path = os.path.join(g.dir, "config.toml")
+    with open(path, "w") as f:
+        f.write(text)
+    if courses is not None:
+        with open(os.path.join(g.dir, "GRDBK2"), "wb") as f:
+            f.write(file_image(courses))
+    if option:
+        g.start(args=("--config", path))
+    else:
+        g.start(extra_env={"GRADES_CONFIG": path})
+    g.wait(is_menu, "the main menu")
+
+
+def enter_typed(g: Session, semester, keys):
+    """U on the menu, one class: the count, the semester, then each (text, key) of the
+    class typed as it comes, the key (Enter or another) sent after its text."""
+    at_menu(g, "U", lambda s: s.row(1).startswith("HOW MANY CLASSES"), "the count question")
+    g.type("1")
+    g.keys("Enter")
+    g.wait_row(3, "WHAT SEMESTER (ALSO INCLUDE THE YEAR)?")
+    g.type(semester)
+    g.keys("Enter")
+    g.wait_row(1, "PLEASE ANSWER THE FOLLOWING QUESTIONS:")
+    for text, key in keys:
+        g.type(text)
+        if key:
+            g.keys(key)
+
+
+def save_and_read(g: Session):
+    g.wait(is_menu, "the main menu")
+    g.wait_input()
+    g.type("S")
+    check(g.status() == 0, "exit status")
+    return read(os.path.join(g.dir, "GRDBK2"))
+
+
+@case
+def manner_full_fields_wait(g: Session):
+    """3 Enter A Enter Algorithms Enter stores credits 3, grade A, name Algorithms."""
+    start_with_config(g, "[screens]\nfull_fields_wait = true\n")
+    enter_typed(g, "FALL 2023", [("CS", "Enter"), ("", "C-x"), ("101", "Enter"),
+                                 ("SMITH", "Enter"), ("3", "Enter"), ("A", "Enter"),
+                                 ("Algorithms", "Enter")])
+    want = Course("FALL 2023", "CS", "101", "SMITH", "3", "A", "Algorithms")
+    check(save_and_read(g) == file_image([want]), "the class was not stored as typed")
+
+
+@case
+def manner_from_the_config_option(g: Session):
+    """grades --config FILE runs the screens with that file's [screens] table."""
+    start_with_config(g, "[screens]\nfull_fields_wait = true\n", option=True)
+    enter_typed(g, "FALL 2023", [("CS", "Enter"), ("", "C-x"), ("101", "Enter"),
+                                 ("SMITH", "Enter"), ("3", "Enter"), ("A", "Enter"),
+                                 ("Algorithms", "Enter")])
+    want = Course("FALL 2023", "CS", "101", "SMITH", "3", "A", "Algorithms")
+    check(save_and_read(g) == file_image([want]), "the class was not stored as typed")
+
+
+@case
+def manner_numbers_start_empty(g: Session):
+    """450 typed into the course number field stores 450, not 4500."""
+    start_with_config(g, "[screens]\nnumbers_start_empty = true\n")
+    at_menu(g, "U", lambda s: s.row(1).startswith("HOW MANY CLASSES"), "the count question")
+    s = g.screen()
+    check(field_text(s, 1, 2, 4) == "____", f"the count field is not empty:\n{s}")
+    g.type("1")
+    g.keys("Enter")
+    g.wait_row(3, "WHAT SEMESTER (ALSO INCLUDE THE YEAR)?")
+    g.type("FALL 2023")
+    g.keys("Enter")
+    g.wait_row(1, "PLEASE ANSWER THE FOLLOWING QUESTIONS:")
+    g.type("CS")
+    g.keys("Enter")
+    g.wait_row(7, "______")
+    for text, key in (("450", "Enter"), ("SMITH", "Enter"), ("3", ""), ("A", "Enter"),
+                      ("X", "Enter")):
+        g.type(text)
+        if key:
+            g.keys(key)
+    want = Course("FALL 2023", "CS", "450", "SMITH", "3", "A", "X")
+    check(save_and_read(g) == file_image([want]), "the number was not stored as typed")
+
+
+@case
+def manner_accented_letters(g: Session):
+    """Café and Müller typed in UTF-8 are stored in code page 437; € beeps."""
+    start_with_config(g, "[screens]\naccented_letters = true\n")
+    enter_typed(g, "FALL 2023", [("CS", "Enter"), ("", "C-x"), ("101", "Enter"),
+                                 ("Müller€", "Enter"), ("3", ""), ("A", "Enter"),
+                                 ("Café", "Enter")])
+    check(g.settled_bells() == 1, "the euro sign did not beep once")
+    want = Course("FALL 2023", "CS", "101", "M\x81ller", "3", "A", "Caf\x82")
+    check(save_and_read(g) == file_image([want]), "the letters were not stored")
+
+
+@case
+def manner_wide_semester(g: Session):
+    """The semester field is 11 wide: SUMMER II 2022 shows as the SUMMER II 2 it keeps."""
+    start_with_config(g, "[screens]\nwide_semester = true\nfull_fields_wait = true\n")
+    at_menu(g, "U", lambda s: s.row(1).startswith("HOW MANY CLASSES"), "the count question")
+    g.type("1")
+    g.keys("Enter")
+    g.wait_row(3, "WHAT SEMESTER (ALSO INCLUDE THE YEAR)?")
+    g.wait_row(5, "___________ ")
+    g.type("SUMMER II 2")
+    check(g.settled_bells() == 0, "the eleven letters beeped")
+    # One at a time: tmux may count bells rung together as one.
+    for n, ch in enumerate("022", start=1):
+        g.type(ch)
+        check(g.settled_bells() == n, f"the letter {n} past the eleventh did not beep")
+    s = g.screen()
+    check(s.row(5) == "SUMMER II 2".ljust(80), f"row 5 is not the 11 kept:\n{s}")
+    g.keys("Enter")
+    g.wait_row(1, "PLEASE ANSWER THE FOLLOWING QUESTIONS:")
+    g.keys("Escape")
+    g.wait(is_menu, "the main menu after Esc")
+    g.wait_input()
+    g.type("Q")
+    g.wait_row(19, "CONFIRM NO SAVE (Y/N)")
+    g.type("Y")
+    check(g.status() == 0, "exit status")
+
+
+@case
+def manner_choose_among_matches(g: Session):
+    """D on two classes with the same section and number lists both and deletes the one
+    chosen: the second attempt of a retaken class."""
+    first = Course("FALL 2022", "CS", "101", "SMITH", "3", "F", "INTRO")
+    second = Course("SPRING 2023", "CS", "101", "SMITH", "3", "A", "INTRO AGAIN")
+    other = Course("SPRING 2023", "MATH", "200", "JONES", "4", "B", "CALCULUS")
+    start_with_config(g, "[screens]\nchoose_among_matches = true\n", [first, second, other])
+    at_menu(g, "D", lambda s: s.row(24).startswith("PRESS ANY KEY TO CONTINUE VIEWING OR <D>"),
+            "the browse")
+    g.type("D")
+    name_class(g, 24, "101", "CS")
+    prompt = "THESE CLASSES HAVE THAT NUMBER AND SECTION: WHICH ONE (1 TO 2)? "
+    s = g.wait_row(24, prompt)
+    pages = listing_pages([first, second], False)
+    for r in range(1, 24):
+        check(s.row(r).rstrip() == pages[0][r - 1].rstrip(),
+              f"row {r} is not the listing's:\n got {s.row(r)!r}\nwant {pages[0][r - 1]!r}")
+    check(all(s.attr(c, r) == NORMAL for r in range(1, 24) for c in range(1, 81)),
+          "the choice is not in the listing's colours")
+    g.keys("C-x")
+    g.type("2")
+    g.keys("Enter")
+    g.wait_row(12, "DELETED..........PRESS ANY KEY", col=25)
+    g.type(" ")
+    check(save_and_read(g) == file_image([first, other]), "the second attempt was not deleted")
+
+
+@case
+def manner_gpa_under_rules(g: Session):
+    """G under the standard scale and the latest attempt, the rules named on row 5."""
+    courses = [Course("FALL 2021", "MATH", "200", "", "3", "A-", "CALCULUS"),
+               Course("FALL 2021", "CS", "101", "", "3", "F", "INTRO"),
+               Course("SPRING 2022", "CS", "101", "", "3", "A", "INTRO"),
+               Course("SPRING 2022", "ART", "110", "", "2", "P", "DRAWING")]
+    start_with_config(g, 'scale = "standard"\nrepeats = "latest"\n'
+                         "[screens]\ngpa_under_rules = true\n", courses)
+    s = at_menu(g, "G", lambda s: s.row(6).startswith("PRESS ANY KEY"), "the report")
+    rows = gpa_rows(courses)
+    for r in (1, 2, 4):
+        check(s.row(r).rstrip() == rows[r - 1], f"row {r} is not the report's layout:\n{s}")
+    check(s.text(1, 3, 14) == "8".rjust(14), f"the credits are not 8 (6 graded, 2 passed):\n{s}")
+    check(s.text(41, 3, 24) == "3.85".rjust(24), f"the average is not 3.85:\n{s}")
+    check(s.row(5).rstrip() == "RULES: scale standard, repeats latest", f"row 5:\n{s}")
+    g.type(" ")
+    g.wait(is_menu, "the menu after the report")
+    g.wait_input()
+    g.type("Q")
+    g.wait_row(19, "CONFIRM NO SAVE (Y/N)")
+    g.type("Y")
+    check(g.status() == 0, "exit status")
+
+
+@case
+def a_fault_in_the_screens_table_is_refused(g: Session):
+    path = os.path.join(g.dir, "config.toml")
+    with open(path, "w") as f:
+        f.write("[screens]\nfull_fields_wait = \"yes\"\n")
+    g.start(extra_env={"GRADES_CONFIG": path})
+    check(g.status() == 2, "exit status")
+    check(g.stderr() == f"grades: {path}:2:20: full_fields_wait must be true or false, "
+                        "not a string\n", f"stderr: {g.stderr()!r}")
+    check(not os.path.exists(os.path.join(g.dir, "GRDBK2")), "the data file was touched")
+
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])

@@ -89,11 +89,12 @@ TEST(CourseFieldsTest, ImportRefusals) {
       {FieldCourseNumber, "5.", 3, "\"5.\" is not a number"},
       {FieldCourseNumber, ".5", 1, "\".5\" is not a number"},
       {FieldCourseNumber, "1,5", 2, "\"1,5\" is not a number"},
-      {FieldCourseNumber, "\x1B[2J", 1, "\"\\x1B[2J\" is not a number"},
+      // The value as it is, cut: the message is escaped where it is written.
+      {FieldCourseNumber, "\x1B[2J", 1, "\"\x1B[2J\" is not a number"},
+      {FieldCourseNumber, "x123456789012345678901234567890123456789012345", 1,
+       "\"x123456789012345678901234567890123456789\xE2\x80\xA6\" is not a number"},
       {FieldCourseNumber, "", 0, "the course number is empty"},
       {FieldCourseNumber, "   ", 0, "the course number is empty"},
-      {FieldCourseNumber, "0", 0, "the course number 0 is not allowed (0 marks an empty list)"},
-      {FieldCourseNumber, "0.000", 0, "the course number 0 is not allowed (0 marks an empty list)"},
       // A number, but not one the course number field stores.
       {FieldCourseNumber, "1E39", 0,
        "the course number 1E39 is out of range: the screens take 1.0E-38 to 1.0E+37"},
@@ -166,6 +167,9 @@ TEST(CourseFieldsTest, ImportAcceptsWhatTheScreensStore) {
       {FieldCourseNumber, "+1.5E+1", "15"},
       {FieldCourseNumber, "999.999", "999.999"},
       {FieldCourseNumber, "1E-38", "1E-38"},
+      // A class numbered 0, as a data file may hold one and the export writes it.
+      {FieldCourseNumber, "0", "0"},
+      {FieldCourseNumber, "0.000", "0"},
   };
   for (const Case& c : cases) {
     CourseRecord r = Zeroed();
@@ -292,14 +296,6 @@ TEST(CourseFieldsTest, Header) {
       EXPECT_EQ(std::vector<int>(columns, columns + CourseFieldCount), c.Columns) << c.Names[0];
     }
   }
-}
-
-TEST(CourseFieldsTest, MessagesShowOutsideTextSafely) {
-  EXPECT_EQ(PrintableForMessage("ok é"), "ok é");
-  EXPECT_EQ(PrintableForMessage("\x1B]0;x\x07"), "\\x1B]0;x\\x07");
-  EXPECT_EQ(PrintableForMessage("a\xC3"), "a\\xC3");
-  EXPECT_EQ(PrintableForMessage("\xC2\x9B"), "\\xC2\\x9B");  // C1 control, byte by byte
-  EXPECT_EQ(PrintableForMessage("abcdef", 3), "abc...");
 }
 
 }  // namespace

@@ -247,11 +247,10 @@ TEST_F(TransferTest, CsvImportErrors) {
       {h + "F90,01,101,\"a \"\"b\"\"\tc\",3,A,N\n",
        {"line 2, column 20 (teacher): the character U+0009 has no code page 437 glyph"}},
       {h + "F90,01,\"1\n01\",T,3,A,N\n",
-       {"line 2, column 10 (course_number): \"1\\x0A01\" is not a number"}},
+       // As read: the message is escaped where it is written.
+       {"line 2, column 10 (course_number): \"1\n01\" is not a number"}},
       {h + "F90,01,10x,T,3,A,N\n", {"line 2, column 10 (course_number): \"10x\" is not a number"}},
-      {h + "F90,01,0,T,3,A,N\n",
-       {"line 2, column 8 (course_number): the course number 0 is not allowed (0 marks an empty "
-        "list)"}},
+      {h + "F90,01,0,T,3,A,N\n", {}},  // numbered 0, as the export writes such a class
       {h + "F90,01,1E38,T,3,A,N\n",
        {"line 2, column 8 (course_number): the course number 1E38 is out of range: the screens "
         "take 1.0E-38 to 1.0E+37"}},
@@ -264,8 +263,6 @@ TEST_F(TransferTest, CsvImportErrors) {
         "line 5, column 1 (semester): longer than 11 characters"}},
       {h + "F90,ABCDE,0,T,33,A,N\n",
        {"line 2, column 5 (section): longer than 4 characters",
-        "line 2, column 11 (course_number): the course number 0 is not allowed (0 marks an empty "
-        "list)",
         "line 2, column 15 (credits): longer than 1 character"}},
   };
   for (const Case& c : cases) {
@@ -310,7 +307,7 @@ TEST_F(TransferTest, JsonImportErrors) {
        {"line 2 (section): longer than 4 characters"}},
       {top + "\n" +
            R"({"semester":"F90","section":"01","course_number":0,"teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
-       {"line 2 (course_number): the course number 0 is not allowed (0 marks an empty list)"}},
+       {}},
       {top + "\n" +
            R"({"semester":"F90","section":"01","course_number":1e38,"teacher":"T","credits":"3","grade":"A","course_name":"N"}]})",
        {"line 2 (course_number): the course number 1e38 is out of range: the screens take "

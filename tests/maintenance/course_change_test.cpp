@@ -303,24 +303,37 @@ TEST(ChangeMenu, ACourseNumberOfZeroIsRefusedAndAskedAgain) {
   }
 }
 
-TEST(ChangeMenu, A1000CourseNumberIsRefusedButItsOtherFieldsChange) {
+// 1000.00 is too wide for the six places: a number of 1000 and up (typed as 450 over the
+// starting 0.00 gives 4500) starts from its shortest exact text, so it can be changed.
+TEST(ChangeMenu, ANumberTooWideForTwoDecimalsStartsFromItsShortestExactText) {
   TempDir dir;
   std::vector<CourseRecord> classes = Classes(3);
-  classes[1].CourseNumber = Number("1000");
+  classes[1].CourseNumber = Number("4500");
+  classes[2].CourseNumber = Number("1234.5");
   WriteCourses(classes);
   ScriptedConsole sc;
   sc.Keys("C");
-  TypeLookup(sc, 'U', "C", "1000", "S1");
+  TypeLookup(sc, 'U', "C", "4500", "S1");
+  size_t fieldAt = sc.KeysLeft();
+  sc.Esc().Keys("4501").Enter();
+  TypeLookup(sc, 'U', "C", "1234.5", "S2");
+  size_t secondAt = sc.KeysLeft();
+  sc.Enter();
   size_t menuAt = sc.KeysLeft();
-  TypeLookup(sc, 'G', "C", "1000", "S1");
+  TypeLookup(sc, 'G', "C", "1234.5", "S2");
   sc.Esc().Keys("A-").Keys("QS");
   EXPECT_EQ(RunProgram(sc), 0);
   EXPECT_EQ(sc.BeepCount(), 0u);
-  const ScreenModel& menu = sc.Shots[menuAt].Screen;
-  EXPECT_TRUE(IsChangeMenu(menu)) << "the refused edit returns to the menu at once";
+  const std::string field = TextAt(sc.Shots[fieldAt].Screen, 1, 24, 40);
+  EXPECT_NE(field.find("4500"), std::string::npos) << field;
+  EXPECT_EQ(field.find("4500.00"), std::string::npos) << field;
+  const std::string second = TextAt(sc.Shots[secondAt].Screen, 1, 24, 40);
+  EXPECT_NE(second.find("1234.5"), std::string::npos) << second;
+  EXPECT_TRUE(IsChangeMenu(sc.Shots[menuAt].Screen));
   std::vector<CourseRecord> want = classes;
-  want[1].Grade.Assign("A-");
-  ExpectSaved(want, "1000.00");
+  want[1].CourseNumber = Number("4501");
+  want[2].Grade.Assign("A-");
+  ExpectSaved(want, "4500 and 1234.5");
 }
 
 TEST(ChangeMenu, WaysThatChangeNothing) {

@@ -5,19 +5,25 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/grades_app.h"
 #include "base/program_end.h"
+#include "domain/course_list.h"
 #include "platform/posix_calls.h"
 #include "store/course_file.h"
 #include "store/link_target.h"
@@ -169,7 +175,10 @@ TEST(RescueCopy, AFailedSaveKeepsTheListWhereverItCan) {
   static SystemCalls ops = [] {
     SystemCalls o = PosixSystemCalls();
     o.Openat = RefuseRescueBeside;
-    o.Renameat = [](int, const char*, int, const char*) {
+    // The save's rename is refused; the copy's own rename goes through.
+    o.Renameat = [](int fd, const char* from, int td, const char* to) {
+      if (std::strstr(to, ".rescue-") != nullptr)
+        return PosixSystemCalls().Renameat(fd, from, td, to);
       errno = EACCES;
       return -1;
     };
@@ -418,6 +427,66 @@ TEST(RescueCopy, ItsPathJoinsDirectoryAndName) {
     char out[PATH_MAX];
     JoinDirPath(out, c.Base, c.Name);
     EXPECT_STREQ(out, c.Want) << c.Base;
+  }
+}
+
+// A copy killed (SIGKILL, as a service manager's stop after SIGTERM) at any moment of
+// writing a million classes: under its name it is whole or absent, never a piece.
+TEST(RescueCopy, AKilledCopyIsWholeOrAbsent) {
+  TempDir dir;
+  const std::string one = FileImage(Classes(1));
+  std::string image;
+  image.reserve(one.size() * 1000000);
+  std::string linked = one;
+  linked[103] = 1;
+  for (int i = 0; i < 999999; ++i) image += linked;
+  image += one;
+  WriteFile("GRDBK2", image);
+  std::mt19937 random(std::random_device{}());
+  long fullMs = 0;
+  for (int trial = 0; trial < 6; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      SetSystemCalls(PosixSystemCalls());
+      ResetRescueCopy();
+      CreatePlaceholderHead();
+      LoadCourseFile();
+      NoteListMatchesFile();
+      NoteCourseChanged();
+      (void)!write(ready[1], "r", 1);
+      WriteRescueCopy(CodeSignal);
+      _exit(RescueCopyPath() != nullptr ? 0 : 1);
+    }
+    close(ready[1]);
+    char b = 0;
+    ASSERT_EQ(read(ready[0], &b, 1), 1);
+    close(ready[0]);
+    const auto began = std::chrono::steady_clock::now();
+    int status = 0;
+    if (trial == 0) {
+      // Once whole, to know how long a copy takes.
+      waitpid(pid, &status, 0);
+      fullMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - began)
+                   .count();
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(
+          std::uniform_int_distribution<long>(0, fullMs > 0 ? fullMs : 1)(random)));
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    for (const std::string& name : DirectoryNames()) {
+      if (name.rfind("GRDBK2.rescue-", 0) != 0) continue;
+      EXPECT_TRUE(ReadFile(name) == image) << name << " is a piece of the list";
+      std::filesystem::remove(name);
+    }
+    for (const std::string& name : DirectoryNames())
+      if (name != "GRDBK2") std::filesystem::remove(name);  // a killed copy's unfinished file
   }
 }
 
