@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "cli/command_line.h"
@@ -24,6 +25,7 @@ struct SupportState {
   std::string Dir;
   std::map<std::string, std::string> DataDirs;  // by shape and count
   std::map<std::string, std::vector<double>> Samples;
+  std::set<std::string> Failed;  // keys of runs that failed: never a figure
   std::vector<FigureSpec> Figures;
 };
 
@@ -71,6 +73,15 @@ void SetBenchDir(const std::string& path) {
 }
 const std::string& BenchDir() {
   return g.Dir;
+}
+
+const std::string& EmptyConfig() {
+  static const std::string path = [] {
+    const std::string p = BenchDir() + "/empty-config.toml";
+    if (std::FILE* f = std::fopen(p.c_str(), "w")) std::fclose(f);
+    return p;
+  }();
+  return path;
 }
 
 namespace {
@@ -139,7 +150,14 @@ std::string Key(const char* What, size_t Count) {
 }
 
 void AddSample(const std::string& Key, double Value) {
-  g.Samples[Key].push_back(Value);
+  if (g.Failed.count(Key) == 0) g.Samples[Key].push_back(Value);
+}
+
+void DiscardSamples(const std::vector<std::string>& Keys) {
+  for (const std::string& k : Keys) {
+    g.Samples.erase(k);
+    g.Failed.insert(k);
+  }
 }
 
 bool HasSamples(const std::string& Key) {

@@ -14,6 +14,9 @@
 // The scratch directory of the run (made by main, removed at the end).
 void SetBenchDir(const std::string& path);
 const std::string& BenchDir();
+// An empty configuration file in the scratch directory: the commands then follow no
+// student's rules, whatever the machine's own configuration holds.
+const std::string& EmptyConfig();
 // The shapes of the data files. Ordered: 2 semesters, 900 keys, each semester's classes
 // together. Real: a record built over years and gathered from several sources: 200
 // semesters (100 years of FALL and SPRING) mixed in list order, not in time order, and
@@ -34,6 +37,9 @@ std::string Key(const char* What, size_t Count);
 // Samples, by key. A figure uses the median of all the samples of its keys, so one
 // slow iteration on a busy machine moves nothing.
 void AddSample(const std::string& Key, double Value);
+// A run that failed (a command's error status): its samples are dropped and none is taken
+// after, so its figure reads "not measured", a miss, never a time of the failure.
+void DiscardSamples(const std::vector<std::string>& Keys);
 bool HasSamples(const std::string& Key);
 double MedianOf(const std::string& Key);
 

@@ -64,7 +64,10 @@ void BM_CliReport(benchmark::State& state) {
   }
   ReleaseCourseList();
   std::fclose(devnull);
-  if (status != 0) state.SkipWithError("report failed");
+  if (status != 0) {
+    DiscardSamples({Key("cli-report", Million), Key("cli-report-floor", Million)});
+    state.SkipWithError("report failed");
+  }
 }
 BENCHMARK(BM_CliReport)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -75,7 +78,7 @@ const std::vector<std::string> RuleOptions = {"--scale", "standard", "--repeats"
                                               "latest",  "--order",  "time"};
 
 std::vector<std::string> RulesReportArgs(const std::string& file, const char* section) {
-  std::vector<std::string> args = {"-f", file, "report", "--config", "/dev/null"};
+  std::vector<std::string> args = {"-f", file, "report", "--config", EmptyConfig()};
   args.insert(args.end(), RuleOptions.begin(), RuleOptions.end());
   args.insert(args.end(), {"--section", section});
   return args;
@@ -97,7 +100,7 @@ void BM_CliRulesReport(benchmark::State& state) {
   const std::string file = DataFile();
   SetSystemCalls(PosixSystemCalls());
   std::FILE* devnull = std::fopen("/dev/null", "w");
-  const std::vector<std::string> plain = {"-f", file, "report", "--config", "/dev/null"};
+  const std::vector<std::string> plain = {"-f", file, "report", "--config", EmptyConfig()};
   const std::vector<std::string> cs = RulesReportArgs(file, "CS");
   const std::vector<std::string> a1 = RulesReportArgs(file, "A1");
   bool rulesFirst = false;
@@ -120,7 +123,11 @@ void BM_CliRulesReport(benchmark::State& state) {
   }
   ReleaseCourseList();
   std::fclose(devnull);
-  if (status != 0) state.SkipWithError("report failed");
+  if (status != 0) {
+    DiscardSamples({Key("cli-rules-report", Million), Key("cli-rules-report-a1", Million),
+                    Key("cli-plain-report", Million)});
+    state.SkipWithError("report failed");
+  }
 }
 BENCHMARK(BM_CliRulesReport)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -29,17 +29,20 @@ struct ShapeCommand {
 
 const std::vector<ShapeCommand>& Commands() {
   static const std::vector<ShapeCommand> commands = {
-      {"report", "report", {"report", "--config", "/dev/null"}, 3},
-      {"json", "report --format json", {"report", "--format", "json", "--config", "/dev/null"}, 3},
+      {"report", "report", {"report", "--config", EmptyConfig()}, 3},
+      {"json",
+       "report --format json",
+       {"report", "--format", "json", "--config", EmptyConfig()},
+       3},
       {"target",
        "target 3.5 --credits 30",
-       {"target", "3.5", "--credits", "30", "--config", "/dev/null"},
+       {"target", "3.5", "--credits", "30", "--config", EmptyConfig()},
        3},
       {"whatif",
        "whatif --add 3:A --grade (the first class)=B",
-       {"whatif", "--add", "3:A", "--grade", "KEY=B", "--config", "/dev/null"},
+       {"whatif", "--add", "3:A", "--grade", "KEY=B", "--config", EmptyConfig()},
        3},
-      {"check", "check", {"check", "--config", "/dev/null"}, 5},
+      {"check", "check", {"check", "--config", EmptyConfig()}, 5},
   };
   return commands;
 }
@@ -103,7 +106,10 @@ void BM_ShapeCommand(benchmark::State& state) {
   }
   std::fclose(devnull);
   // check's findings are status 1; anything else (a usage error, 2) is a failure.
-  if (status != 0) state.SkipWithError("the command failed");
+  if (status != 0) {
+    DiscardSamples({Key(subject.c_str(), Million), Key(floorKey.c_str(), Million)});
+    state.SkipWithError("the command failed");
+  }
   state.counters["semesters"] = static_cast<double>(figures.Semesters);
 }
 BENCHMARK(BM_ShapeCommand)
@@ -131,7 +137,7 @@ void RunMemoryCommand() {
 // The rules' repeats table too: report --repeats latest over the real shape.
 const ShapeCommand RepeatsCommand = {"repeats",
                                      "report --repeats latest",
-                                     {"report", "--repeats", "latest", "--config", "/dev/null"},
+                                     {"report", "--repeats", "latest", "--config", EmptyConfig()},
                                      0};
 
 void BM_ShapeMemory(benchmark::State& state) {
