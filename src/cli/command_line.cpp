@@ -117,7 +117,7 @@ CommandLineResult RunCommandLine(std::span<const CommandRow> Table, int argc,
   std::string reason;
   const RuleUse rules = line.Command->Rules;
   if (rules != RuleUse::None &&
-      (!ResolveRules(args.RulesTyped, rules == RuleUse::Filters, args.Rule, reason) ||
+      (!ResolveRules(args.RulesTyped, rules == RuleUse::Filters, args.Rule, reason, &args.Degree) ||
        (line.Command->CheckRules != nullptr && !line.Command->CheckRules(args, reason))))
     return Exit(UsageError(io, reason));
   if (line.Command->WritesText(args)) io.Out = streams.TextOut();
