@@ -69,7 +69,8 @@ std::string ClassLine(size_t place, const CourseRecord& rec, bool planned) {
                            PadLeft(CourseNumberText(rec.CourseNumber), 10) + "  ";
   const std::string tail = "  " + PadRight(Glyphs(rec.Credits.View()), 2) + " " +
                            (planned ? std::string("planned") : Glyphs(rec.Grade.View()));
-  const size_t used = GlyphWidth(head) + GlyphWidth(tail);
+  // The grade column is as wide as "planned", so the columns line up.
+  const size_t used = GlyphWidth(head) + 12;
   const size_t width = used + 8 < Columns ? Columns - used : 8;
   return head +
          PadRight(
