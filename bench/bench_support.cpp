@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -199,4 +200,26 @@ bool ResetPeakResident() {
   const bool reset = write(fd, "5", 1) == 1;
   close(fd);
   return reset;
+}
+
+double ChildGrowth(void (*Work)()) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    size_t before = ResetPeakResident() ? PeakResidentBytes() : ResidentBytes();
+    Work();
+    size_t peak = PeakResidentBytes();
+    double growth = peak > before ? static_cast<double>(peak - before) : 0;
+    if (write(fds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  double growth = -1;
+  if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? growth : -1;
 }

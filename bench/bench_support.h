@@ -65,6 +65,10 @@ size_t ResidentBytes();
 size_t PeakResidentBytes();
 // Sets the peak back to the current size; false where the kernel does not allow it.
 bool ResetPeakResident();
+// In a child of its own, so nothing this process holds is counted: the growth of the
+// resident peak while Work runs, from a peak reset to the current size; -1 when the child
+// failed (Work may _exit(1)).
+double ChildGrowth(void (*Work)());
 
 // The figures of each benchmark file, added to the table by main.
 void AddListFigures();
