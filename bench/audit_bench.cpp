@@ -13,8 +13,6 @@
 
 #include "base/system_calls.h"
 #include "bench_support.h"
-#include "cli/command_line.h"
-#include "commands/command_table.h"
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
 #include "domain/requirements.h"
@@ -184,13 +182,9 @@ BENCHMARK(BM_AuditMillion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 
 // ---- through the command line
 
-int RunCli(const std::vector<std::string>& args, std::FILE* out) {
-  std::vector<const char*> argv = {"grades"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  const int status =
-      RunCommandLine(CommandTable(), static_cast<int>(argv.size()), argv.data(), out, stderr)
-          .Status;
-  SetCourseFilePath(nullptr);
+// The command, then the list it left released.
+int RunAuditCli(const std::vector<std::string>& args, std::FILE* out) {
+  const int status = RunCli(args, out);
   ReleaseCourseList();
   return status;
 }
@@ -263,11 +257,11 @@ void BM_CliAuditTwoHundred(benchmark::State& state) {
   const std::string file = BenchDir() + "/audit-200.dat";
   std::remove(file.c_str());
   std::FILE* devnull = std::fopen("/dev/null", "w");
-  int status = RunCli({"-f", file, "import", BenchDir() + "/audit-200.csv"}, devnull);
+  int status = RunAuditCli({"-f", file, "import", BenchDir() + "/audit-200.csv"}, devnull);
   const std::vector<std::string> args = {"-f", file, "audit", "--config",
                                          BenchDir() + "/audit-200.toml"};
   for (auto _ : state) {
-    const double t = TimeOnce([&] { status |= RunCli(args, devnull); });
+    const double t = TimeOnce([&] { status |= RunAuditCli(args, devnull); });
     state.SetIterationTime(t);
     AddSample("cli-audit-200", t);
   }
@@ -303,9 +297,9 @@ void BM_CliAuditMillion(benchmark::State& state) {
   for (auto _ : state) {
     auditFirst = !auditFirst;
     double t = 0, floor = 0;
-    if (auditFirst) t = TimeOnce([&] { status |= RunCli(audit, devnull); });
-    floor = TimeOnce([&] { status |= RunCli(plain, devnull); });
-    if (!auditFirst) t = TimeOnce([&] { status |= RunCli(audit, devnull); });
+    if (auditFirst) t = TimeOnce([&] { status |= RunAuditCli(audit, devnull); });
+    floor = TimeOnce([&] { status |= RunAuditCli(plain, devnull); });
+    if (!auditFirst) t = TimeOnce([&] { status |= RunAuditCli(audit, devnull); });
     state.SetIterationTime(t);
     AddSample(Key("cli-audit", Million), t);
     AddSample(Key("cli-audit-floor", Million), floor);
@@ -323,9 +317,9 @@ void LoadMillion() {
 
 void AuditMillion() {
   std::FILE* devnull = std::fopen("/dev/null", "w");
-  if (RunCli({"-f", DataDirFor(Million) + "/GRDBK2", "audit", "--config",
-              BenchDir() + "/audit-million.toml"},
-             devnull) != 0)
+  if (RunAuditCli({"-f", DataDirFor(Million) + "/GRDBK2", "audit", "--config",
+                   BenchDir() + "/audit-million.toml"},
+                  devnull) != 0)
     _exit(1);
   std::fclose(devnull);
 }

@@ -1,8 +1,5 @@
 // The commands over a million classes: report beside the G screen's own computation with
 // the load, and the resident memory of report --format json beside the loaded list.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,16 +19,6 @@ namespace {
 
 std::string DataFile() {
   return DataDirFor(Million) + "/GRDBK2";
-}
-
-int RunCli(const std::vector<std::string>& args, std::FILE* out) {
-  std::vector<const char*> argv = {"grades"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  int status =
-      RunCommandLine(CommandTable(), static_cast<int>(argv.size()), argv.data(), out, stderr)
-          .Status;
-  SetCourseFilePath(nullptr);
-  return status;
 }
 
 void BM_CliReport(benchmark::State& state) {

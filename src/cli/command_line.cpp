@@ -110,10 +110,11 @@ CommandLineResult RunCommandLine(std::span<const CommandRow> Table, int argc,
     return Exit(ExitUsage);
   }
   SetCourseFilePath(line.File.empty() ? nullptr : line.File.c_str());
-  if (line.Command == nullptr) return {CommandLineResult::Then::RunTheScreens, 0};
+  if (line.Command == nullptr) return {CommandLineResult::Then::RunTheScreens, 0, line.Config};
   CommandIo io{Out, Err, UsageText(*line.Command), streams.Utf8};
   // The rules are settled, and the options checked against them, before anything runs.
   CommandArgs args = line.Args;
+  if (args.RulesTyped.Config.empty()) args.RulesTyped.Config = line.Config;
   std::string reason;
   const RuleUse rules = line.Command->Rules;
   if (rules != RuleUse::None &&

@@ -11,15 +11,6 @@ int64_t ShownHundredths(const GpaTotals& Totals) {
   return AverageHundredths(Totals);
 }
 
-std::string Normalised(std::string_view Text) {
-  std::string out;
-  for (char c : Text) {
-    if (c == ' ') continue;
-    out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return out;
-}
-
 namespace {
 
 std::string Quoted(std::string_view cp437) {
@@ -36,7 +27,7 @@ std::string GradeProblem(std::string_view Grade, const GradingScale& Scale) {
   int index = -1;
   const GradeKind kind = KindOf(Scale, Grade, index);
   if (kind == GradeKind::Graded) return "";
-  std::string meant = Normalised(Grade);
+  std::string meant = Folded(Grade);
   if (kind == GradeKind::Unknown && KindOf(Scale, meant, index) == GradeKind::Graded)
     return "grade " + Quoted(Grade) + " is not on the scale; it differs from " + meant +
            " only in case or blanks";

@@ -8,15 +8,13 @@
 #include "domain/course_record.h"
 #include "domain/grading.h"
 #include "domain/rules.h"
+#include "domain/text_fold.h"
 
 // The average as the G screen shows it, or "-" when no credits count.
 std::string GpaText(const GpaTotals& Totals);
 // The same average in hundredths, or -1 when no credits count.
 int64_t ShownHundredths(const GpaTotals& Totals);
 
-// ASCII upper case without blanks: what a text typed in the wrong case or with a blank was
-// meant to be.
-std::string Normalised(std::string_view Text);
 // Why a class is not counted, in words ("" for a grade on the scale): the scale grade a
 // grade differing only in case or blanks means, and a plain word for P, W, I and none.
 std::string GradeProblem(std::string_view Grade);

@@ -37,7 +37,7 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
   if (CourseListEmpty())
     return DataError(Io, FileName() + ": the record holds no class: there is no GPA to build on");
   RulesReport figures;
-  if (!EvaluateForCommand(rule, {}, Io, figures)) return ExitData;
+  if (!EvaluateForCommand(rule, {.Cumulative = false}, Io, figures)) return ExitData;
   const GpaTotals now = figures.Total.Gpa;
   // The horizon: --credits, else the credits --need leaves to earn; 0: the fewest are
   // asked for.

@@ -55,13 +55,15 @@ std::string Difference(int64_t before, int64_t after) {
 int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
   const std::vector<WhatIfChange>& changes = Args.WhatIf.Changes;
   RulesReport figures;
-  if (!EvaluateForCommand(Args.Rule, {}, Io, figures)) return ExitData;
+  if (!EvaluateForCommand(Args.Rule, {.Cumulative = false}, Io, figures)) return ExitData;
   const CreditFigures beforeAll = figures.Total;
   const CourseRecord* added = nullptr;
   for (const WhatIfChange& c : changes)
     if (!Apply(c, added))
       return DataError(Io, FileName() + ": " + c.Typed + ": no class with " + CourseKeyText(c.Key));
-  if (!EvaluateForCommand(Args.Rule, {added, false}, Io, figures, true)) return ExitData;
+  if (!EvaluateForCommand(Args.Rule, {.AddedFrom = added, .Cumulative = false, .TotalOnly = true},
+                          Io, figures, true))
+    return ExitData;
   const CreditFigures afterAll = figures.Total;
   const GpaTotals& before = beforeAll.Gpa;
   const GpaTotals& after = afterAll.Gpa;

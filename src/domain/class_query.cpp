@@ -2,6 +2,7 @@
 
 #include "domain/course_number_rule.h"
 #include "domain/float48_text.h"
+#include "domain/text_fold.h"
 
 namespace {
 
@@ -15,8 +16,7 @@ bool SameSection(std::string_view Key, const CountedString<4>& Section) {
   const std::string_view s = Trimmed(Section.View());
   if (s.size() != Key.size()) return false;
   for (size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i] >= 'a' && s[i] <= 'z' ? static_cast<char>(s[i] - 'a' + 'A') : s[i];
-    if (c != Key[i]) return false;
+    if (UpperCp437(s[i]) != Key[i]) return false;
   }
   return true;
 }

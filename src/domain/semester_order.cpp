@@ -3,6 +3,8 @@
 // must name a term, one the year, and a summer may carry its session right behind it.
 #include "domain/semester_order.h"
 
+#include "domain/text_fold.h"
+
 namespace {
 
 struct Spelling {
@@ -92,7 +94,7 @@ bool ReadSemester(std::string_view Text, SemesterTime& Time) {
   };
   for (size_t i = 0; i < Text.size(); ++i) {
     const char c = Text[i];
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    upper[i] = UpperCp437(c);
     if (kind(upper[i]) < 0) return false;
   }
   Run runs[MaxRuns];
@@ -171,9 +173,7 @@ bool TermNamed(std::string_view Name, Term& Out) {
     if (Name.size() != names[i].size()) continue;
     bool same = true;
     for (size_t c = 0; c < Name.size(); ++c) {
-      char ch = Name[c];
-      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-      same = same && ch == names[i][c];
+      same = same && UpperCp437(Name[c]) == names[i][c];
     }
     if (same) {
       Out = i == 4 ? Term::Fall : static_cast<Term>(i);

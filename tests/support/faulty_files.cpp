@@ -1,5 +1,7 @@
 #include "support/faulty_files.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <map>
 
@@ -14,6 +16,7 @@ FileOp g_Failed = FileOp::Any;
 std::map<FileOp, int> g_Calls;
 std::map<FileOp, bool> g_FailedOps;
 FileCallHook g_Hook = nullptr;
+FileCallHook g_AfterCreate = nullptr;
 
 const SystemCalls& Real() {
   return PosixSystemCalls();
@@ -43,7 +46,14 @@ int OpenF(const char* p, int f, mode_t m) {
   return Hit(FileOp::Open, p) ? Fail() : Real().Open(p, f, m);
 }
 int OpenatF(int d, const char* p, int f, mode_t m) {
-  return Hit(FileOp::Openat, p) ? Fail() : Real().Openat(d, p, f, m);
+  if (Hit(FileOp::Openat, p)) return Fail();
+  const int fd = Real().Openat(d, p, f, m);
+  if (fd >= 0 && (f & O_CREAT) != 0 && g_AfterCreate != nullptr) {
+    const int saved = errno;
+    g_AfterCreate(FileOp::Openat, p);
+    errno = saved;
+  }
+  return fd;
 }
 ssize_t ReadF(int fd, void* b, size_t n) {
   if (g_ReadGone) return 0;
@@ -157,6 +167,10 @@ FileOp FailedFileOp() {
 bool FileOpFailed(FileOp op) {
   return g_FailedOps[op];
 }
+void SetFileCreatedHook(FileCallHook hook) {
+  g_AfterCreate = hook;
+}
+
 void SetFileCallHook(FileCallHook hook) {
   g_Hook = hook;
 }

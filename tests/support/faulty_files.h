@@ -46,3 +46,6 @@ bool FileOpFailed(FileOp op);
 // use it to act at a chosen moment. Null for none.
 using FileCallHook = void (*)(FileOp op, const char* name);
 void SetFileCallHook(FileCallHook hook);
+// Called right after an openat that made a file (O_CREAT) returns: the moment a signal
+// must find the new file noted for its clean-up. Null for none.
+void SetFileCreatedHook(FileCallHook hook);
