@@ -172,6 +172,23 @@ TEST_F(AuditCliTest, WhatIfAuditsTheChangedList) {
   EXPECT_EQ(r.Out.find("Degree audit"), std::string::npos) << r.Out;
 }
 
+// Without --credits and --need, target's horizon is what [degree] credits leaves: 30 - 19.
+TEST_F(AuditCliTest, TargetTakesTheDegreesCreditsLeft) {
+  CliRun r = Cli({"target", "3.0"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("Target: at least 3.00 after 11 more credits (the degree's credits still "
+                       "to go)\n"),
+            std::string::npos)
+      << r.Out;
+  r = Cli({"target", "3.0", "--format", "json"});
+  EXPECT_NE(r.Out.find("\"more_credits\":11,"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\"horizon\":\"degree\""), std::string::npos) << r.Out;
+  // --need wins over it.
+  r = Cli({"target", "3.0", "--need", "25"});
+  EXPECT_NE(r.Out.find("after 6 more credits (the credits still to go)"), std::string::npos)
+      << r.Out;
+}
+
 // Every fault of the requirements, the degree and standing, at its key: status 2, nothing
 // on standard output, for audit and for report alike.
 TEST_F(AuditCliTest, ConfigurationFaultsPointAtTheirPlace) {
