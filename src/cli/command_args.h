@@ -33,6 +33,11 @@ struct ReportArgs {
 
 struct WhatIfArgs {
   std::vector<WhatIfChange> Changes;
+  bool Audit = false;  // --audit: the degree audit after the changes
+};
+
+struct AuditArgs {
+  bool Classes = false;  // --classes: the classes no requirement picks, one by one
 };
 
 struct TargetArgs {
@@ -74,6 +79,7 @@ struct CommandArgs {
   std::optional<OutputForm> Form;  // --format; each command has its own default
   ReportArgs Report;
   WhatIfArgs WhatIf;
+  AuditArgs Audit;
   TargetArgs Target;
   ExportArgs Export;
   ImportArgs Import;
@@ -83,4 +89,5 @@ struct CommandArgs {
   RuleOptions RulesTyped;  // --scale, --repeats, ... as typed
   Rules Rule;              // the rules a command runs by: settled before it runs (else the default)
   StudentInfo Student;     // the configuration's [student], settled with the rules
+  DegreeConfig Degree;     // the configuration's requirements and standing, settled with Rule
 };

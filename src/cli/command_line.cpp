@@ -118,8 +118,8 @@ CommandLineResult RunCommandLine(std::span<const CommandRow> Table, int argc,
   std::string reason;
   const RuleUse rules = line.Command->Rules;
   if (rules != RuleUse::None &&
-      (!ResolveRules(args.RulesTyped, rules == RuleUse::Filters, args.Rule, reason,
-                     &args.Student) ||
+      (!ResolveRules(args.RulesTyped, rules == RuleUse::Filters, args.Rule, reason, &args.Student,
+                     &args.Degree) ||
        (line.Command->CheckRules != nullptr && !line.Command->CheckRules(args, reason))))
     return Exit(UsageError(io, reason));
   if (line.Command->WritesText(args)) io.Out = streams.TextOut();

@@ -6,6 +6,7 @@
 #include "cli/option_values.h"
 #include "codec/grade_words.h"
 #include "codec/text_form.h"
+#include "commands/audit.h"
 #include "commands/class_edit.h"
 #include "commands/commands.h"
 #include "domain/rules.h"
@@ -15,6 +16,7 @@ namespace {
 
 const std::vector<std::string> ReportForms = {"text", "csv", "json", "svg", "html"};
 const std::vector<std::string> TextJson = {"text", "json"};
+const std::vector<std::string> TextCsvJson = {"text", "csv", "json"};
 const std::vector<std::string> CsvJson = {"csv", "json"};
 
 bool SetForm(CommandArgs& a, std::string_view v, std::string&) {
@@ -188,6 +190,7 @@ std::vector<OptionRow> With(std::vector<OptionRow> rows, const std::vector<Optio
 
 // Every grade whatif gives must be one the rules' scale knows.
 bool WhatIfGradesKnown(const CommandArgs& a, std::string& why) {
+  if (a.WhatIf.Audit && !RequirementsGiven(a, why)) return false;
   for (const WhatIfChange& c : a.WhatIf.Changes) {
     if (c.What == WhatIfChange::Kind::Drop) continue;
     int index = -1;
@@ -379,6 +382,9 @@ const CommandRow Commands[] = {
                     [](CommandArgs& a, std::string_view v, std::string& why) {
                       return AddChange(a, WhatIfChange::Kind::Drop, "--drop", v, why);
                     }},
+               {.Long = "--audit",
+                .Help = "The degree audit after the changes (grades audit)",
+                .Update = SetFlag<&CommandArgs::WhatIf, &WhatIfArgs::Audit>},
                FormatRow(TextJson, "Output form (default text)")},
               RuleRows(false)),
      .Uses = ReadsTheList,
@@ -413,6 +419,21 @@ const CommandRow Commands[] = {
      .Rules = RuleUse::All,
      .CheckRules = TargetWithinScale,
      .Run = RunTarget},
+    {.Name = "audit",
+     .Help = "Each degree requirement of the configuration: what counts toward it, what is "
+             "done and left, and why each class is where it is.",
+     .Options = With({{.Long = "--classes",
+                       .Help = "List one by one the classes no requirement picks too (else "
+                               "their number)",
+                       .Update = SetFlag<&CommandArgs::Audit, &AuditArgs::Classes>},
+                      FormatRow(TextCsvJson, "Output form (default text)")},
+                     RuleRows(false, false)),
+     .Uses = ReadsTheList,
+     .Rules = RuleUse::All,
+     .CheckRules = RequirementsGiven,
+     .Run = RunAudit,
+     .Exits = "Exit status: 0 done (met or not), 1 the data file or its data cannot be used, 2 "
+              "usage (no requirement configured, or a fault in the configuration)."},
     {.Name = "check",
      .Help = "Every class the GPA screen (G) does not count or the screens cannot reach, and why.",
      .Options = With({FormatRow(TextJson, "Output form (default text)")}, RuleRows(false, false)),

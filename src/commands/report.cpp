@@ -11,6 +11,7 @@
 #include "cli/output_file.h"
 #include "cli/record_read.h"
 #include "cli/rules_words.h"
+#include "cli/standing_words.h"
 #include "cli/svg_chart.h"
 #include "codec/csv.h"
 #include "codec/grade_words.h"
@@ -21,6 +22,7 @@
 #include "domain/float48_text.h"
 #include "domain/grading.h"
 #include "domain/rules.h"
+#include "domain/standing.h"
 #include "interchange/course_key.h"
 
 namespace {
@@ -28,6 +30,8 @@ namespace {
 struct Report {
   const Rules& Rule;
   RulesReport Figures;
+  const StandingRules* Standing = nullptr;  // when the configuration has [standing]
+  StandingReport Marks;
 };
 
 constexpr int BarWidth = 40;  // 0 to 4 grade points, 10 columns to a grade point
@@ -126,6 +130,7 @@ void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
   credits("TOTAL", f.Total, "");
   if (const std::string progress = ProgressText(rep.Rule, f.Total.Earned); !progress.empty())
     Put(out, "\n" + WrapText(progress, 2, 80) + "\n");
+  if (rep.Standing != nullptr) PutStandingText(io, *rep.Standing, f, rep.Marks);
   if (f.Rows.empty()) return;
   Put(out, std::string("\nGPA per semester on a scale of 0 to 4, ") +
                (fine ? "a full block" : "each #") + " a tenth of a grade point:\n");
@@ -278,6 +283,10 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
         .Int("replaced", r.Replaced);
     AddCreditFigures(j, r.Own);
     AddCreditFigures(j, r.Cumulative, "cumulative_");
+    if (rep.Standing != nullptr)
+      j.Raw("standing",
+            SemesterStandingJson(*rep.Standing,
+                                 rep.Marks.Semesters[static_cast<size_t>(&r - fig.Rows.data())]));
     if (!classes) {
       semesters.Element(j.Close());
       continue;
@@ -295,6 +304,9 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
   total.Int("class_count", fig.Classes).Int("not_counted", fig.NotCounted);
   total.Int("replaced", fig.Replaced);
   AddCreditFigures(total, fig.Total);
+  if (rep.Standing != nullptr)
+    total.Bool("on_probation", rep.Marks.OnProbation)
+        .Raw("honours", HonoursJson(*rep.Standing, rep.Marks));
   std::string tailText = ",\n  \"total\": " + total.Close();
   if (const std::string progress = ProgressJson(rep.Rule, fig.Total.Earned); !progress.empty())
     tailText += ",\n  \"progress\": " + progress;
@@ -320,8 +332,15 @@ int WriteSvg(CommandIo& io, const Report& rep, const CommandArgs& Args) {
 
 int RunReport(const CommandArgs& Args, CommandIo& Io) {
   const bool classes = Args.Report.Classes || Args.Form == OutputForm::Html;
-  Report rep{Args.Rule, {}};
-  if (!EvaluateForCommand(Args.Rule, {nullptr, classes}, Io, rep.Figures)) return ExitData;
+  Report rep{Args.Rule, {}, nullptr, {}};
+  // A lowest grade for the dean's list is judged on each semester's classes.
+  const bool standing = Args.Degree.HasStanding;
+  const bool keep = classes || (standing && !Args.Degree.Standing.DeansLowest.empty());
+  if (!EvaluateForCommand(Args.Rule, {nullptr, keep}, Io, rep.Figures)) return ExitData;
+  if (standing) {
+    rep.Standing = &Args.Degree.Standing;
+    rep.Marks = EvaluateStanding(Args.Degree.Standing, Args.Rule, rep.Figures);
+  }
   switch (Args.Form.value_or(OutputForm::Text)) {
     case OutputForm::Text:
       WriteText(Io, rep, classes, Io.Utf8Locale && !Args.Report.Ascii);

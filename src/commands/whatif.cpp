@@ -7,6 +7,7 @@
 #include "cli/rules_words.h"
 #include "codec/grade_words.h"
 #include "codec/text_form.h"
+#include "commands/audit.h"
 #include "commands/commands.h"
 #include "domain/course_list.h"
 #include "domain/course_match.h"
@@ -85,7 +86,13 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
     j.Raw("difference", d.Close());
     if (const std::string progress = ProgressJson(Args.Rule, afterAll.Earned); !progress.empty())
       j.Raw("progress", progress);
-    Put(Io.Out, j.Close() + "\n");
+    if (Args.WhatIf.Audit) {
+      Put(Io.Out, j.Text + ",\"audit\":{");
+      PutAuditJson(Io, Args, AuditOfList(Args, figures), false, "\n  ");
+      Put(Io.Out, "\n}}\n");
+    } else {
+      Put(Io.Out, j.Close() + "\n");
+    }
   } else {
     PutRulesLine(Io, Args.Rule);
     Put(Io.Out, "          CREDITS   GPA\n");
@@ -94,6 +101,10 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
     Put(Io.Out, "CHANGE " + PadLeft(creditDiff, 10) + PadLeft(diff, 6) + "\n");
     if (const std::string p = ProgressText(Args.Rule, afterAll.Earned); !p.empty())
       Put(Io.Out, p + "\n");
+    if (Args.WhatIf.Audit) {
+      Put(Io.Out, "\nAfter the changes:\n");
+      PutAuditText(Io, Args, AuditOfList(Args, figures), false);
+    }
   }
   return ExitOk;
 }

@@ -365,7 +365,7 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
        "usage: grades [-f FILE] whatif"},
       {{"reprot"},
        "'reprot' is not a command; did you mean report? The commands: report, whatif, target, "
-       "check, export, import, add, change, remove, help, completion.",
+       "audit, check, export, import, add, change, remove, help, completion.",
        "usage: grades [-f FILE] [COMMAND"},
       {{"report", "--classes=yes"}, "--classes takes no value", "usage: grades [-f FILE] report"},
       {{"report", "--format"},

@@ -351,7 +351,7 @@ TEST_F(RulesCliTest, ExportPicksClassesInListOrder) {
 TEST_F(RulesCliTest, HelpRules) {
   CliRun r = Cli({"help", "rules"});
   EXPECT_EQ(r.Status, 0);
-  EXPECT_EQ(r.Out, RulesHelpText());
+  EXPECT_EQ(r.Out, std::string(RulesHelpText()) + "\n" + DegreeHelpText());
   for (const char* command : {"report", "whatif", "target", "check"}) {
     r = Cli({"help", command});
     for (const char* option : {"--scale", "--repeats", "--order", "--semester", "--from", "--to",
