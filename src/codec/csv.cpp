@@ -1,6 +1,7 @@
 #include "codec/csv.h"
 
 #include <cstring>
+#include <utility>
 
 #include "codec/byte_words.h"
 #include "codec/text_codec.h"
@@ -18,12 +19,19 @@ void Fill(CsvReader& r, size_t Want) {
   r.End -= r.Pos;
   r.Pos = 0;
   while (r.End - r.Pos < Want && !r.AtEnd) {
-    r.In->read(r.Buffer.data() + r.End, static_cast<std::streamsize>(r.Buffer.size() - r.End));
-    const auto got = static_cast<size_t>(r.In->gcount());
+    size_t got;
+    bool failed = false;
+    if (r.Read != nullptr) {
+      got = r.Read(r.ReadContext, r.Buffer.data() + r.End, r.Buffer.size() - r.End, failed);
+    } else {
+      r.In->read(r.Buffer.data() + r.End, static_cast<std::streamsize>(r.Buffer.size() - r.End));
+      got = static_cast<size_t>(r.In->gcount());
+      failed = r.In->bad();
+    }
     r.End += got;
     if (got == 0) {
       r.AtEnd = true;
-      r.Failed = r.In->bad();
+      r.Failed = failed;
     }
   }
 }
@@ -85,26 +93,27 @@ void TakeChar(CsvReader& r, RowState& s) {
 }
 
 // The bytes that end a run of plain characters: the start of a multi-byte character, a
-// quote, a line break, and (outside quotes) a comma; one table for each.
+// quote and a line break, and (outside quotes) the separator.
 struct RunStops {
-  bool Stop[2][256];
+  bool Stop[256];
 };
 constexpr RunStops MakeRunStops() {
   RunStops t{};
-  for (int quoted = 0; quoted < 2; ++quoted)
-    for (int c = 0; c < 256; ++c)
-      t.Stop[quoted][c] = c >= 0x80 || c == '"' || c == '\r' || c == '\n' || (c == ',' && !quoted);
+  for (int c = 0; c < 256; ++c) t.Stop[c] = c >= 0x80 || c == '"' || c == '\r' || c == '\n';
   return t;
 }
 constexpr RunStops kRunStops = MakeRunStops();
+
+bool StopsRun(char c, bool quoted, char separator) {
+  return kRunStops.Stop[static_cast<unsigned char>(c)] || (!quoted && c == separator);
+}
 
 // Runs of plain characters are kept in one piece.
 void TakeRun(CsvReader& r, RowState& s, bool Quoted) {
   const char* p = r.Buffer.data() + r.Pos;
   const char* end = r.Buffer.data() + r.End;
   const char* q = p;
-  const bool* stop = kRunStops.Stop[Quoted ? 1 : 0];
-  while (q < end && !stop[static_cast<unsigned char>(*q)]) ++q;
+  while (q < end && !StopsRun(*q, Quoted, r.Separator)) ++q;
   if (q == p) {
     TakeChar(r, s);
     return;
@@ -139,15 +148,15 @@ CsvStatus ReadFailure(CsvReader& r, CsvError& e) {
 }
 
 // Where the run of plain characters from p (before stop) ends, eight bytes at a time.
-const char* PlainRunEnd(const char* p, const char* stop, bool quoted) {
+const char* PlainRunEnd(const char* p, const char* stop, bool quoted, char separator) {
   for (; p + 8 <= stop; p += 8) {
     const uint64_t w = LoadWord(p);
     uint64_t marks =
         (w & kByteHighs) | BytesEqual(w, '"') | BytesEqual(w, '\r') | BytesEqual(w, '\n');
-    if (!quoted) marks |= BytesEqual(w, ',');
+    if (!quoted) marks |= BytesEqual(w, separator);
     if (marks != 0) return p + FirstMarked(marks);
   }
-  while (p < stop && !kRunStops.Stop[quoted ? 1 : 0][static_cast<unsigned char>(*p)]) ++p;
+  while (p < stop && !StopsRun(*p, quoted, separator)) ++p;
   return p;
 }
 
@@ -167,10 +176,10 @@ bool TakePlainLine(CsvReader& r, CsvRow& Row) {
     if (count == r.MaxFields) return false;
     const bool quoted = p < stop && *p == '"';
     const char* from = quoted ? p + 1 : p;
-    const char* q = PlainRunEnd(from, stop, quoted);
+    const char* q = PlainRunEnd(from, stop, quoted, r.Separator);
     if (quoted && (q == stop || *q != '"')) return false;
     const char* after = quoted ? q + 1 : q;
-    if (after < stop && *after != ',') return false;  // a quote, a CR, a byte above 0x7F, ...
+    if (after < stop && *after != r.Separator) return false;  // a quote, a CR, a byte above 0x7F, ...
     if (static_cast<size_t>(q - from) > r.MaxFieldBytes) return false;
     if (Row.Fields.size() <= count) Row.Fields.emplace_back();
     CsvField& f = Row.Fields[count++];
@@ -195,26 +204,86 @@ bool NeedsQuotes(std::string_view f) {
   return false;
 }
 
+// The byte order mark, once, before the first row.
+void Start(CsvReader& r) {
+  if (r.Started) return;
+  r.Started = true;
+  Fill(r, CsvByteOrderMark.size());
+  if (std::string_view(r.Buffer.data() + r.Pos, r.End - r.Pos).starts_with(CsvByteOrderMark)) {
+    r.Pos += CsvByteOrderMark.size();
+    r.HadByteOrderMark = true;
+  }
+}
+
 }  // namespace
 
 void CsvOpen(CsvReader& Reader, std::istream& In) {
-  const size_t maxField = Reader.MaxFieldBytes;
-  const size_t maxFields = Reader.MaxFields;
-  Reader = CsvReader{};
-  Reader.In = &In;
-  Reader.MaxFieldBytes = maxField;
-  Reader.MaxFields = maxFields;
+  CsvReader fresh;
+  fresh.In = &In;
+  fresh.MaxFieldBytes = Reader.MaxFieldBytes;
+  fresh.MaxFields = Reader.MaxFields;
+  fresh.Separator = Reader.Separator;
+  fresh.Read = Reader.Read;
+  fresh.ReadContext = Reader.ReadContext;
+  Reader = std::move(fresh);
 }
 
-CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
-  if (!r.Started) {
-    r.Started = true;
-    Fill(r, CsvByteOrderMark.size());
-    if (std::string_view(r.Buffer.data() + r.Pos, r.End - r.Pos).starts_with(CsvByteOrderMark)) {
-      r.Pos += CsvByteOrderMark.size();
-      r.HadByteOrderMark = true;
+std::string_view CsvFirstLine(CsvReader& r) {
+  Start(r);
+  Fill(r, kBufferSize);
+  const std::string_view ahead(r.Buffer.data() + r.Pos, r.End - r.Pos);
+  std::string_view line = ahead.substr(0, ahead.find('\n'));
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+char CsvSniffSeparator(std::string_view Line, bool (*Known)(std::string_view Name)) {
+  char best = ',';
+  size_t bestKnown = 0, bestFields = 0;
+  for (const char sep : {',', ';', '\t'}) {
+    size_t known = 0, fields = 0;
+    std::string name;
+    bool quoted = false;
+    for (size_t i = 0; i <= Line.size(); ++i) {
+      const char c = i < Line.size() ? Line[i] : sep;
+      if (quoted) {
+        if (c == '"' && i + 1 < Line.size() && Line[i + 1] == '"') {
+          name += '"';
+          ++i;
+        } else if (c == '"') {
+          quoted = false;
+        } else {
+          name += c;
+        }
+      } else if (c == '"') {
+        quoted = true;
+      } else if (c == sep) {
+        ++fields;
+        if (Known(name)) ++known;
+        name.clear();
+      } else {
+        name += c;
+      }
+    }
+    if (known > bestKnown || (known == bestKnown && fields > bestFields)) {
+      best = sep;
+      bestKnown = known;
+      bestFields = fields;
     }
   }
+  return best;
+}
+
+namespace {
+
+bool IsSeparatorOrEnd(int c, char separator) {
+  return c == separator || c == '\r' || c == '\n' || c == kEnd;
+}
+
+}  // namespace
+
+CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
+  Start(r);
   Row.Line = r.Line;
   Row.Count = 0;
   if (Peek(r) == kEnd) return r.Failed ? ReadFailure(r, Error) : CsvStatus::End;
@@ -264,14 +333,14 @@ CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
         }
       }
       c = Peek(r);
-      if (c != ',' && c != '\r' && c != '\n' && c != kEnd) {
+      if (!IsSeparatorOrEnd(c, r.Separator)) {
         const long line = r.Line;
         const long column = r.Column;
         SkipRestOfLine(r);
         return Fail(Error, line, column, "text after the closing quote of a field");
       }
     } else {
-      for (c = Peek(r); c != ',' && c != '\r' && c != '\n' && c != kEnd; c = Peek(r)) {
+      for (c = Peek(r); !IsSeparatorOrEnd(c, r.Separator); c = Peek(r)) {
         if (c == '"') {
           const long line = r.Line;
           const long column = r.Column;
@@ -281,7 +350,7 @@ CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
         TakeRun(r, s, false);
       }
     }
-    if (c == ',') {
+    if (c == r.Separator) {
       ++r.Pos;
       ++r.Column;
       continue;

@@ -20,16 +20,18 @@ void PutText(Key& k, const CountedString<N>& s, size_t at) {
   std::memcpy(k.Bytes + at + 1, s.Chars, n);
 }
 
-Key KeyOf(const CourseRecord& c) {
+Key KeyOf(const CourseRecord& c, bool byName) {
   constexpr size_t base = offsetof(CourseRecord, Section);
   Key k{};
   PutText(k, c.Section, offsetof(CourseRecord, Section) - base);
   if (!Float48IsZero(c.CourseNumber))
     std::memcpy(k.Bytes + offsetof(CourseRecord, CourseNumber) - base, c.CourseNumber.Bytes, 6);
-  PutText(k, c.Teacher, offsetof(CourseRecord, Teacher) - base);
-  PutText(k, c.Credits, offsetof(CourseRecord, Credits) - base);
-  PutText(k, c.Grade, offsetof(CourseRecord, Grade) - base);
-  PutText(k, c.CourseName, offsetof(CourseRecord, CourseName) - base);
+  if (!byName) {
+    PutText(k, c.Teacher, offsetof(CourseRecord, Teacher) - base);
+    PutText(k, c.Credits, offsetof(CourseRecord, Credits) - base);
+    PutText(k, c.Grade, offsetof(CourseRecord, Grade) - base);
+    PutText(k, c.CourseName, offsetof(CourseRecord, CourseName) - base);
+  }
   PutText(k, c.Semester, offsetof(CourseRecord, Semester) - base);
   return k;
 }
@@ -58,7 +60,7 @@ size_t Find(const CourseSet& set, uint32_t tag, const Key& key) {
     const uint64_t e = set.Entries[i];
     if (e == 0) return i;
     if (Tag(e) == tag) {
-      const Key other = KeyOf(*CourseAtSlot(static_cast<uint32_t>(e) - 1));
+      const Key other = KeyOf(*CourseAtSlot(static_cast<uint32_t>(e) - 1), set.ByName);
       if (std::memcmp(other.Bytes, key.Bytes, KeyBytes) == 0) return i;
     }
   }
@@ -95,10 +97,14 @@ CourseSet::~CourseSet() {
   if (Entries != nullptr) munmap(Entries, Size * sizeof(uint64_t));
 }
 
-CourseSetKey CourseSetKeyOf(const CourseRecord& Course) {
-  Key k = KeyOf(Course);
+CourseSetKey CourseSetKeyOf(const CourseRecord& Course, bool ByName) {
+  Key k = KeyOf(Course, ByName);
   k.Hash = HashOf(k);
   return k;
+}
+
+bool SameCourseFields(const CourseRecord& A, const CourseRecord& B) {
+  return std::memcmp(KeyOf(A, false).Bytes, KeyOf(B, false).Bytes, KeyBytes) == 0;
 }
 
 void CourseSetPrefetch(const CourseSet& Set, const CourseSetKey& Key) {
@@ -119,6 +125,6 @@ void CourseSetAddAt(CourseSet& Set, const CourseSetPlace& Place, const CourseRec
 }
 
 void CourseSetAdd(CourseSet& Set, const CourseRecord* Course) {
-  const CourseSetPlace place = CourseSetFind(Set, CourseSetKeyOf(*Course));
+  const CourseSetPlace place = CourseSetFind(Set, CourseSetKeyOf(*Course, Set.ByName));
   if (!place.Found) CourseSetAddAt(Set, place, Course);
 }

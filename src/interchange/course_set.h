@@ -8,6 +8,9 @@
 #include "domain/course_record.h"
 
 struct CourseSet {
+  // Told apart by their semester, section and course number alone (the name --update
+  // finds a class by), not by all seven fields. Set before the first course.
+  bool ByName = false;
   // Each entry: the hash's low 32 bits, then the course's arena slot + 1 (0: empty). Half
   // the table stays empty, so a look-up meets about two entries. The table has huge pages
   // where the system gives them: a look-up is one random access into it, and with small
@@ -35,11 +38,14 @@ struct CourseSetKey {
   uint8_t Bytes[96];
   uint64_t Hash;
 };
-CourseSetKey CourseSetKeyOf(const CourseRecord& Course);
+CourseSetKey CourseSetKeyOf(const CourseRecord& Course, bool ByName = false);
+// True when the two courses have the same seven fields, as the set tells them apart.
+bool SameCourseFields(const CourseRecord& A, const CourseRecord& B);
 // A hint to bring the key's entry into the cache ahead of the look-up, so that a reader
 // can ask for several while it does other work.
 void CourseSetPrefetch(const CourseSet& Set, const CourseSetKey& Key);
-// Looks the key up (the set first grows when one more would fill it past half).
+// Looks the key (made as the set makes its keys) up (the set first grows when one more
+// would fill it past half).
 CourseSetPlace CourseSetFind(CourseSet& Set, const CourseSetKey& Key);
 // Puts a course of the list, equal to the one looked up, at the place found for it (the
 // course stays where it is; the set keeps its place in the list's arena).
