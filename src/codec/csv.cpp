@@ -179,7 +179,8 @@ bool TakePlainLine(CsvReader& r, CsvRow& Row) {
     const char* q = PlainRunEnd(from, stop, quoted, r.Separator);
     if (quoted && (q == stop || *q != '"')) return false;
     const char* after = quoted ? q + 1 : q;
-    if (after < stop && *after != r.Separator) return false;  // a quote, a CR, a byte above 0x7F, ...
+    if (after < stop && *after != r.Separator)
+      return false;  // a quote, a CR, a byte above 0x7F, ...
     if (static_cast<size_t>(q - from) > r.MaxFieldBytes) return false;
     if (Row.Fields.size() <= count) Row.Fields.emplace_back();
     CsvField& f = Row.Fields[count++];

@@ -43,8 +43,8 @@ struct CsvReader {
   std::istream* In = nullptr;
   size_t MaxFieldBytes = 1 << 16;
   size_t MaxFields = 1 << 10;
-  char Separator = ',';     // ';' and tab are spreadsheets' other choices
-  CsvRead Read = nullptr;   // when set, the bytes come from it, not from In
+  char Separator = ',';    // ';' and tab are spreadsheets' other choices
+  CsvRead Read = nullptr;  // when set, the bytes come from it, not from In
   void* ReadContext = nullptr;
   // The rest is the reader's own.
   std::vector<char> Buffer;

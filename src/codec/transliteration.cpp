@@ -30,19 +30,19 @@ struct Spelling {
   std::string_view Text;
 };
 constexpr Spelling kSpellings[] = {
-    {0x0009, " "},   {0x00A9, "(C)"}, {0x00AE, "(R)"}, {0x00B4, "'"},   {0x00B8, ","},
-    {0x00C6, "AE"},  {0x00DE, "TH"},  {0x00E6, "ae"},  {0x00FE, "th"},  {0x0132, "IJ"},
-    {0x0133, "ij"},  {0x0152, "OE"},  {0x0153, "oe"},  {0x1E9E, "SS"},  {0x02BC, "'"},
-    {0x2010, "-"},   {0x2011, "-"},   {0x2012, "-"},   {0x2013, "-"},   {0x2014, "-"},
-    {0x2015, "-"},   {0x2018, "'"},   {0x2019, "'"},   {0x201A, ","},   {0x201B, "'"},
-    {0x201C, "\""},  {0x201D, "\""},  {0x201E, "\""},  {0x201F, "\""},  {0x2026, "..."},
-    {0x2032, "'"},   {0x2033, "\""},  {0x20AC, "EUR"}, {0x2122, "TM"},  {0x2212, "-"},
-    {0x202F, " "},   {0x3000, " "},
+    {0x0009, " "},  {0x00A9, "(C)"}, {0x00AE, "(R)"}, {0x00B4, "'"},  {0x00B8, ","},
+    {0x00C6, "AE"}, {0x00DE, "TH"},  {0x00E6, "ae"},  {0x00FE, "th"}, {0x0132, "IJ"},
+    {0x0133, "ij"}, {0x0152, "OE"},  {0x0153, "oe"},  {0x1E9E, "SS"}, {0x02BC, "'"},
+    {0x2010, "-"},  {0x2011, "-"},   {0x2012, "-"},   {0x2013, "-"},  {0x2014, "-"},
+    {0x2015, "-"},  {0x2018, "'"},   {0x2019, "'"},   {0x201A, ","},  {0x201B, "'"},
+    {0x201C, "\""}, {0x201D, "\""},  {0x201E, "\""},  {0x201F, "\""}, {0x2026, "..."},
+    {0x2032, "'"},  {0x2033, "\""},  {0x20AC, "EUR"}, {0x2122, "TM"}, {0x2212, "-"},
+    {0x202F, " "},  {0x3000, " "},
 };
 
 // The replacement of C: empty for a mark that is dropped; false when the table has none.
 bool Nearest(char32_t c, std::string& out) {
-  if (c >= 0x0300 && c <= 0x036F) return true;        // a combining mark
+  if (c >= 0x0300 && c <= 0x036F) return true;              // a combining mark
   if (c >= 0x2000 && c <= 0x200A) return out += ' ', true;  // the typographic spaces
   for (const Spelling& s : kSpellings)
     if (s.Character == c) return out += s.Text, true;

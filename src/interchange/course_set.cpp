@@ -124,6 +124,10 @@ void CourseSetAddAt(CourseSet& Set, const CourseSetPlace& Place, const CourseRec
   ++Set.Count;
 }
 
+CourseRecord* CourseSetCourse(const CourseSet& Set, const CourseSetPlace& Place) {
+  return CourseAtSlot(static_cast<uint32_t>(Set.Entries[Place.Entry]) - 1);
+}
+
 void CourseSetAdd(CourseSet& Set, const CourseRecord* Course) {
   const CourseSetPlace place = CourseSetFind(Set, CourseSetKeyOf(*Course, Set.ByName));
   if (!place.Found) CourseSetAddAt(Set, place, Course);

@@ -50,5 +50,7 @@ CourseSetPlace CourseSetFind(CourseSet& Set, const CourseSetKey& Key);
 // Puts a course of the list, equal to the one looked up, at the place found for it (the
 // course stays where it is; the set keeps its place in the list's arena).
 void CourseSetAddAt(CourseSet& Set, const CourseSetPlace& Place, const CourseRecord* Course);
+// The course found at a place that Found.
+CourseRecord* CourseSetCourse(const CourseSet& Set, const CourseSetPlace& Place);
 // Both, for a course of the list.
 void CourseSetAdd(CourseSet& Set, const CourseRecord* Course);

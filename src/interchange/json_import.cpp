@@ -1,4 +1,5 @@
 // Classes read from JSON in the export's form, through nlohmann's SAX parser.
+#include <cstring>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -20,37 +21,97 @@ constexpr size_t kMaxTextBytes = 1024;
 // meets the end of its input, and the message is the source's.
 enum class JsonFault { None, Nul, LongNumber, LongText };
 
-// JSON input through nlohmann's SAX parser, from a stream in blocks, counting lines and
-// columns for the messages. Each character is looked at as it is handed out, so a NUL
-// byte (which the parser would take for the end, ignoring what follows), a number longer
-// than any course number and a text longer than any field end the input at once: what
-// the parser and the conversion of numbers hold and cost stays small whatever the input.
+// JSON input through nlohmann's SAX parser from one contiguous buffer, the whole input.
+// Before the parse one scan finds what must stop the input before the parser holds it: a
+// NUL byte (which the parser would take for a character of its own), a number longer than
+// any course number and a text longer than any field; the parser then meets the end of
+// its input just behind it, and the message is the source's. So what the parser and the
+// conversion of numbers hold and cost stays small whatever the input. Lines and columns
+// are worked out from the place only when a message needs them.
 struct JsonSource {
-  std::istream* In;
-  std::vector<char> Buffer = std::vector<char>(kBlock);
-  size_t Pos = 0;
-  size_t End = 0;
-  bool AtEnd = false;
-  long Line = 1;
-  long Column = 0;  // of the last character handed out
-  bool InText = false;
-  bool Escape = false;
-  size_t Run = 0;  // characters of the number or text being read
+  const char* Begin;
+  const char* Pos;
+  const char* End;  // the input's end, or just behind its first fault
   JsonFault Fault = JsonFault::None;
-  long FaultLine = 0;
-  long FaultColumn = 0;
+  // The place up to which lines were counted last, and the line there.
+  const char* Counted;
+  long CountedLine = 1;
 
-  bool Ready() {
-    if (Fault != JsonFault::None) return false;
-    if (Pos < End) return true;
-    if (AtEnd) return false;
-    In->read(Buffer.data(), static_cast<std::streamsize>(Buffer.size()));
-    End = static_cast<size_t>(In->gcount());
-    Pos = 0;
-    if (End == 0) AtEnd = true;
-    return End != 0;
+  // The line of the last character handed out.
+  long Line() {
+    if (Pos < Counted) {
+      Counted = Begin;
+      CountedLine = 1;
+    }
+    for (const char* p = Counted;;) {
+      p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(Pos - p)));
+      if (p == nullptr) break;
+      ++CountedLine;
+      ++p;
+    }
+    Counted = Pos;
+    return CountedLine;
   }
+  // Its column, in characters; 0 just behind a line break.
+  long Column() const {
+    const char* p = Pos;
+    long column = 0;
+    while (p > Begin && p[-1] != '\n') {
+      --p;
+      if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++column;
+    }
+    return column;
+  }
+  // True when the parse has reached the place of the fault.
+  bool AtFault() const { return Fault != JsonFault::None && Pos == End; }
 };
+
+// The first fault of the text, or None; At is just behind the character that makes it.
+JsonFault FindFault(const char* begin, const char* end, const char*& at) {
+  const auto* nul =
+      static_cast<const char*>(std::memchr(begin, 0, static_cast<size_t>(end - begin)));
+  const char* stop = nul != nullptr ? nul : end;
+  size_t run = 0;  // characters of the number being read
+  for (const char* p = begin; p < stop;) {
+    const char c = *p;
+    if (c == '"') {
+      // A text: to its closing quote, which no odd number of backslashes stands before.
+      const char* q = p + 1;
+      for (;;) {
+        q = static_cast<const char*>(std::memchr(q, '"', static_cast<size_t>(stop - q)));
+        if (q == nullptr) break;
+        size_t slashes = 0;
+        while (q - slashes > p + 1 && q[-1 - static_cast<long>(slashes)] == '\\') ++slashes;
+        if (slashes % 2 == 0) break;
+        ++q;
+      }
+      // The characters behind the opening quote, the closing one included.
+      const size_t length = static_cast<size_t>((q == nullptr ? stop - 1 : q) - p);
+      if (length > kMaxTextBytes) {
+        at = p + kMaxTextBytes + 2;
+        return JsonFault::LongText;
+      }
+      if (q == nullptr) break;
+      p = q + 1;
+      run = 0;
+      continue;
+    }
+    if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E') {
+      if (++run > MaxCourseNumberText) {
+        at = p + 1;
+        return JsonFault::LongNumber;
+      }
+    } else {
+      run = 0;
+    }
+    ++p;
+  }
+  if (nul != nullptr) {
+    at = nul + 1;
+    return JsonFault::Nul;
+  }
+  return JsonFault::None;
+}
 
 struct JsonIterator {
   using iterator_category = std::input_iterator_tag;
@@ -59,51 +120,18 @@ struct JsonIterator {
   using pointer = const char*;
   using reference = const char&;
 
-  JsonSource* Source;  // null: the end
+  JsonSource* Source;
+  bool IsEnd;
 
-  reference operator*() const { return Source->Buffer[Source->Pos]; }
+  reference operator*() const { return *Source->Pos; }
   JsonIterator& operator++() {
-    JsonSource& s = *Source;
-    const char c = s.Buffer[s.Pos++];
-    if (c == '\n') {
-      ++s.Line;
-      s.Column = 0;
-    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      ++s.Column;
-    }
-    Look(s, c);
+    ++Source->Pos;
     return *this;
   }
-  static void Look(JsonSource& s, char c) {
-    auto fail = [&](JsonFault f) {
-      s.Fault = f;
-      s.FaultLine = s.Line;
-      s.FaultColumn = s.Column;
-    };
-    if (c == '\0') return fail(JsonFault::Nul);
-    if (s.InText) {
-      if (s.Escape)
-        s.Escape = false;
-      else if (c == '\\')
-        s.Escape = true;
-      else if (c == '"')
-        s.InText = false;
-      if (++s.Run > kMaxTextBytes) fail(JsonFault::LongText);
-      return;
-    }
-    if (c == '"') {
-      s.InText = true;
-      s.Run = 0;
-    } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E') {
-      if (++s.Run > MaxCourseNumberText) fail(JsonFault::LongNumber);
-    } else {
-      s.Run = 0;
-    }
-  }
   friend bool operator==(const JsonIterator& a, const JsonIterator& b) {
-    const bool aEnd = a.Source == nullptr || !a.Source->Ready();
-    const bool bEnd = b.Source == nullptr || !b.Source->Ready();
-    return aEnd == bEnd;
+    if (a.IsEnd == b.IsEnd) return true;
+    const JsonSource& s = *(a.IsEnd ? b.Source : a.Source);
+    return s.Pos == s.End;
   }
 };
 
@@ -119,19 +147,20 @@ struct JsonImport {
   bool HaveClasses = false;
 
   bool Stop(const std::string& message) {
-    Im.Problem(Source.Line, Source.Column, "", message);
+    Im.Problem(Source.Line(), Source.Column(), "", message);
     return false;
   }
   bool Value(std::string_view text, bool isString, const char* kind) {
     // The source cut the value short; the reason is its own.
-    if (Source.Fault != JsonFault::None) return false;
+    if (Source.AtFault()) return false;
     if (Where == At::Class) {
       if (!isString && Key != FieldCourseNumber)
         return Stop(std::string("\"") + std::string(CourseFieldNames[Key]) + "\" must be a string");
       FieldProblem p;
-      if (!SetCourseField(Im.Scratch, Key, text, p)) {
+      const long line = Source.Line();
+      if (!Im.SetField(Key, text, p, line)) {
         Good = false;
-        Im.Problem(Source.Line, 0, std::string(CourseFieldNames[Key]), p.Message);
+        Im.FieldProblemAt(line, 0, Key, p);
       }
       return true;
     }
@@ -197,10 +226,10 @@ struct JsonImport {
       for (int f = 0; f < CourseFieldCount; ++f) {
         if (!Seen[f] && !CourseFieldOptional(f)) {
           Good = false;
-          Im.Problem(Source.Line, 0, std::string(CourseFieldNames[f]), "missing from the class");
+          Im.Problem(Source.Line(), 0, std::string(CourseFieldNames[f]), "missing from the class");
         }
       }
-      if (Good) Im.AddScratchCourse(Source.Line);
+      if (Good) Im.AddScratchCourse(Source.Line());
       return true;
     }
     Where = At::Done;
@@ -222,10 +251,11 @@ struct JsonImport {
     return true;
   }
   bool parse_error(std::size_t, const std::string& token, const nlohmann::json::exception& e) {
-    if (Source.Fault != JsonFault::None) return false;  // told once the parse has ended
-    Im.Problem(Source.Line, Source.Column,
-               Where == At::Class && Key >= 0 ? std::string(CourseFieldNames[Key]) : "",
-               ParseErrorWords(token, e));
+    if (Source.AtFault()) return false;  // told once the parse has ended
+    const std::string words = ParseErrorWords(token, e);
+    Im.Problem(Source.Line(), Source.Column(),
+               Where == At::Class && Key >= 0 ? std::string(CourseFieldNames[Key]) : "", words,
+               words == "not valid UTF-8" ? ImportHint::Encoding : ImportHint::None);
     return false;
   }
 
@@ -281,11 +311,25 @@ struct JsonImport {
 
 }  // namespace
 
-void ImportJson(std::istream& in, Importer& im) {
-  JsonSource source{&in};
+void ImportJson(std::istream& in, TextDecoder* decoder, Importer& im) {
+  std::string text;
+  // A file says its size: read into one buffer of that size.
+  const std::streampos here = in.tellg();
+  if (here != std::streampos(-1) && in.seekg(0, std::ios::end)) {
+    const std::streamoff size = in.tellg() - here;
+    in.seekg(here);
+    if (size > 0) text.reserve(static_cast<size_t>(size) + 1);
+  }
+  in.clear(in.rdstate() & std::ios::badbit);
+  if (!ReadAllDecoded(decoder, in, text)) return;  // told by the caller
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  const char* faultAt = end;
+  const JsonFault fault = FindFault(begin, end, faultAt);
+  JsonSource source{begin, begin, faultAt, fault, begin};
   JsonImport sax{im, source};
-  nlohmann::json::sax_parse(JsonIterator{&source}, JsonIterator{nullptr}, &sax);
-  // Told after the parse, which the source ended (or which took a NUL for the end).
-  if (source.Fault != JsonFault::None)
-    im.Problem(source.FaultLine, source.FaultColumn, "", JsonImport::FaultWords(source.Fault));
+  nlohmann::json::sax_parse(JsonIterator{&source, false}, JsonIterator{&source, true}, &sax);
+  // Told after the parse, which met the end the source put at the fault.
+  if (source.AtFault())
+    im.Problem(source.Line(), source.Column(), "", JsonImport::FaultWords(fault));
 }

@@ -1,9 +1,13 @@
 #include "interchange/transfer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "codec/grade_words.h"
+#include "codec/text_codec.h"
+#include "codec/transliteration.h"
 #include "domain/grading.h"
 #include "interchange/transfer_formats.h"
 
@@ -11,14 +15,46 @@ namespace {
 
 void NoProblemReport(const ImportProblem&, void*) {}
 
+// A class as --update names it: "FALL 2023 CS 101".
+std::string ClassName(const CourseRecord& c) {
+  std::string out;
+  AppendCourseField(out, c, FieldSemester);
+  out += ' ';
+  AppendCourseField(out, c, FieldSection);
+  out += ' ';
+  AppendCourseField(out, c, FieldCourseNumber);
+  return PrintableForMessage(out);
+}
+
 // Grades off the scale are warned of one by one up to this many, then counted (import's
 // own message says how many more).
 constexpr size_t kOffScaleWarnings = 10;
 
 }  // namespace
 
+bool Importer::SetField(int f, std::string_view text, FieldProblem& p, long line, bool tooLong) {
+  Given |= 1u << f;
+  std::string nearest;
+  const bool changed = Options->Transliterate && !tooLong && !IsPrintableAscii(text) &&
+                       InvalidUtf8Position(text) == 0 && TransliterateUtf8(text, nearest);
+  if (changed && SetCourseField(Scratch, f, nearest, p)) {
+    Report(ImportProblem{line, 0, std::string(CourseFieldNames[f]),
+                         "\"" + PrintableForMessage(text) + "\" stored as \"" +
+                             PrintableForMessage(nearest) + "\" (--transliterate)",
+                         false, true},
+           Context);
+    return true;
+  }
+  if (changed) {
+    p.Position = 0;  // a place in the nearest letters is none in the input
+    return false;
+  }
+  return SetCourseField(Scratch, f, text, p, tooLong);
+}
+
 void Importer::AddScratchCourse(long Line) {
   if (Outcome.Problems != 0) return;
+  if (Named != nullptr) return Update(Line);
   if (Seen == nullptr) return Add(Scratch, nullptr, Line);
   if (QueueCount == kWaiting) {
     const Waiting& w = Queue[QueueFirst];
@@ -40,6 +76,25 @@ void Importer::Flush() {
   }
 }
 
+void Importer::WarnOffScale(const CourseRecord& Course, long Line) {
+  // The words only for the grades warned of: the rest are counted.
+  if (ScaleIndex(Course.Grade.View()) >= 0 || ++Outcome.OffScale > kOffScaleWarnings) return;
+  Report(ImportProblem{Line, 0, "grade",
+                       GradeProblem(Course.Grade.View()) +
+                           "; imported as it stands, and the GPA screen (G) will not count it",
+                       true},
+         Context);
+}
+
+CourseRecord* Importer::Make(const CourseRecord& Course, long Line) {
+  ++Outcome.Classes;
+  CourseRecord* rec = NewCourseRecord();
+  std::memcpy(rec, &Course, sizeof Course);
+  Added.push_back(CourseSlot(rec));
+  WarnOffScale(*rec, Line);
+  return rec;
+}
+
 void Importer::Add(const CourseRecord& Course, const CourseSetKey* Key, long Line) {
   if (Outcome.Problems != 0) return;
   CourseSetPlace place{};
@@ -50,19 +105,88 @@ void Importer::Add(const CourseRecord& Course, const CourseSetKey* Key, long Lin
       return;
     }
   }
-  ++Outcome.Classes;
-  CourseRecord* rec = NewCourseRecord();
-  std::memcpy(rec, &Course, sizeof Course);
-  AddCourse(rec);
-  if (Outcome.First == nullptr) Outcome.First = rec;
+  CourseRecord* rec = Make(Course, Line);
   if (Key != nullptr) CourseSetAddAt(*Seen, place, rec);
-  // The words only for the grades warned of: the rest are counted.
-  if (ScaleIndex(rec->Grade.View()) >= 0 || ++Outcome.OffScale > kOffScaleWarnings) return;
-  Report(ImportProblem{Line, 0, "grade",
-                       GradeProblem(rec->Grade.View()) +
-                           "; imported as it stands, and the GPA screen (G) will not count it",
-                       true},
-         Context);
+}
+
+void Importer::Mark(uint32_t Slot, long By) {
+  if (Slot >= NamedBy.size()) NamedBy.resize(std::max<size_t>(Slot + 1, 2 * NamedBy.size()), 0);
+  NamedBy[Slot] = By;
+}
+
+void Importer::Update(long Line) {
+  const CourseSetPlace place = CourseSetFind(*Named, CourseSetKeyOf(Scratch, true));
+  if (!place.Found) {
+    CourseRecord* rec = Make(Scratch, Line);
+    CourseSetAddAt(*Named, place, rec);
+    Mark(CourseSlot(rec), -Line);
+    return;
+  }
+  CourseRecord* found = CourseSetCourse(*Named, place);
+  const uint32_t slot = CourseSlot(found);
+  const long by = slot < NamedBy.size() ? NamedBy[slot] : 0;
+  const std::string name = ClassName(Scratch);
+  if (const auto a = Ambiguous.find(slot); a != Ambiguous.end())
+    return Problem(Line, 0, "",
+                   name + " names " + std::to_string(a->second) +
+                       " classes of the list; --update changes a class only where no other has "
+                       "its semester, section and number");
+  if (by < 0) {
+    if (SameCourseFields(*found, Scratch)) {
+      if (!Options->KeepDuplicates) ++Outcome.Duplicates;
+      if (Options->KeepDuplicates) Make(Scratch, Line);
+      return;
+    }
+    return Problem(Line, 0, "",
+                   name + " again (first on line " + std::to_string(-by) + "), with other fields");
+  }
+  if (by > 0)
+    return Problem(
+        Line, 0, "",
+        name + " again (first on line " + std::to_string(by) + "): --update changes a class once");
+  Mark(slot, Line);
+  CourseRecord merged = *found;
+  for (int f = 0; f < CourseFieldCount; ++f)
+    if ((Given >> f) & 1u) CopyCourseField(merged, Scratch, f);
+  if (SameCourseFields(merged, *found)) {
+    ++Outcome.Unchanged;
+    return;
+  }
+  ++Outcome.Changed;
+  Changes.push_back({slot, merged, Line});
+  if ((Given >> FieldGrade) & 1u) WarnOffScale(merged, Line);
+}
+
+void Importer::Finish() {
+  Flush();
+  if (Outcome.Problems != 0) {
+    for (const uint32_t slot : Added) ReleaseCourseRecord(CourseAtSlot(slot));
+    Added.clear();
+    Changes.clear();
+    Outcome.First = nullptr;
+    return;
+  }
+  for (const uint32_t slot : Added) {
+    CourseRecord* rec = CourseAtSlot(slot);
+    AddCourse(rec);
+    if (Outcome.First == nullptr) Outcome.First = rec;
+  }
+  for (const Change& c : Changes) {
+    CourseRecord& rec = *CourseAtSlot(c.Slot);
+    std::string what;
+    for (int f = 0; f < CourseFieldCount; ++f) {
+      std::string was, now;
+      AppendCourseField(was, rec, f);
+      AppendCourseField(now, c.Course, f);
+      if (was == now) continue;
+      what += (what.empty() ? "" : ", ") + std::string(CourseFieldNames[f]) + " \"" +
+              PrintableForMessage(was) + "\" to \"" + PrintableForMessage(now) + "\"";
+    }
+    Report(ImportProblem{c.Line, 0, "", ClassName(c.Course) + " changed: " + what, false, true},
+           Context);
+    for (int f = 0; f < CourseFieldCount; ++f) CopyCourseField(rec, c.Course, f);
+    NoteCourseChanged();
+  }
 }
 
 void StreamSink(const char* Bytes, size_t Size, void* Context) {
@@ -85,21 +209,55 @@ void ExportCourseList(const ExportStyle& Style, ByteSink Sink, void* Context) {
   ExportCourses(CourseListEmpty() ? nullptr : Head(), Style, Sink, Context);
 }
 
+std::string EncodingProblem(const std::string& Encoding) {
+  if (Encoding.empty() || IsUtf8Name(Encoding)) return "";
+  std::istringstream none;
+  TextDecoder decoder;
+  std::string why;
+  return OpenTextDecoder(decoder, Encoding, none, why) ? "" : why;
+}
+
 ImportOutcome ImportCourses(std::istream& In, TransferFormat Format, ProblemReport Report,
                             void* Context, const ImportOptions& Options) {
   // The classes of the list count as met already.
   CourseSet seen;
-  if (!Options.KeepDuplicates && !CourseListEmpty())
-    for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec))
-      CourseSetAdd(seen, rec);
-  Importer im{Report ? Report : NoProblemReport, Context, Options.KeepDuplicates ? nullptr : &seen};
-  if (Format == TransferFormat::Json) {
-    ImportJson(In, im);
-  } else {
-    ImportCsv(In, im);
+  CourseSet named;
+  named.ByName = true;
+  Importer im{Report ? Report : NoProblemReport, Context,
+              Options.KeepDuplicates || Options.Update ? nullptr : &seen,
+              Options.Update ? &named : nullptr, &Options};
+  if (!CourseListEmpty()) {
+    for (CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
+      if (im.Named != nullptr) {
+        const CourseSetPlace place = CourseSetFind(named, CourseSetKeyOf(*rec, true));
+        if (!place.Found) {
+          CourseSetAddAt(named, place, rec);
+        } else {
+          size_t& count = im.Ambiguous[CourseSlot(CourseSetCourse(named, place))];
+          count = count == 0 ? 2 : count + 1;
+        }
+      } else if (im.Seen != nullptr) {
+        CourseSetAdd(seen, rec);
+      }
+    }
   }
-  im.Flush();
+  TextDecoder decoder;
+  TextDecoder* converter = nullptr;
+  if (!Options.Encoding.empty() && !IsUtf8Name(Options.Encoding)) {
+    std::string why;
+    if (!OpenTextDecoder(decoder, Options.Encoding, In, why)) {
+      im.Problem(0, 0, "", why);
+      return im.Outcome;
+    }
+    converter = &decoder;
+  }
+  if (Format == TransferFormat::Json) {
+    ImportJson(In, converter, im);
+  } else {
+    ImportCsv(In, converter, im);
+  }
   if (In.bad()) im.Problem(0, 0, "", "the input could not be read");
+  im.Finish();
   return im.Outcome;
 }
 

@@ -336,12 +336,17 @@ TEST(TransferCommands, ImportTwiceIsImportOnce) {
             "grades: imported 2 classes into GRDBK2, which now holds 4; 1 class already present, "
             "skipped (--keep-duplicates adds them)\n");
   const std::string once = ReadFile("GRDBK2");
+  struct stat before {};
+  ASSERT_EQ(stat("GRDBK2", &before), 0);
   const CliRun again = Cli({"import", "more.csv"});
   EXPECT_EQ(again.Status, 0);
-  EXPECT_NE(again.Err.find("imported 0 classes into GRDBK2, which now holds 4; 3 classes already "
-                           "present, skipped"),
-            std::string::npos)
-      << again.Err;
+  // Nothing new: the file is not written at all (a save would put a new file in its place).
+  EXPECT_EQ(again.Err,
+            "grades: nothing to import into GRDBK2, which still holds 4; 3 classes already "
+            "present, skipped (--keep-duplicates adds them); the file is unchanged\n");
+  struct stat after {};
+  ASSERT_EQ(stat("GRDBK2", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(ReadFile("GRDBK2"), once);
   // Kept on request; and bytes behind a text's length do not make two classes differ.
   EXPECT_EQ(Cli({"import", "more.csv", "--keep-duplicates"}).Status, 0);

@@ -72,7 +72,10 @@ TEST(CourseFieldsTest, ImportRefusals) {
   const Case cases[] = {
       {FieldSection, "ABCDE", 0, "longer than 4 characters"},
       {FieldTeacher, std::string(26, 't'), 0, "longer than 25 characters"},
-      {FieldCredits, "10", 0, "longer than 1 character"},
+      {FieldCredits, "10", 0, "credits 10 are above 9: the data file holds one digit (0 to 9)"},
+      {FieldCredits, "1.5", 0,
+       "credits 1.5 are a fraction: the data file holds one digit (0 to 9)"},
+      {FieldCredits, "10.0", 0, "credits 10.0 are above 9: the data file holds one digit (0 to 9)"},
       {FieldGrade, "A+-", 0, "longer than 2 characters"},
       {FieldCourseName, std::string(41, 'n'), 0, "longer than 40 characters"},
       {FieldSemester, elevenBars + "─", 0, "longer than 11 characters"},

@@ -236,7 +236,9 @@ TEST_F(TransferTest, CsvImportErrors) {
       {h + "F90,ABCDE,101,T,3,A,N\n", {"line 2, column 5 (section): longer than 4 characters"}},
       {h + "F90,01,101," + std::string(26, 't') + ",3,A,N\n",
        {"line 2, column 12 (teacher): longer than 25 characters"}},
-      {h + "F90,01,101,T,10,A,N\n", {"line 2, column 14 (credits): longer than 1 character"}},
+      {h + "F90,01,101,T,10,A,N\n",
+       {"line 2, column 14 (credits): credits 10 are above 9: the data file holds one digit (0 "
+        "to 9)"}},
       {h + "F90,01,101,T,3,A+-,N\n", {"line 2, column 16 (grade): longer than 2 characters"}},
       {h + "F90,01,101,T,3,A," + std::string(41, 'n') + "\n",
        {"line 2, column 18 (course_name): longer than 40 characters"}},
@@ -266,7 +268,8 @@ TEST_F(TransferTest, CsvImportErrors) {
        {"line 2, column 5 (section): longer than 4 characters",
         "line 2, column 11 (course_number): the course number 0 is not allowed (0 marks an empty "
         "list)",
-        "line 2, column 15 (credits): longer than 1 character"}},
+        "line 2, column 15 (credits): credits 33 are above 9: the data file holds one digit (0 to "
+        "9)"}},
   };
   for (const Case& c : cases) {
     CreatePlaceholderHead();
