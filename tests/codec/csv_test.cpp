@@ -266,3 +266,67 @@ TEST(CsvWriterTest, ReadsBackAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A semicolon or a tab separates as the comma does, and the comma is then text; the
+// quick path for whole lines and the byte-at-a-time reader agree.
+TEST(CsvReaderTest, OtherSeparators) {
+  struct Case {
+    char Separator;
+    std::string Input;
+    Rows Expected;
+  };
+  const Case cases[] = {
+      {';', "a;b,c\n\"x;y\";z\n", {"1:a|b,c", "2:x;y|z"}},
+      {';', "a;\"q\"\"\";\xC3\xA9,1\n;\n", {"1:a|q\"|\xC3\xA9,1", "2:|"}},
+      {';', "\"a\"b;c\nd\n", {"E1:4 text after the closing quote of a field", "2:d"}},
+      {'\t', "Term\tGrade\r\nFALL 2023\tA,B\r\n", {"1:Term|Grade", "2:FALL 2023|A,B"}},
+      {'\t', "a\t\t\n", {"1:a||"}},
+  };
+  for (const Case& c : cases) {
+    CsvReader reader;
+    reader.Separator = c.Separator;
+    EXPECT_EQ(ReadAll(c.Input, reader), c.Expected) << c.Input;
+  }
+}
+
+bool KnownForTest(std::string_view name) {
+  return name == "Term" || name == "Grade" || name == "Course Title" || name == "Units";
+}
+
+TEST(CsvReaderTest, TheSeparatorIsTheOneThatSplitsTheHeaderBest) {
+  struct Case {
+    std::string Header;
+    char Expected;
+  };
+  const Case cases[] = {
+      {"Term,Grade,Units", ','},
+      {"Term;Grade;Units", ';'},
+      {"Term\tGrade\tUnits", '\t'},
+      {"Course Title;Notes, more;Grade", ';'},  // a comma inside a name does not win
+      {"\"Term;x\",Grade", ','},                // nor a semicolon inside quotes
+      {"a;b;c", ';'},                           // no name known: the most fields
+      {"a,b;c", ','},                           // a tie: the comma
+      {"", ','},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CsvSniffSeparator(c.Header, KnownForTest), c.Expected) << c.Header;
+}
+
+// The first line is looked at without being taken: reading starts with it, behind a mark.
+TEST(CsvReaderTest, TheFirstLineIsSeenBeforeItIsRead) {
+  std::istringstream in("\xEF\xBB\xBFTerm;Grade\r\nF;A\r\n");
+  CsvReader reader;
+  CsvOpen(reader, in);
+  EXPECT_EQ(CsvFirstLine(reader), "Term;Grade");
+  reader.Separator = ';';
+  CsvRow row;
+  CsvError error;
+  ASSERT_EQ(CsvReadRow(reader, row, error), CsvStatus::Row);
+  EXPECT_EQ(row.Count, 2u);
+  EXPECT_EQ(row.Fields[0].Text, "Term");
+  EXPECT_TRUE(reader.HadByteOrderMark);
+}
+
+}  // namespace

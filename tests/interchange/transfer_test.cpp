@@ -281,6 +281,29 @@ TEST_F(TransferTest, CsvImportErrors) {
   }
 }
 
+// The classes are held apart while the input is read: a fault in the last row leaves the
+// list as it was, and the records made for it are let go.
+TEST_F(TransferTest, AFaultLeavesTheListAsItWas) {
+  const CourseRecord kept = MakeCourse("FALL 1990", "01", "101", "INTRO", "A", "3");
+  SetList({kept});
+  const size_t live = LiveCourseRecords();
+  const uint64_t generation = CourseListGeneration();
+  for (const TransferFormat format : {TransferFormat::Csv, TransferFormat::Json}) {
+    const std::string text =
+        format == TransferFormat::Csv
+            ? std::string(kHeader) + "\nSPR 91,02,102,T,4,B,NEXT\nSPR 91,02,103,T,4,B,N\xE9\n"
+            : R"({"format":"grades","version":1,"classes":[)"
+              R"({"semester":"S","section":"1","course_number":1,"credits":"3","grade":"A"},)"
+              R"({"semester":"S","section":"1","course_number":0,"credits":"3","grade":"A"}]})";
+    const Imported im = Import(text, format);
+    EXPECT_EQ(im.Problems.size(), 1u);
+    EXPECT_EQ(im.Outcome.First, nullptr);
+    ExpectSameClasses(ListNow(), {kept});
+    EXPECT_EQ(LiveCourseRecords(), live);
+    EXPECT_EQ(CourseListGeneration(), generation);
+  }
+}
+
 TEST_F(TransferTest, JsonImportErrors) {
   const std::string top = R"({"format":"grades","version":1,"classes":[)";
   const std::string good =
