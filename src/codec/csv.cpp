@@ -1,6 +1,9 @@
 #include "codec/csv.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 #include "codec/byte_words.h"
@@ -16,6 +19,7 @@ void Fill(CsvReader& r, size_t Want) {
   if (r.End - r.Pos >= Want || r.AtEnd) return;
   if (r.Buffer.size() < kBufferSize) r.Buffer.resize(kBufferSize);
   std::memmove(r.Buffer.data(), r.Buffer.data() + r.Pos, r.End - r.Pos);
+  r.Before += r.Pos;
   r.End -= r.Pos;
   r.Pos = 0;
   while (r.End - r.Pos < Want && !r.AtEnd) {
@@ -62,7 +66,7 @@ struct RowState {
 
 void Keep(CsvReader& r, RowState& s, const char* bytes, size_t n) {
   if (!s.Field) return;
-  std::string& text = s.Field->Text;
+  std::string& text = s.Field->Kept;
   if (text.size() + n > r.MaxFieldBytes) {
     s.Field->Cut = true;
     n = r.MaxFieldBytes - text.size();
@@ -160,6 +164,80 @@ const char* PlainRunEnd(const char* p, const char* stop, bool quoted, char separ
   return p;
 }
 
+#if defined(__SSE2__)
+// The common line, sixteen bytes at a time: no quote, no CR but the one before its LF, all
+// in the buffer, within the limits; its bytes above 0x7F (if any) valid UTF-8. Its fields
+// run from separator to separator. Anything else is left to the readers below.
+bool TakeSimpleLine(CsvReader& r, CsvRow& Row) {
+  const char* start = r.Buffer.data() + r.Pos;
+  const char* end = r.Buffer.data() + r.End;
+  const __m128i sep = _mm_set1_epi8(r.Separator);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  size_t count = 0;
+  bool wide = false;  // a byte above 0x7F: columns are counted in characters
+  const char* from = start;
+  auto add = [&](const char* to) {
+    if (Row.Fields.size() <= count) Row.Fields.emplace_back();
+    CsvField& f = Row.Fields[count++];
+    f.Text = std::string_view(from, static_cast<size_t>(to - from));
+    f.Line = r.Line;
+    f.Column = static_cast<long>(from - start);  // a byte count until the line is known
+    f.Cut = false;
+    f.Quoted = false;
+  };
+  for (const char* p = start;; p += 16) {
+    if (end - p < 16) return false;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto nl = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    const unsigned before = nl == 0 ? 0xFFFFu : (nl & (0u - nl)) - 1;  // the bytes before it
+    auto seps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, sep))) & before;
+    const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))) & before;
+    const auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+    if ((quotes & before) != 0 || (crs & ~(nl >> 1)) != 0) return false;
+    wide = wide || (static_cast<unsigned>(_mm_movemask_epi8(v)) & before) != 0;
+    for (; seps != 0; seps &= seps - 1) {
+      if (count + 1 >= r.MaxFields) return false;
+      const char* at = p + __builtin_ctz(seps);
+      if (static_cast<size_t>(at - from) > r.MaxFieldBytes) return false;
+      add(at);
+      from = at + 1;
+    }
+    if (nl == 0) continue;
+    const char* line = p + __builtin_ctz(nl);
+    const char* stop = crs != 0 ? line - 1 : line;
+    if (static_cast<size_t>(stop - from) > r.MaxFieldBytes) return false;
+    if (wide && InvalidUtf8Position(std::string_view(start, static_cast<size_t>(stop - start))))
+      return false;
+    add(stop);
+    // Columns: bytes, or with wide characters the characters before each field.
+    size_t chars = 0;
+    const char* counted = start;
+    for (size_t i = 0; i < count; ++i) {
+      CsvField& f = Row.Fields[i];
+      if (wide) {
+        for (const char* q = counted; q < f.Text.data(); ++q)
+          chars += (static_cast<unsigned char>(*q) & 0xC0) != 0x80;
+        counted = f.Text.data();
+        f.Column = r.Column + static_cast<long>(chars);
+      } else {
+        f.Column += r.Column;
+      }
+    }
+    Row.Count = count;
+    r.Pos += static_cast<size_t>(line + 1 - start);
+    ++r.Line;
+    r.Column = 1;
+    return true;
+  }
+}
+#else
+bool TakeSimpleLine(CsvReader&, CsvRow&) {
+  return false;
+}
+#endif
+
 // A whole line already in the buffer whose fields are plain ASCII, each unquoted or quoted
 // without quotes inside, is split in one pass; it reads as the byte-at-a-time reader would
 // read it. Anything else (another byte, a doubled or stray quote, a line break inside
@@ -184,7 +262,7 @@ bool TakePlainLine(CsvReader& r, CsvRow& Row) {
     if (static_cast<size_t>(q - from) > r.MaxFieldBytes) return false;
     if (Row.Fields.size() <= count) Row.Fields.emplace_back();
     CsvField& f = Row.Fields[count++];
-    f.Text.assign(from, static_cast<size_t>(q - from));
+    f.Text = std::string_view(from, static_cast<size_t>(q - from));
     f.Line = r.Line;
     f.Column = r.Column + (p - start);
     f.Cut = false;
@@ -288,7 +366,7 @@ CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
   Row.Line = r.Line;
   Row.Count = 0;
   if (Peek(r) == kEnd) return r.Failed ? ReadFailure(r, Error) : CsvStatus::End;
-  if (!r.Failed && TakePlainLine(r, Row)) return CsvStatus::Row;
+  if (!r.Failed && (TakeSimpleLine(r, Row) || TakePlainLine(r, Row))) return CsvStatus::Row;
 
   RowState s{nullptr, false, 0, 0};
   for (;;) {
@@ -296,7 +374,7 @@ CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
     if (Row.Count < r.MaxFields) {
       if (Row.Fields.size() <= Row.Count) Row.Fields.emplace_back();
       s.Field = &Row.Fields[Row.Count];
-      s.Field->Text.clear();
+      s.Field->Kept.clear();
       s.Field->Line = r.Line;
       s.Field->Column = r.Column;
       s.Field->Cut = false;
@@ -361,6 +439,9 @@ CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
   }
   if (r.Failed) return ReadFailure(r, Error);
   if (s.Bad) return Fail(Error, s.BadLine, s.BadColumn, "not valid UTF-8");
+  // The fields are whole and the vector done growing: each text is what it kept.
+  for (size_t i = 0; i < Row.Count && i < Row.Fields.size(); ++i)
+    Row.Fields[i].Text = Row.Fields[i].Kept;
   return CsvStatus::Row;
 }
 

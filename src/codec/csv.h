@@ -16,7 +16,10 @@
 #include <vector>
 
 struct CsvField {
-  std::string Text;
+  // The field's text, good until the next row is read: a view of the reader's buffer, or
+  // of Kept where the text is not the input's bytes as they stand (quotes, line breaks).
+  std::string_view Text;
+  std::string Kept;
   long Line;    // where the field starts, 1-based
   long Column;  // in characters, 1-based
   bool Cut;     // longer than MaxFieldBytes; Text holds its start
@@ -48,6 +51,7 @@ struct CsvReader {
   void* ReadContext = nullptr;
   // The rest is the reader's own.
   std::vector<char> Buffer;
+  size_t Before = 0;  // bytes of the input in front of Buffer[0]
   size_t Pos = 0;
   size_t End = 0;
   bool AtEnd = false;
@@ -68,6 +72,11 @@ void CsvOpen(CsvReader& Reader, std::istream& In);
 std::string_view CsvFirstLine(CsvReader& Reader);
 
 enum class CsvStatus { Row, End, Error };
+
+// Bytes of the input taken so far (rows read, and a byte order mark).
+inline size_t CsvBytesTaken(const CsvReader& Reader) {
+  return Reader.Before + Reader.Pos;
+}
 
 // Reads the next row. Error: the row is unusable and Error says why and where; reading may
 // go on with the next row (after an error inside an unquoted field or behind a closing

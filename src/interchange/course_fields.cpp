@@ -208,11 +208,7 @@ bool SetCourseField(CourseRecord& Record, int Field, std::string_view Utf8, Fiel
         break;
     }
   }
-  // Most texts are printable ASCII that fits: stored as they stand.
-  if (Utf8.size() <= kCapacity[Field] && IsPrintableAscii(Utf8)) {
-    WithText(Record, Field, [&](auto& s) { s.Assign(Utf8); });
-    return true;
-  }
+  if (SetPlainCourseText(Record, Field, Utf8)) return true;
   char bytes[sizeof(CourseRecord::CourseName.Chars)];  // the longest field
   size_t count = 0;
   const GlyphDecode d = BytesFromUtf8(Utf8, bytes, sizeof bytes, count);
@@ -231,6 +227,13 @@ bool SetCourseField(CourseRecord& Record, int Field, std::string_view Utf8, Fiel
   }
   if (count > kCapacity[Field]) return Problem(P, Field, 0, TooLongMessage(Field));
   WithText(Record, Field, [&](auto& s) { s.Assign(std::string_view(bytes, count)); });
+  return true;
+}
+
+bool SetPlainCourseText(CourseRecord& Record, int Field, std::string_view Text) {
+  if (Field == FieldCourseNumber || Field < 0 || Field >= CourseFieldCount) return false;
+  if (Text.size() > kCapacity[Field] || !IsPrintableAscii(Text)) return false;
+  WithText(Record, Field, [&](auto& s) { s.Assign(Text); });
   return true;
 }
 

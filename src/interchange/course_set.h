@@ -32,13 +32,16 @@ struct CourseSetPlace {
   uint32_t Tag;
   bool Found;
 };
-// The seven fields as one block, every length read as the field reads it and nothing
-// behind it, so that equal fields give equal blocks; and its hash.
+// A course to look up, and the hash of its fields (of the seven, or of the three of a
+// set ByName); the course must stay where it is while the key is in use.
 struct CourseSetKey {
-  uint8_t Bytes[96];
+  const CourseRecord* Course;
   uint64_t Hash;
 };
 CourseSetKey CourseSetKeyOf(const CourseRecord& Course, bool ByName = false);
+// The same key, sooner, for a course made as the import makes one: zero-filled, then its
+// fields set (so nothing lies behind a text's length, and its Next bytes are zero).
+CourseSetKey CourseSetKeyOfFresh(const CourseRecord& Course);
 // True when the two courses have the same seven fields, as the set tells them apart.
 bool SameCourseFields(const CourseRecord& A, const CourseRecord& B);
 // A hint to bring the key's entry into the cache ahead of the look-up, so that a reader
@@ -50,6 +53,9 @@ CourseSetPlace CourseSetFind(CourseSet& Set, const CourseSetKey& Key);
 // Puts a course of the list, equal to the one looked up, at the place found for it (the
 // course stays where it is; the set keeps its place in the list's arena).
 void CourseSetAddAt(CourseSet& Set, const CourseSetPlace& Place, const CourseRecord* Course);
+// Makes room for Count courses in all, so that the set need not grow on the way there
+// (an import that knows about how many rows its input holds).
+void CourseSetReserve(CourseSet& Set, size_t Count);
 // The course found at a place that Found.
 CourseRecord* CourseSetCourse(const CourseSet& Set, const CourseSetPlace& Place);
 // Both, for a course of the list.

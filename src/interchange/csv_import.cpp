@@ -31,6 +31,9 @@ bool IsEmptyRow(const CsvRow& row) {
   return true;
 }
 
+// Rows read before the rest of the input is reckoned from their length.
+constexpr size_t kSampleRows = 4096;
+
 bool IsInvalidUtf8(const CsvError& error) {
   return error.Message == "not valid UTF-8";
 }
@@ -79,6 +82,7 @@ void ImportCsv(std::istream& in, TextDecoder* decoder, Importer& im) {
       columns[FieldSection] >= 0 && columns[FieldSection] == columns[FieldCourseNumber];
   const size_t width = names.size();
   const size_t fullWidth = row.Count;
+  size_t rows = 0;
   for (;;) {
     st = CsvReadRow(reader, row, error);
     if (st == CsvStatus::End) return;
@@ -105,6 +109,10 @@ void ImportCsv(std::istream& in, TextDecoder* decoder, Importer& im) {
     im.StartCourse();
     bool good = true;
     auto set = [&](int f, const CsvField& field, std::string_view text, size_t offset) {
+      if (!field.Cut && SetPlainCourseText(im.Scratch, f, text)) {
+        im.Given |= 1u << f;
+        return;
+      }
       FieldProblem p;
       if (im.SetField(f, text, p, row.Line, field.Cut)) return;
       good = false;
@@ -126,5 +134,10 @@ void ImportCsv(std::istream& in, TextDecoder* decoder, Importer& im) {
       set(f, field, text, field.Text.size() - text.size());
     }
     if (good) im.AddScratchCourse(row.Line);
+    // The first rows tell about how many the input holds.
+    if (++rows == kSampleRows && im.InputBytes > 0) {
+      const size_t taken = CsvBytesTaken(reader);
+      if (taken < im.InputBytes) im.Expect((im.InputBytes - taken) / (taken / rows + 1));
+    }
   }
 }

@@ -314,13 +314,7 @@ struct JsonImport {
 void ImportJson(std::istream& in, TextDecoder* decoder, Importer& im) {
   std::string text;
   // A file says its size: read into one buffer of that size.
-  const std::streampos here = in.tellg();
-  if (here != std::streampos(-1) && in.seekg(0, std::ios::end)) {
-    const std::streamoff size = in.tellg() - here;
-    in.seekg(here);
-    if (size > 0) text.reserve(static_cast<size_t>(size) + 1);
-  }
-  in.clear(in.rdstate() & std::ios::badbit);
+  if (im.InputBytes > 0) text.reserve(im.InputBytes + 1);
   if (!ReadAllDecoded(decoder, in, text)) return;  // told by the caller
   const char* begin = text.data();
   const char* end = begin + text.size();

@@ -15,6 +15,18 @@ namespace {
 
 void NoProblemReport(const ImportProblem&, void*) {}
 
+// What is left of a file to read; 0 for a stream that does not say (a pipe).
+size_t InputSize(std::istream& in) {
+  const std::streampos here = in.tellg();
+  if (here == std::streampos(-1) || !in.seekg(0, std::ios::end)) {
+    in.clear(in.rdstate() & std::ios::badbit);
+    return 0;
+  }
+  const std::streamoff size = in.tellg() - here;
+  in.seekg(here);
+  return size > 0 ? static_cast<size_t>(size) : 0;
+}
+
 // A class as --update names it: "FALL 2023 CS 101".
 std::string ClassName(const CourseRecord& c) {
   std::string out;
@@ -64,9 +76,17 @@ void Importer::AddScratchCourse(long Line) {
   }
   Waiting& w = Queue[(QueueFirst + QueueCount++) % kWaiting];
   w.Course = Scratch;
-  w.Key = CourseSetKeyOf(Scratch);
+  // Hashed from Scratch, whose bytes were stored a while ago, not from the copy just made.
+  w.Key = {&w.Course, CourseSetKeyOfFresh(Scratch).Hash};
   w.Line = Line;
   CourseSetPrefetch(*Seen, w.Key);
+}
+
+void Importer::Expect(size_t Rows) {
+  CourseSet* set = Named != nullptr ? Named : Seen;
+  if (set != nullptr) CourseSetReserve(*set, set->Count + Rows);
+  Added.reserve(Added.size() + Rows);
+  ExpectCourseRecords(Rows);
 }
 
 void Importer::Flush() {
@@ -241,6 +261,7 @@ ImportOutcome ImportCourses(std::istream& In, TransferFormat Format, ProblemRepo
       }
     }
   }
+  im.InputBytes = InputSize(In);
   TextDecoder decoder;
   TextDecoder* converter = nullptr;
   if (!Options.Encoding.empty() && !IsUtf8Name(Options.Encoding)) {

@@ -48,6 +48,7 @@ struct Importer {
   CourseSet* Named;  // --update: the classes by semester, section and number; else nullptr
   const ImportOptions* Options;
   ImportOutcome Outcome{0, 0, nullptr};
+  size_t InputBytes = 0;  // the input's size where it says so (a file), else 0
   CourseRecord Scratch{};
   unsigned Given = 0;  // bit f: the input gives field f of Scratch
   // Checked classes wait here a few rows for their look-up, which was asked ahead into the
@@ -96,6 +97,8 @@ struct Importer {
   // Sets field f of Scratch from the input's text (its nearest letters first with
   // --transliterate, told as a note of Line). False with the problem.
   bool SetField(int f, std::string_view text, FieldProblem& p, long line, bool tooLong = false);
+  // The input holds about Rows more classes: room for them now rather than growing.
+  void Expect(size_t Rows);
   // The class in Scratch (from Line) is checked; it joins the classes made while the
   // input is still clean, unless the list has it already.
   void AddScratchCourse(long Line);

@@ -27,7 +27,7 @@ std::vector<std::string> ReadAll(const std::string& input, CsvReader reader = {}
       continue;
     }
     std::string r = std::to_string(row.Line) + ":";
-    for (size_t i = 0; i < row.Count; ++i) r += (i ? "|" : "") + row.Fields[i].Text;
+    for (size_t i = 0; i < row.Count; ++i) r += (i ? "|" : "") + std::string(row.Fields[i].Text);
     out.push_back(r);
   }
   return out;
@@ -133,8 +133,8 @@ std::string Dump(const std::string& input, size_t maxFieldBytes, size_t maxField
     out += "R" + std::to_string(row.Line) + " " + std::to_string(row.Count) + ":";
     for (size_t i = 0; i < row.Count && i < row.Fields.size(); ++i) {
       const CsvField& f = row.Fields[i];
-      out += " [" + f.Text + "]" + std::to_string(f.Line) + "." + std::to_string(f.Column) +
-             (f.Cut ? "c" : "") + (f.Quoted ? "q" : "");
+      out += " [" + std::string(f.Text) + "]" + std::to_string(f.Line) + "." +
+             std::to_string(f.Column) + (f.Cut ? "c" : "") + (f.Quoted ? "q" : "");
     }
     out += "\n";
   }
