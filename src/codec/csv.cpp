@@ -13,6 +13,7 @@ namespace {
 
 constexpr size_t kBufferSize = 1 << 16;
 constexpr int kEnd = -1;
+constexpr size_t kReadRoom = 16;  // the least room a CsvRead is given
 
 // Keeps at least Want bytes ahead of Pos when the input has them.
 void Fill(CsvReader& r, size_t Want) {
@@ -26,6 +27,8 @@ void Fill(CsvReader& r, size_t Want) {
     size_t got;
     bool failed = false;
     if (r.Read != nullptr) {
+      // A converter needs room for a few characters; 0 from it means the end.
+      if (r.Buffer.size() - r.End < kReadRoom) break;
       got = r.Read(r.ReadContext, r.Buffer.data() + r.End, r.Buffer.size() - r.End, failed);
     } else {
       r.In->read(r.Buffer.data() + r.End, static_cast<std::streamsize>(r.Buffer.size() - r.End));

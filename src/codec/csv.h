@@ -38,8 +38,8 @@ struct CsvError {
   std::string Message;
 };
 
-// Bytes for the reader from elsewhere than a stream (a converter, say): up to Room bytes
-// into Out, their number returned, 0 at the end; Failed set on a read error.
+// Bytes for the reader from elsewhere than a stream (a converter, say): up to Room (16 or
+// more) bytes into Out, their number returned, 0 at the end; Failed set on a read error.
 using CsvRead = size_t (*)(void* Context, char* Out, size_t Room, bool& Failed);
 
 struct CsvReader {

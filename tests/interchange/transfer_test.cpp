@@ -304,6 +304,28 @@ TEST_F(TransferTest, AFaultLeavesTheListAsItWas) {
   }
 }
 
+// A file in another encoding, sniffed and converted block by block, reads as its UTF-8
+// twin, past the reader's first block and its last.
+TEST_F(TransferTest, AnotherEncodingReadsAsItsUtf8) {
+  std::string cp1252 = "Term;Subject;Number;Instructor;Units;Grade;Title\r\n";
+  std::string utf8 = "Term,Subject,Number,Instructor,Units,Grade,Title\r\n";
+  for (int i = 1; i <= 3000; ++i) {
+    const std::string n = std::to_string(i);
+    cp1252 += "HERBST 1990;INF;" + n + ";PROF. M\xDCLLER;3;A;EINF\xDCHRUNG " + n + "\r\n";
+    utf8 += "HERBST 1990,INF," + n + ",PROF. M\xC3\x9CLLER,3,A,EINF\xC3\x9CHRUNG " + n + "\r\n";
+  }
+  ImportOptions options;
+  options.Encoding = "windows-1252";
+  const Imported converted = Import(cp1252, TransferFormat::Csv, options);
+  ASSERT_TRUE(converted.Problems.empty()) << converted.Problems.front();
+  EXPECT_EQ(converted.Outcome.Classes, 3000u);
+  const std::vector<CourseRecord> got = ListNow();
+  CreatePlaceholderHead();
+  const Imported plain = Import(utf8, TransferFormat::Csv);
+  ASSERT_TRUE(plain.Problems.empty()) << plain.Problems.front();
+  ExpectSameClasses(got, ListNow());
+}
+
 TEST_F(TransferTest, JsonImportErrors) {
   const std::string top = R"({"format":"grades","version":1,"classes":[)";
   const std::string good =
