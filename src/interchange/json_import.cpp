@@ -311,11 +311,7 @@ struct JsonImport {
 
 }  // namespace
 
-void ImportJson(std::istream& in, TextDecoder* decoder, Importer& im) {
-  std::string text;
-  // A file says its size: read into one buffer of that size.
-  if (im.InputBytes > 0) text.reserve(im.InputBytes + 1);
-  if (!ReadAllDecoded(decoder, in, text)) return;  // told by the caller
+void ImportJson(std::string_view text, Importer& im) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   const char* faultAt = end;
@@ -326,4 +322,178 @@ void ImportJson(std::istream& in, TextDecoder* decoder, Importer& im) {
   // Told after the parse, which met the end the source put at the fault.
   if (source.AtFault())
     im.Problem(source.Line(), source.Column(), "", JsonImport::FaultWords(fault));
+}
+
+namespace {
+
+// The quick reader: the document as the export writes it, blanks anywhere between its
+// parts. Every step either reads what it expects or gives up (false).
+struct QuickJson {
+  const char* P;
+  const char* End;
+  long Line = 1;
+  std::string Unescaped{};
+
+  void Blanks() {
+    for (; P < End; ++P) {
+      const char c = *P;
+      if (c == '\n') {
+        ++Line;
+      } else if (c != ' ' && c != '\t' && c != '\r') {
+        return;
+      }
+    }
+  }
+  bool Take(char c) {
+    Blanks();
+    if (P == End || *P != c) return false;
+    ++P;
+    return true;
+  }
+  // A text, its escapes undone (\u escapes are left to the full reader); valid UTF-8, no
+  // control character, no longer than any field's text.
+  bool Text(std::string_view& out) {
+    if (!Take('"')) return false;
+    const char* from = P;
+    const char* q = P;
+    bool escaped = false;
+    for (;; ++q) {
+      if (q == End || static_cast<size_t>(q - from) > kMaxTextBytes) return false;
+      const auto c = static_cast<unsigned char>(*q);
+      if (c == '"') break;
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        escaped = true;
+        if (++q == End) return false;
+      }
+    }
+    const std::string_view raw(from, static_cast<size_t>(q - from));
+    P = q + 1;
+    if (InvalidUtf8Position(raw) != 0) return false;
+    if (!escaped) {
+      out = raw;
+      return true;
+    }
+    Unescaped.clear();
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] != '\\') {
+        Unescaped += raw[i];
+        continue;
+      }
+      switch (raw[++i]) {
+        case '"':
+        case '\\':
+        case '/':
+          Unescaped += raw[i];
+          break;
+        case 'b':
+          Unescaped += '\b';
+          break;
+        case 'f':
+          Unescaped += '\f';
+          break;
+        case 'n':
+          Unescaped += '\n';
+          break;
+        case 'r':
+          Unescaped += '\r';
+          break;
+        case 't':
+          Unescaped += '\t';
+          break;
+        default:
+          return false;
+      }
+    }
+    out = Unescaped;
+    return true;
+  }
+  // A number as the full reader hands it on: its text as written (an integer without a
+  // leading zero, whose digits are the text the full reader makes of its value, or a
+  // number with a fraction or an exponent).
+  bool Number(std::string_view& out) {
+    Blanks();
+    const char* from = P;
+    auto digits = [&] {
+      const char* d = P;
+      while (P < End && *P >= '0' && *P <= '9') ++P;
+      return static_cast<size_t>(P - d);
+    };
+    const size_t whole = digits();
+    if (whole == 0 || (whole > 1 && *from == '0')) return false;
+    if (P < End && *P == '.') {
+      ++P;
+      if (digits() == 0) return false;
+    }
+    if (P < End && (*P == 'e' || *P == 'E')) {
+      ++P;
+      if (P < End && (*P == '+' || *P == '-')) ++P;
+      if (digits() == 0) return false;
+    }
+    const size_t size = static_cast<size_t>(P - from);
+    if (size > MaxCourseNumberText) return false;  // longer than any course number
+    out = std::string_view(from, size);
+    return true;
+  }
+
+  bool Class(Importer& im) {
+    if (!Take('{')) return false;
+    im.StartCourse();
+    bool seen[CourseFieldCount] = {};
+    if (Take('}')) return false;  // no field: the full reader says which are missing
+    for (;;) {
+      std::string_view name, value;
+      if (!Text(name) || !Take(':')) return false;
+      const int f = CourseFieldByName(name);
+      if (f < 0 || seen[f]) return false;
+      seen[f] = true;
+      if (f == FieldCourseNumber ? !Number(value) : !Text(value)) return false;
+      FieldProblem p;
+      if (!SetPlainCourseText(im.Scratch, f, value)) {
+        if (!im.SetField(f, value, p, Line)) return false;
+      } else {
+        im.Given |= 1u << f;
+      }
+      if (Take('}')) break;
+      if (!Take(',')) return false;
+    }
+    for (int f = 0; f < CourseFieldCount; ++f)
+      if (!seen[f] && !CourseFieldOptional(f)) return false;
+    im.AddScratchCourse(Line);
+    return im.Outcome.Problems == 0;
+  }
+};
+
+}  // namespace
+
+bool ImportJsonQuickly(std::string_view text, Importer& im) {
+  QuickJson q{text.data(), text.data() + text.size()};
+  if (!q.Take('{')) return false;
+  bool format = false, version = false, classes = false;
+  for (;;) {
+    std::string_view key, value;
+    if (!q.Text(key) || !q.Take(':')) return false;
+    if (key == "format" && !format) {
+      if (!q.Text(value) || value != kJsonFormatName) return false;
+      format = true;
+    } else if (key == "version" && !version) {
+      if (!q.Number(value) || value != std::to_string(kJsonVersion)) return false;
+      version = true;
+    } else if (key == "classes" && !classes) {
+      if (!q.Take('[')) return false;
+      if (!q.Take(']')) {
+        do {
+          if (!q.Class(im)) return false;
+        } while (q.Take(','));
+        if (!q.Take(']')) return false;
+      }
+      classes = true;
+    } else {
+      return false;
+    }
+    if (q.Take('}')) break;
+    if (!q.Take(',')) return false;
+  }
+  q.Blanks();
+  return version && classes && q.P == q.End;
 }

@@ -177,15 +177,17 @@ void Importer::Update(long Line) {
   if ((Given >> FieldGrade) & 1u) WarnOffScale(merged, Line);
 }
 
+void Importer::Discard() {
+  QueueCount = 0;
+  for (const uint32_t slot : Added) ReleaseCourseRecord(CourseAtSlot(slot));
+  Added.clear();
+  Changes.clear();
+  Outcome.First = nullptr;
+}
+
 void Importer::Finish() {
   Flush();
-  if (Outcome.Problems != 0) {
-    for (const uint32_t slot : Added) ReleaseCourseRecord(CourseAtSlot(slot));
-    Added.clear();
-    Changes.clear();
-    Outcome.First = nullptr;
-    return;
-  }
+  if (Outcome.Problems != 0) return Discard();
   for (const uint32_t slot : Added) {
     CourseRecord* rec = CourseAtSlot(slot);
     AddCourse(rec);
@@ -237,49 +239,96 @@ std::string EncodingProblem(const std::string& Encoding) {
   return OpenTextDecoder(decoder, Encoding, none, why) ? "" : why;
 }
 
-ImportOutcome ImportCourses(std::istream& In, TransferFormat Format, ProblemReport Report,
-                            void* Context, const ImportOptions& Options) {
-  // The classes of the list count as met already.
-  CourseSet seen;
-  CourseSet named;
-  named.ByName = true;
-  Importer im{Report ? Report : NoProblemReport, Context,
-              Options.KeepDuplicates || Options.Update ? nullptr : &seen,
-              Options.Update ? &named : nullptr, &Options};
-  if (!CourseListEmpty()) {
+namespace {
+
+// One reading of the input: the importer with the sets it looks the classes up in, the
+// list's classes in them already.
+struct Attempt {
+  CourseSet Seen;
+  CourseSet Named;
+  Importer Im{};
+
+  Attempt(const ImportOptions& options, ProblemReport report, void* context, size_t inputBytes) {
+    Named.ByName = true;
+    Im.Report = report;
+    Im.Context = context;
+    Im.Seen = options.KeepDuplicates || options.Update ? nullptr : &Seen;
+    Im.Named = options.Update ? &Named : nullptr;
+    Im.Options = &options;
+    Im.InputBytes = inputBytes;
+    if (CourseListEmpty()) return;
+    if (Im.Seen != nullptr) CourseSetReserve(Seen, CourseCount());
     for (CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
-      if (im.Named != nullptr) {
-        const CourseSetPlace place = CourseSetFind(named, CourseSetKeyOf(*rec, true));
+      if (Im.Named != nullptr) {
+        const CourseSetPlace place = CourseSetFind(Named, CourseSetKeyOf(*rec, true));
         if (!place.Found) {
-          CourseSetAddAt(named, place, rec);
+          CourseSetAddAt(Named, place, rec);
         } else {
-          size_t& count = im.Ambiguous[CourseSlot(CourseSetCourse(named, place))];
+          size_t& count = Im.Ambiguous[CourseSlot(CourseSetCourse(Named, place))];
           count = count == 0 ? 2 : count + 1;
         }
-      } else if (im.Seen != nullptr) {
-        CourseSetAdd(seen, rec);
+      } else if (Im.Seen != nullptr) {
+        CourseSetAdd(Seen, rec);
       }
     }
   }
-  im.InputBytes = InputSize(In);
+};
+
+// What the quick reading of a JSON document tells, held until it is known to have read the
+// whole: a problem ends it (the full reading then tells every problem in its place).
+struct Held {
+  ProblemReport Report;
+  void* Context;
+  std::vector<ImportProblem> Told;
+};
+
+void Hold(const ImportProblem& p, void* context) {
+  static_cast<Held*>(context)->Told.push_back(p);
+}
+
+}  // namespace
+
+ImportOutcome ImportCourses(std::istream& In, TransferFormat Format, ProblemReport Report,
+                            void* Context, const ImportOptions& Options) {
+  if (Report == nullptr) Report = NoProblemReport;
+  const size_t inputBytes = InputSize(In);
   TextDecoder decoder;
   TextDecoder* converter = nullptr;
   if (!Options.Encoding.empty() && !IsUtf8Name(Options.Encoding)) {
     std::string why;
     if (!OpenTextDecoder(decoder, Options.Encoding, In, why)) {
-      im.Problem(0, 0, "", why);
-      return im.Outcome;
+      Attempt none(Options, Report, Context, 0);
+      none.Im.Problem(0, 0, "", why);
+      return none.Im.Outcome;
     }
     converter = &decoder;
   }
-  if (Format == TransferFormat::Json) {
-    ImportJson(In, converter, im);
-  } else {
-    ImportCsv(In, converter, im);
+  if (Format == TransferFormat::Csv) {
+    Attempt a(Options, Report, Context, inputBytes);
+    ImportCsv(In, converter, a.Im);
+    if (In.bad()) a.Im.Problem(0, 0, "", "the input could not be read");
+    a.Im.Finish();
+    return a.Im.Outcome;
   }
-  if (In.bad()) im.Problem(0, 0, "", "the input could not be read");
-  im.Finish();
-  return im.Outcome;
+  // JSON from one buffer, the whole document.
+  std::string text;
+  if (inputBytes > 0) text.reserve(inputBytes + 1);
+  const bool read = ReadAllDecoded(converter, In, text);
+  if (read) {
+    Held held{Report, Context, {}};
+    Attempt quick(Options, Hold, &held, inputBytes);
+    if (ImportJsonQuickly(text, quick.Im) && quick.Im.Outcome.Problems == 0) {
+      for (const ImportProblem& p : held.Told) Report(p, Context);
+      quick.Im.Finish();
+      return quick.Im.Outcome;
+    }
+    quick.Im.Discard();
+  }
+  Attempt a(Options, Report, Context, inputBytes);
+  if (read) ImportJson(text, a.Im);
+  if (!read || In.bad()) a.Im.Problem(0, 0, "", "the input could not be read");
+  a.Im.Finish();
+  return a.Im.Outcome;
 }
 
 std::string DescribeProblem(const ImportProblem& p) {

@@ -105,6 +105,8 @@ struct Importer {
   // The input is whole: without a problem the classes made join the list and the changes
   // are made; with one they are let go.
   void Finish();
+  // The classes made are let go, the list untouched.
+  void Discard();
 
  private:
   void Flush();
@@ -121,4 +123,9 @@ void ExportJson(const CourseRecord* First, Output& Out);
 // Every class of the input, checked and (while the input is clean) made. Decoder: the
 // input's converter to UTF-8, nullptr for UTF-8 itself.
 void ImportCsv(std::istream& In, TextDecoder* Decoder, Importer& Im);
-void ImportJson(std::istream& In, TextDecoder* Decoder, Importer& Im);
+// A whole JSON document through nlohmann's parser, every fault told where it is.
+void ImportJson(std::string_view Text, Importer& Im);
+// The same document read quickly where it is as the export writes it (any blanks between
+// its parts): false as soon as it is anything else or anything is wrong with it, to be
+// read by ImportJson instead. What it told is then to be dropped, and its classes too.
+bool ImportJsonQuickly(std::string_view Text, Importer& Im);

@@ -14,6 +14,7 @@
 #include "domain/course_list.h"
 #include "domain/course_number_rule.h"
 #include "domain/float48_text.h"
+#include "interchange/transfer_formats.h"
 #include "support/command_run.h"
 #include "support/fixture.h"
 
@@ -192,6 +193,66 @@ TEST_F(TransferTest, RoundTripInBothForms) {
     // And what comes back exports to the same text.
     EXPECT_EQ(Export({format, false}), text);
   }
+}
+
+// The quick JSON reader takes the export's document, blanks and escapes and all, as the
+// full reader does; anything else it leaves to the full reader, which then tells the fault.
+TEST_F(TransferTest, TheQuickJsonReaderTakesTheExportAndNothingElse) {
+  std::mt19937_64 rng(26);
+  const std::vector<CourseRecord> original = RandomList(rng, 800);
+  SetList(original);
+  const std::string text = Export({TransferFormat::Json, false});
+  std::string spaced;  // the same document with blanks between its parts
+  bool inText = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    spaced += c;
+    if (inText && c == '\\') {
+      spaced += text[++i];
+    } else if (c == '"') {
+      inText = !inText;
+    } else if (!inText && (c == ',' || c == '{' || c == '[' || c == ':')) {
+      spaced += "\n\t ";
+    }
+  }
+  ASSERT_NE(text.find("\\\""), std::string::npos) << "no escape in the document";
+  ASSERT_NE(text.find("\\\\"), std::string::npos) << "no escape in the document";
+  auto quick = [](const std::string& document) {
+    const ImportOptions options;
+    Importer im{};
+    im.Report = [](const ImportProblem&, void*) {};
+    im.Options = &options;
+    const bool taken = ImportJsonQuickly(document, im);
+    im.Discard();
+    return taken;
+  };
+  EXPECT_TRUE(quick(text));
+  EXPECT_TRUE(quick(spaced));
+  const std::string head = R"({"format":"grades","version":1,"classes":[{"semester":"F",)"
+                           R"("section":"1","credits":"3","grade":"A","course_number":)";
+  const std::string others[] = {
+      head + "1}]}x",
+      head + "01}]}",
+      head + "1e999}]}",
+      head + "-1}]}",
+      head + "1,\"teacher\":\"\\u00e9\"}]}",
+      head + "0}]}",
+      head + "1,\"grade\":\"B\"}]}",
+      R"({"version":2,"classes":[]})",
+      R"({"classes":[]})",
+      head + "1}]}" + std::string(1, '\0'),
+  };
+  for (const std::string& other : others) {
+    EXPECT_FALSE(quick(other)) << other;
+    // The full reader says what is wrong (or, for the \u escape, takes it).
+    CreatePlaceholderHead();
+    const Imported full = Import(other, TransferFormat::Json);
+    EXPECT_EQ(full.Problems.empty(), other.find("\\u00e9") != std::string::npos) << other;
+  }
+  CreatePlaceholderHead();
+  const Imported full = Import(spaced, TransferFormat::Json);
+  ASSERT_TRUE(full.Problems.empty()) << full.Problems.front();
+  ExpectSameClasses(ListNow(), original);
 }
 
 TEST_F(TransferTest, ImportAppendsBehindTheList) {
