@@ -178,8 +178,11 @@ bool TakeSimpleLine(CsvReader& r, CsvRow& Row) {
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i del = _mm_set1_epi8(0x7F);
   size_t count = 0;
   bool wide = false;  // a byte above 0x7F: columns are counted in characters
+  bool printable = true;
   const char* from = start;
   auto add = [&](const char* to) {
     if (Row.Fields.size() <= count) Row.Fields.emplace_back();
@@ -200,6 +203,12 @@ bool TakeSimpleLine(CsvReader& r, CsvRow& Row) {
     const auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
     if ((quotes & before) != 0 || (crs & ~(nl >> 1)) != 0) return false;
     wide = wide || (static_cast<unsigned>(_mm_movemask_epi8(v)) & before) != 0;
+    // Below a blank (and, compared as signed, above 0x7F) or DEL, not counting the
+    // separators (a tab may be one) and the CR before the line's end, which no field holds.
+    const auto odd = static_cast<unsigned>(_mm_movemask_epi8(
+                         _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del)))) &
+                     before & ~seps & ~crs;
+    printable = printable && odd == 0;
     for (; seps != 0; seps &= seps - 1) {
       if (count + 1 >= r.MaxFields) return false;
       const char* at = p + __builtin_ctz(seps);
@@ -229,6 +238,7 @@ bool TakeSimpleLine(CsvReader& r, CsvRow& Row) {
       }
     }
     Row.Count = count;
+    Row.Printable = printable;
     r.Pos += static_cast<size_t>(line + 1 - start);
     ++r.Line;
     r.Column = 1;
@@ -368,6 +378,7 @@ CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
   Start(r);
   Row.Line = r.Line;
   Row.Count = 0;
+  Row.Printable = false;
   if (Peek(r) == kEnd) return r.Failed ? ReadFailure(r, Error) : CsvStatus::End;
   if (!r.Failed && (TakeSimpleLine(r, Row) || TakePlainLine(r, Row))) return CsvStatus::Row;
 

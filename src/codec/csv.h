@@ -30,6 +30,7 @@ struct CsvRow {
   long Line;                     // where the row starts
   size_t Count;                  // fields in the row; the first min(Count, MaxFields) are in Fields
   std::vector<CsvField> Fields;  // reused from row to row: may hold more than Count
+  bool Printable = false;        // every field's text is printable ASCII (0x20 to 0x7E) alone
 };
 
 struct CsvError {

@@ -230,9 +230,9 @@ bool SetCourseField(CourseRecord& Record, int Field, std::string_view Utf8, Fiel
   return true;
 }
 
-bool SetPlainCourseText(CourseRecord& Record, int Field, std::string_view Text) {
+bool SetPlainCourseText(CourseRecord& Record, int Field, std::string_view Text, bool Printable) {
   if (Field == FieldCourseNumber || Field < 0 || Field >= CourseFieldCount) return false;
-  if (Text.size() > kCapacity[Field] || !IsPrintableAscii(Text)) return false;
+  if (Text.size() > kCapacity[Field] || (!Printable && !IsPrintableAscii(Text))) return false;
   WithText(Record, Field, [&](auto& s) { s.Assign(Text); });
   return true;
 }

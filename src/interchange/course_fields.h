@@ -57,8 +57,10 @@ bool SetCourseField(CourseRecord& Record, int Field, std::string_view Utf8, Fiel
 
 // The usual text in one step: printable ASCII that fits its text field (not the course
 // number, and not credits of more than one character) is stored as it stands. False, the
-// record unchanged, for anything else, which SetCourseField then decides.
-bool SetPlainCourseText(CourseRecord& Record, int Field, std::string_view Text);
+// record unchanged, for anything else, which SetCourseField then decides. Printable: the
+// caller knows the text is printable ASCII.
+bool SetPlainCourseText(CourseRecord& Record, int Field, std::string_view Text,
+                        bool Printable = false);
 
 // The import's header: which column holds which field. Names compare without regard to
 // case, blanks, hyphens, dots and underscores ("Course Number" is course_number), and the

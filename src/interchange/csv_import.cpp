@@ -109,10 +109,6 @@ void ImportCsv(std::istream& in, TextDecoder* decoder, Importer& im) {
     im.StartCourse();
     bool good = true;
     auto set = [&](int f, const CsvField& field, std::string_view text, size_t offset) {
-      if (!field.Cut && SetPlainCourseText(im.Scratch, f, text)) {
-        im.Given |= 1u << f;
-        return;
-      }
       FieldProblem p;
       if (im.SetField(f, text, p, row.Line, field.Cut)) return;
       good = false;
@@ -131,6 +127,10 @@ void ImportCsv(std::istream& in, TextDecoder* decoder, Importer& im) {
       // A spreadsheet's CSV (export --excel) has its guarding apostrophes taken off.
       const std::string_view text =
           reader.HadByteOrderMark && f != FieldCourseNumber ? CsvUnguard(field.Text) : field.Text;
+      if (!field.Cut && SetPlainCourseText(im.Scratch, f, text, row.Printable)) {
+        im.Given |= 1u << f;
+        continue;
+      }
       set(f, field, text, field.Text.size() - text.size());
     }
     if (good) im.AddScratchCourse(row.Line);

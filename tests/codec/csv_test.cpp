@@ -330,3 +330,44 @@ TEST(CsvReaderTest, TheFirstLineIsSeenBeforeItIsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row says when every text is printable ASCII, so that a reader may skip that check;
+// it never says so wrongly (saying it less often only costs time).
+TEST(CsvReaderTest, APrintableRowIsToldSo) {
+  struct Case {
+    char Separator;
+    std::string Line;
+    bool Printable;
+  };
+  const std::string pad(40, 'x');  // long enough for any way of splitting a line
+  const Case cases[] = {
+      {',', "a,b,c\n", true},         {',', "a,b\r\n", true},       {',', "a\tb,c\n", false},
+      {'\t', "a\tb\tc\n", true},      {',', "\xC3\xA9,x\n", false}, {',', "a\x7F,b\n", false},
+      {',', "a\x01,b\n", false},      {',', "a\rb,c\n", false},     {';', "a;b,c;~ \n", true},
+      {',', "\"quoted\",x\n", false},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& line : {c.Line, pad + c.Line}) {
+      std::istringstream in(line + pad + "\n");
+      CsvReader reader;
+      reader.Separator = c.Separator;
+      CsvOpen(reader, in);
+      CsvRow row;
+      CsvError error;
+      const CsvStatus st = CsvReadRow(reader, row, error);
+      if (st != CsvStatus::Row) continue;  // refused: nothing is said of the row
+      if (row.Printable) {
+        EXPECT_TRUE(c.Printable) << line;
+        for (size_t i = 0; i < row.Count; ++i)
+          for (const char ch : row.Fields[i].Text) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << line;
+      }
+      if (c.Printable) {
+        EXPECT_TRUE(row.Printable) << line;
+      }
+    }
+  }
+}
+
+}  // namespace
