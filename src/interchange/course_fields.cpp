@@ -1,6 +1,7 @@
 #include "interchange/course_fields.h"
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "codec/nearest_name.h"
@@ -230,10 +231,31 @@ bool SetCourseField(CourseRecord& Record, int Field, std::string_view Utf8, Fiel
   return true;
 }
 
+// Bytes [0, n) of a field's text, n at most 48, in a few moves of fixed size (which
+// overlap rather than go past either end), not a call for a copy of any length.
+void CopyShort(uint8_t* to, const char* from, size_t n) {
+  if (n >= 16) {
+    std::memcpy(to, from, 16);
+    if (n > 32) std::memcpy(to + 16, from + 16, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = static_cast<uint8_t>(from[i]);
+  }
+}
+
 bool SetPlainCourseText(CourseRecord& Record, int Field, std::string_view Text, bool Printable) {
   if (Field == FieldCourseNumber || Field < 0 || Field >= CourseFieldCount) return false;
   if (Text.size() > kCapacity[Field] || (!Printable && !IsPrintableAscii(Text))) return false;
-  WithText(Record, Field, [&](auto& s) { s.Assign(Text); });
+  WithText(Record, Field, [&](auto& s) {
+    CopyShort(s.Chars, Text.data(), Text.size());
+    s.Length = static_cast<uint8_t>(Text.size());
+  });
   return true;
 }
 

@@ -80,14 +80,24 @@ uint64_t Finish(uint64_t h) {
   return h ^ (h >> 29);
 }
 
-uint64_t HashOf(const Key& k) {
-  uint64_t h = 0x9E3779B97F4A7C15u;
-  for (size_t i = 0; i < sizeof k.Bytes; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, k.Bytes + i, 8);
-    h = Mix(h, w);
+constexpr size_t kWords = sizeof(Key::Bytes) / 8;
+
+// The words in two lanes, even and odd, so that their chains of multiplications overlap.
+uint64_t HashWords(const uint64_t (&w)[kWords]) {
+  uint64_t even = 0x9E3779B97F4A7C15u;
+  uint64_t odd = 0xC2B2AE3D27D4EB4Fu;
+  for (size_t i = 0; i + 1 < kWords; i += 2) {
+    even = Mix(even, w[i]);
+    odd = Mix(odd, w[i + 1]);
   }
-  return Finish(h);
+  if (kWords % 2 != 0) even = Mix(even, w[kWords - 1]);
+  return Finish(Mix(even, odd));
+}
+
+uint64_t HashOf(const Key& k) {
+  uint64_t w[kWords];
+  std::memcpy(w, k.Bytes, sizeof w);
+  return HashWords(w);
 }
 
 template <uint8_t A>
@@ -160,21 +170,12 @@ CourseSetKey CourseSetKeyOf(const CourseRecord& Course, bool ByName) {
 }
 
 CourseSetKey CourseSetKeyOfFresh(const CourseRecord& Course) {
-  // Its bytes are the block KeyOf would make: hashed where they lie, the first byte of
-  // Next (which follows the semester in the block's last word) left out.
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&Course) + kBase;
-  uint64_t h = 0x9E3779B97F4A7C15u;
-  for (size_t i = 0; i + 8 <= KeyBytes; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, bytes + i, 8);
-    h = Mix(h, w);
-  }
-  constexpr size_t tail = KeyBytes % 8;
-  uint64_t w = 0;
-  std::memcpy(&w, bytes + KeyBytes - tail, tail);
-  h = Mix(h, w);
-  for (size_t i = KeyBytes - tail + 8; i < sizeof(Key::Bytes); i += 8) h = Mix(h, 0);
-  return {&Course, Finish(h)};
+  // Its bytes are the block KeyOf would make: read where they lie, the first byte of Next
+  // (which follows the semester in the block's last word) left out.
+  static_assert(KeyBytes / 8 + 2 == kWords);
+  uint64_t w[kWords] = {};
+  std::memcpy(w, reinterpret_cast<const uint8_t*>(&Course) + kBase, KeyBytes);
+  return {&Course, HashWords(w)};
 }
 
 bool SameCourseFields(const CourseRecord& A, const CourseRecord& B) {
