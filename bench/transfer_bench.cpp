@@ -327,21 +327,37 @@ void BM_ImportSheet(benchmark::State& state) {
     WriteWhole("utf8.csv", utf8);
     WriteWhole("cp1252.csv", cp1252);
   }
+  bool sheetFirst = false;
   for (auto _ : state) {
     size_t a = 0, b = 0;
-    const double t = TimeOnce([&] {
-      CreatePlaceholderHead();
-      std::ifstream in("cp1252.csv", std::ios::binary);
-      ImportOptions options;
-      options.Encoding = "windows-1252";
-      a = ImportCourses(in, TransferFormat::Csv, nullptr, nullptr, options).Classes;
-    });
-    ReleaseCourseList();
-    const double f = TimeOnce([&] {
-      CreatePlaceholderHead();
-      std::ifstream in("utf8.csv", std::ios::binary);
-      b = ImportCourses(in, TransferFormat::Csv, nullptr, nullptr).Classes;
-    });
+    auto sheet = [&] {
+      return TimeOnce([&] {
+        CreatePlaceholderHead();
+        std::ifstream in("cp1252.csv", std::ios::binary);
+        ImportOptions options;
+        options.Encoding = "windows-1252";
+        a = ImportCourses(in, TransferFormat::Csv, nullptr, nullptr, options).Classes;
+      });
+    };
+    auto plain = [&] {
+      return TimeOnce([&] {
+        CreatePlaceholderHead();
+        std::ifstream in("utf8.csv", std::ios::binary);
+        b = ImportCourses(in, TransferFormat::Csv, nullptr, nullptr).Classes;
+      });
+    };
+    // Taken in turn, so that neither is always the one after the other's release.
+    sheetFirst = !sheetFirst;
+    double t = 0, f = 0;
+    if (sheetFirst) {
+      t = sheet();
+      ReleaseCourseList();
+      f = plain();
+    } else {
+      f = plain();
+      ReleaseCourseList();
+      t = sheet();
+    }
     ReleaseCourseList();
     if (a != n || b != n) state.SkipWithError("the sheets did not import whole");
     state.SetIterationTime(t);
@@ -353,7 +369,7 @@ void BM_ImportSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportSheet)
     ->Arg(Million)
-    ->Iterations(3)
+    ->Iterations(6)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "codec/byte_words.h"
 
@@ -62,7 +65,19 @@ size_t ReadByTable(TextDecoder& d, char* out, size_t room) {
   while (room - n >= 8 && FillRaw(d)) {
     const char* p = d.Raw.data() + d.RawPos;
     const char* end = d.Raw.data() + d.RawEnd;
-    // ASCII stands for itself in every such encoding the converters offer: 8 at a time.
+    // ASCII stands for itself in every such encoding the converters offer: 16 or 8 at a
+    // time, up to the first byte above it.
+#if defined(__SSE2__)
+    while (p + 16 <= end && room - n >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), v);
+      const unsigned plain = high == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(high));
+      p += plain;
+      n += plain;
+      if (high != 0) break;
+    }
+#endif
     while (p + 8 <= end && room - n >= 8 && (LoadWord(p) & kByteHighs) == 0) {
       std::memcpy(out + n, p, 8);
       p += 8;
@@ -72,7 +87,7 @@ size_t ReadByTable(TextDecoder& d, char* out, size_t room) {
       const TextDecoder::Utf8Of& u = d.Table[static_cast<unsigned char>(*p++)];
       std::memcpy(out + n, u.Bytes, 4);
       n += u.Size;
-      if (p + 8 <= end && (LoadWord(p) & kByteHighs) == 0) break;
+      if (p < end && (static_cast<unsigned char>(*p) & 0x80) == 0) break;
     }
     d.RawPos = static_cast<size_t>(p - d.Raw.data());
   }

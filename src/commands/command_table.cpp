@@ -355,7 +355,8 @@ const CommandRow Commands[] = {
      .Run = RunExport,
      .WritesText = NeverText},
     {.Name = "import",
-     .Help = "Classes from CSV or JSON as export writes them, checked before anything is saved.",
+     .Help = "Classes from CSV or JSON, as export writes them or as a spreadsheet does, checked "
+             "before anything is saved.",
      .Options = {{.Long = "FILE",
                   .Kind = OptionKind::OptionalPositional,
                   .ValueName = "FILE|-",
@@ -367,7 +368,7 @@ const CommandRow Commands[] = {
                   .Help = "Put the classes in place of the list instead of after it",
                   .Update = SetFlag<&CommandArgs::Import, &ImportArgs::Replace>},
                  {.Long = "--dry-run",
-                  .Help = "Check and show what would be added; write nothing",
+                  .Help = "Check and show what would be added (and changed); write nothing",
                   .Update = SetFlag<&CommandArgs::Import, &ImportArgs::DryRun>},
                  {.Long = "--keep-duplicates",
                   .Help = "Add a class even when one with the same seven fields is in the list "

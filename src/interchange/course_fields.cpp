@@ -362,7 +362,7 @@ bool MapCourseHeader(const std::vector<std::string_view>& Names, int (&Columns)[
 std::string ImportColumnsHelp() {
   std::string out =
       "CSV columns, in any order, named by a header row; names compare without regard to "
-      "case, blanks and underscores:\n";
+      "case, blanks, hyphens, dots and underscores:\n";
   for (int f = 0; f < CourseFieldCount; ++f) {
     std::string line = "  " + std::string(CourseFieldNames[f]);
     std::string others;

@@ -1,5 +1,8 @@
 // Classes read from JSON in the export's form, through nlohmann's SAX parser.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -355,6 +358,26 @@ struct QuickJson {
   bool Text(std::string_view& out) {
     if (!Take('"')) return false;
     const char* from = P;
+#if defined(__SSE2__)
+    // The usual text, plain ASCII to its closing quote, sixteen bytes at a time.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(' ');
+    for (const char* p = from; End - p >= 16 && p - from <= static_cast<long>(kMaxTextBytes);
+         p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // A quote, a backslash, or (compared as signed) a control byte or one above 0x7F.
+      const auto marks = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                       _mm_cmplt_epi8(v, space))));
+      if (marks == 0) continue;
+      const char* at = p + __builtin_ctz(marks);
+      if (*at != '"' || static_cast<size_t>(at - from) > kMaxTextBytes) break;
+      out = std::string_view(from, static_cast<size_t>(at - from));
+      P = at + 1;
+      return true;
+    }
+#endif
     const char* q = P;
     bool escaped = false;
     for (;; ++q) {
@@ -441,10 +464,13 @@ struct QuickJson {
     im.StartCourse();
     bool seen[CourseFieldCount] = {};
     if (Take('}')) return false;  // no field: the full reader says which are missing
-    for (;;) {
+    for (int next = 0;; ++next) {
       std::string_view name, value;
       if (!Text(name) || !Take(':')) return false;
-      const int f = CourseFieldByName(name);
+      // The export's order first.
+      const int f = next < CourseFieldCount && CourseFieldNames[next] == name
+                        ? next
+                        : CourseFieldByName(name);
       if (f < 0 || seen[f]) return false;
       seen[f] = true;
       if (f == FieldCourseNumber ? !Number(value) : !Text(value)) return false;
