@@ -319,6 +319,8 @@ ImportOutcome ImportCourses(std::istream& In, TransferFormat Format, ProblemRepo
     Attempt quick(Options, Hold, &held, inputBytes);
     if (ImportJsonQuickly(text, quick.Im) && quick.Im.Outcome.Problems == 0) {
       for (const ImportProblem& p : held.Told) Report(p, Context);
+      quick.Im.Report = Report;  // what Finish tells (the changes) goes straight out
+      quick.Im.Context = Context;
       quick.Im.Finish();
       return quick.Im.Outcome;
     }

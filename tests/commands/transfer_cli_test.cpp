@@ -590,6 +590,19 @@ TEST(TransferCommands, UpdateChangesTheClassesTheSheetNames) {
   list[0].Grade.Assign("A");
   list.push_back(MakeCourse("SPRING 2024", "CS", "201", "Data", "B", "4"));
   ExpectSameClasses(ReadCourses(), list);
+  // JSON too: the grade back to B, told as the change it is.
+  const std::string json = Cli({"export", "--format", "json"}).Out;
+  const size_t at = json.find("\"grade\":\"A\",\"course_name\":\"Intro\"");
+  ASSERT_NE(at, std::string::npos) << json;
+  std::string back = json;
+  back.replace(at + 9, 1, "B");
+  WriteFile("back.json", back);
+  const CliRun viaJson = Cli({"import", "back.json", "--update"});
+  EXPECT_EQ(viaJson.Err,
+            "grades: back.json: line 2: FALL 2023 CS 101 changed: grade \"A\" to \"B\"\n"
+            "grades: imported 0 classes and changed 1 into GRDBK2, which now holds 4; 3 classes "
+            "already as the file has them\n");
+  ASSERT_EQ(Cli({"import", "sheet.csv", "--update"}).Status, 0);
   // Again: every row names a class that has its fields; nothing is written.
   const CliRun again = Cli({"import", "sheet.csv", "--update"});
   EXPECT_EQ(again.Err,
