@@ -159,8 +159,12 @@ struct JsonImport {
     if (Where == At::Class) {
       if (!isString && Key != FieldCourseNumber)
         return Stop(std::string("\"") + std::string(CourseFieldNames[Key]) + "\" must be a string");
+      if (SetPlainCourseText(Im.Scratch, Key, text)) {
+        Im.Given |= 1u << Key;
+        return true;
+      }
       FieldProblem p;
-      const long line = Source.Line();
+      const long line = Source.Line();  // for a note or a problem
       if (!Im.SetField(Key, text, p, line)) {
         Good = false;
         Im.FieldProblemAt(line, 0, Key, p);
