@@ -56,6 +56,10 @@ struct ImportArgs {
   bool Replace = false;
   bool DryRun = false;
   bool KeepDuplicates = false;
+  bool Update = false;
+  bool Transliterate = false;
+  char Delimiter = 0;    // 0: chosen from the header
+  std::string Encoding;  // "" for UTF-8
 };
 
 // add, change and remove: the class named (SEMESTER may be left out by change and remove),

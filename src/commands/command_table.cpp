@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "domain/rules.h"
 #include "interchange/course_fields.h"
+#include "interchange/transfer.h"
 
 namespace {
 
@@ -458,7 +459,8 @@ const CommandRow Commands[] = {
      .Run = RunExport,
      .WritesText = NeverText},
     {.Name = "import",
-     .Help = "Classes from CSV or JSON as export writes them, checked before anything is saved.",
+     .Help = "Classes from CSV or JSON, as export writes them or as a spreadsheet does, checked "
+             "before anything is saved.",
      .Options = {{.Long = "FILE",
                   .Kind = OptionKind::OptionalPositional,
                   .ValueName = "FILE|-",
@@ -470,13 +472,59 @@ const CommandRow Commands[] = {
                   .Help = "Put the classes in place of the list instead of after it",
                   .Update = SetFlag<&CommandArgs::Import, &ImportArgs::Replace>},
                  {.Long = "--dry-run",
-                  .Help = "Check and show what would be added; write nothing",
+                  .Help = "Check and show what would be added (and changed); write nothing",
                   .Update = SetFlag<&CommandArgs::Import, &ImportArgs::DryRun>},
                  {.Long = "--keep-duplicates",
                   .Help = "Add a class even when one with the same seven fields is in the list "
                           "or earlier in the input (else it is skipped and counted)",
-                  .Update = SetFlag<&CommandArgs::Import, &ImportArgs::KeepDuplicates>}},
+                  .Update = SetFlag<&CommandArgs::Import, &ImportArgs::KeepDuplicates>},
+                 {.Long = "--update",
+                  .Help = "A row naming one class of the list by semester, section and course "
+                          "number changes that class's fields the file has columns for; other "
+                          "rows are added, nothing is removed",
+                  .Update = SetFlag<&CommandArgs::Import, &ImportArgs::Update>},
+                 {.Long = "--delimiter",
+                  .Kind = OptionKind::Value,
+                  .ValueName = "SEP",
+                  .Help = "CSV fields separated by comma, semicolon or tab (, ; or a tab "
+                          "character also do); default: the one that splits the header best",
+                  .Update =
+                      [](CommandArgs& a, std::string_view v, std::string& why) {
+                        const char sep = v == "comma" || v == ","       ? ','
+                                         : v == "semicolon" || v == ";" ? ';'
+                                         : v == "tab" || v == "\t"      ? '\t'
+                                                                        : 0;
+                        if (sep == 0) why = "--delimiter takes comma, semicolon or tab";
+                        a.Import.Delimiter = sep;
+                        return sep != 0;
+                      }},
+                 {.Long = "--encoding",
+                  .Kind = OptionKind::Value,
+                  .ValueName = "NAME",
+                  .Help = "The file's character encoding, as iconv names it (windows-1252, "
+                          "latin1, utf-16, ...); default UTF-8, with or without a byte order "
+                          "mark",
+                  .Update =
+                      [](CommandArgs& a, std::string_view v, std::string& why) {
+                        a.Import.Encoding = std::string(v);
+                        why = EncodingProblem(a.Import.Encoding);
+                        if (!why.empty()) why = "--encoding: " + why;
+                        return why.empty();
+                      }},
+                 {.Long = "--transliterate",
+                  .Help = "Store a character the code page lacks as its nearest letter (o for "
+                          "\u00F8, e for \u1EC5), each change told on standard error, instead "
+                          "of refusing it",
+                  .Update = SetFlag<&CommandArgs::Import, &ImportArgs::Transliterate>}},
      .Uses = ImportUses,
+     .Check =
+         [](CommandArgs& a, std::string& why) {
+           if (a.Import.Update && a.Import.Replace)
+             why = "--update changes classes of the list, which --replace leaves out";
+           else if (a.Import.Delimiter != 0 && a.Form == OutputForm::Json)
+             why = "--delimiter is for CSV, not for JSON";
+           return why.empty();
+         },
      .Run = RunImport,
      .WritesText = AlwaysText,
      .Undone = "nothing imported",
