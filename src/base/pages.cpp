@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string_view>
 
@@ -34,6 +35,65 @@ void Prefault(PageRange& r, uint8_t* to) {
     r.Prefault = false;
 #endif
   r.FilledEnd = to;
+}
+
+// The mapped file's pages, for the SIGBUS handler: a fault inside them is the file cut
+// short under the mapping.
+uint8_t* volatile g_FileFrom = nullptr;
+volatile size_t g_FileBytes = 0;
+volatile size_t g_FilePage = 4096;
+volatile std::sig_atomic_t g_FileLost = 0;
+struct sigaction g_BusBefore;
+bool g_BusTaken = false;
+
+// Zero-filled pages from the faulting page to the end of the mapping, so the faulting read
+// reads zeros when it is run again: a record there ends the list (its marker is 0), and
+// the reader finds FilePagesLost afterwards. A fault elsewhere goes on as before.
+extern "C" void OnBusFault(int sig, siginfo_t* info, void* context) {
+  auto* at = static_cast<uint8_t*>(info->si_addr);
+  uint8_t* from = g_FileFrom;
+  const size_t bytes = g_FileBytes;
+  if (from != nullptr && at >= from && at < from + bytes) {
+    const int saved = errno;
+    auto* page =
+        reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(at) / g_FilePage * g_FilePage);
+    void* zeros = mmap(page, static_cast<size_t>(from + bytes - page), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    errno = saved;
+    if (zeros != MAP_FAILED) {
+      g_FileLost = 1;
+      return;
+    }
+  }
+  if (g_BusBefore.sa_flags & SA_SIGINFO) {
+    g_BusBefore.sa_sigaction(sig, info, context);
+  } else if (g_BusBefore.sa_handler != SIG_DFL && g_BusBefore.sa_handler != SIG_IGN) {
+    g_BusBefore.sa_handler(sig);
+  } else {
+    // The default action, taken when the faulting access runs again.
+    signal(sig, SIG_DFL);
+  }
+}
+
+void TakeBusFaults() {
+  struct sigaction now {};
+  if (sigaction(SIGBUS, nullptr, &now) != 0) return;
+  if ((now.sa_flags & SA_SIGINFO) && now.sa_sigaction == OnBusFault) return;
+  struct sigaction sa {};
+  sigfillset(&sa.sa_mask);
+  sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sa.sa_sigaction = OnBusFault;
+  g_BusBefore = now;
+  g_BusTaken = sigaction(SIGBUS, &sa, nullptr) == 0;
+}
+
+// Puts back what SIGBUS did before, unless someone has taken it since.
+void GiveBusFaultsBack() {
+  struct sigaction now {};
+  if (!g_BusTaken || sigaction(SIGBUS, nullptr, &now) != 0) return;
+  if ((now.sa_flags & SA_SIGINFO) && now.sa_sigaction == OnBusFault)
+    sigaction(SIGBUS, &g_BusBefore, nullptr);
+  g_BusTaken = false;
 }
 
 }  // namespace
@@ -139,4 +199,40 @@ uint8_t* MapZeroedPages(size_t Bytes) {
 
 void ReleasePages(uint8_t* At, size_t Bytes) {
   munmap(At, Bytes);
+}
+
+bool MapFilePages(uint8_t* At, size_t Bytes, int Fd, MapCall Map) {
+  UnmapFilePages();
+  // Filled in while read-only, so filling in copies nothing; writable afterwards, each
+  // page copied at its first change.
+  void* p = Map(At, Bytes, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, Fd, 0);
+  if (p != At || mprotect(At, Bytes, PROT_READ | PROT_WRITE) != 0) {
+    // A refused fixed mapping may have taken the range away: reserved again either way.
+    mmap(At, Bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    return false;
+  }
+  g_FilePage = PageSize();
+  g_FileLost = 0;
+  g_FileBytes = Bytes;
+  g_FileFrom = At;
+  TakeBusFaults();
+  return true;
+}
+
+void UnmapFilePages() {
+  uint8_t* from = g_FileFrom;
+  if (from == nullptr) return;
+  mmap(from, g_FileBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  ForgetFilePages();
+}
+
+void ForgetFilePages() {
+  g_FileFrom = nullptr;
+  g_FileBytes = 0;
+  g_FileLost = 0;
+  GiveBusFaultsBack();
+}
+
+bool FilePagesLost() {
+  return g_FileLost != 0;
 }

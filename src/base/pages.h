@@ -3,6 +3,8 @@
 // made usable as it is needed, given huge pages where the system has them and filled in
 // ahead of use, and given back. The page sizes are properties of the running system, read
 // once, here alone.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -49,3 +51,19 @@ void ReleasePageRange(PageRange& Range);
 // for, not required); nullptr when there is no memory. Given back by ReleasePages.
 uint8_t* MapZeroedPages(size_t Bytes);
 void ReleasePages(uint8_t* At, size_t Bytes);
+
+// A file's pages in place of reserved address space: Bytes (a multiple of the page size)
+// from At (on a page boundary) show the file from its start, filled in at once, copy on
+// write (a change stays in memory, never reaches the file). One file at a time. A file cut
+// short under the pages would fault (SIGBUS) on the pages past its new end: instead those
+// pages read as zeros from then on, and FilePagesLost says so, until the next mapping.
+// False, the reservation as it was, where Map (the table's mmap) refuses.
+using MapCall = void* (*)(void* Addr, size_t Length, int Prot, int Flags, int Fd, off_t Offset);
+bool MapFilePages(uint8_t* At, size_t Bytes, int Fd, MapCall Map);
+// The mapped file's pages back to reserved address space, with nothing behind it.
+void UnmapFilePages();
+// The mapped file's pages are given back with their reservation (ReleasePageRange): the
+// guard against a shortened file ends, and what it found is forgotten.
+void ForgetFilePages();
+// True once pages of the file mapped now have been replaced because it was cut short.
+bool FilePagesLost();

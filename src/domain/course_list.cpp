@@ -40,6 +40,7 @@ struct Arena {
   size_t Slots = 0;              // slots the reservation holds
   size_t Used = 0;               // slots handed out from the base, released or not
   size_t FreeHead = 0;           // 1-based slot of a released record, 0 when none
+  bool FilePages = false;        // a file's pages lie in it (AdoptCourseRunInPlace)
 };
 
 struct ListState {
@@ -170,6 +171,46 @@ void ExpectCourseRecords(size_t Count) {
   // The whole huge pages the records will fill, from the first one not yet in use: the
   // pages below it and the part of the last one they leave stay small.
   AskHugePagesFor(a.Pages, SlotAddress(a, a.Used), SlotAddress(a, a.Used + Count));
+}
+
+CourseRecord* CourseRunInPlace(size_t Count, size_t Bytes) {
+  Arena& a = g.Records;
+  if (a.Base == nullptr) Reserve(a);
+  // Behind every slot in use and every page made usable, so the pages replace only
+  // reserved address space; a record lies on a page boundary once in every PageSize()
+  // slots at most.
+  const size_t page = PageSize();
+  const ptrdiff_t usable = a.Pages.UsableEnd - SlotAddress(a, 0);
+  size_t from =
+      usable <= 0 ? 0
+                  : (static_cast<size_t>(usable) + sizeof(CourseRecord) - 1) / sizeof(CourseRecord);
+  if (from < a.Used) from = a.Used;
+  for (size_t slot = from; slot < from + page && slot < a.Slots; ++slot) {
+    if (reinterpret_cast<uintptr_t>(SlotAddress(a, slot)) % page != 0) continue;
+    const size_t needed = (Bytes + sizeof(CourseRecord) - 1) / sizeof(CourseRecord);
+    if (Count > needed || needed > a.Slots - slot) return nullptr;
+    return a.Base + slot;
+  }
+  return nullptr;
+}
+
+void AdoptCourseRunInPlace(CourseRecord* First, size_t Count, size_t Bytes) {
+  Arena& a = g.Records;
+  CourseRecord* old = g.Head;
+  const size_t first = static_cast<size_t>(First - a.Base);
+  // Every slot the pages touch is taken, so nothing made later shares a page with them.
+  a.Used = first + (Bytes + sizeof(CourseRecord) - 1) / sizeof(CourseRecord);
+  uint8_t* end = reinterpret_cast<uint8_t*>(First) + Bytes;
+  if (a.Pages.UsableEnd < end) a.Pages.UsableEnd = end;
+  a.FilePages = true;
+  g.Live += Count;
+  g.Head = First;
+  g.Tail = First + (Count - 1);
+  g.Count = Count;
+  // As a file read into the placeholder: a lone record numbered 0 is the empty list.
+  g.HeadIsPlaceholder = Count == 1;
+  g.RunLength = 0;
+  ReleaseCourseRecord(old);
 }
 
 void SetCoursePages(CoursePages Pages) {
@@ -304,6 +345,7 @@ void NoteCourseChanged() {
 }
 
 void ReleaseCourseList() {
+  if (g.Records.FilePages) ForgetFilePages();
   ReleasePageRange(g.Records.Pages);
   g = ListState{};
 }

@@ -1,5 +1,8 @@
 // Loading and saving the data file, and every way either can fail.
+#include "store/course_file.h"
+
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 
 #include "app/grades_app.h"
 #include "domain/course_list.h"
+#include "platform/posix_calls.h"
 #include "runtime/fatal_exit.h"
 #include "support/command_run.h"
 #include "support/faulty_files.h"
@@ -176,6 +180,60 @@ TEST(CourseFile, AMarkerSetInAnyOneOfItsBytesSaysAnotherFollows) {
     EXPECT_EQ(r.Out, exported) << "the commands' read";
     ExpectSameList(Saved(image), canonical);  // the screens' load, then a save
   }
+}
+
+// The commands' read of a file this program wrote lies in the file's own pages: a change
+// stays in memory, and the file cut short under the list reads as a list that ends early,
+// which CourseFileReadWhole reports, never as a fault. Where the table maps nothing or the
+// mapping is refused, the file is read into the list and the cut does not reach it.
+TEST(CourseFile, TheCommandsReadInPlaceSurvivesTheFileCutShortUnderIt) {
+  static SystemCalls unmapped = [] {
+    SystemCalls o = PosixSystemCalls();
+    o.Mmap = nullptr;
+    return o;
+  }();
+  static SystemCalls refused = [] {
+    SystemCalls o = PosixSystemCalls();
+    o.Mmap = [](void*, size_t, int, int, int, off_t) {
+      errno = ENODEV;
+      return MAP_FAILED;
+    };
+    return o;
+  }();
+  struct Case {
+    const char* what;
+    const SystemCalls& ops;
+    bool inPlace;
+  };
+  const Case cases[] = {{"mapped", PosixSystemCalls(), true},
+                        {"nothing mapped", unmapped, false},
+                        {"mapping refused", refused, false}};
+  const std::string image = FileImage(Classes(400));  // eleven pages
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile("GRDBK2", image);
+    SetSystemCalls(c.ops);
+    CreatePlaceholderHead();
+    LoadCourseFileReadOnly();
+    ASSERT_EQ(CourseCount(), 400u);
+    EXPECT_TRUE(CourseFileReadWhole());
+    // As whatif changes the list: a grade, a class added behind the last.
+    Head()->Grade.Assign("F");
+    AddCourse(NewCourseRecord());
+    EXPECT_EQ(CourseCount(), 401u);
+    EXPECT_EQ(ReadFile("GRDBK2"), image) << "a change reached the file";
+
+    ASSERT_EQ(truncate("GRDBK2", 3 * 107), 0);
+    size_t listed = 0;
+    for (const CourseRecord* r = Head(); r != nullptr; r = NextCourse(r)) ++listed;
+    EXPECT_EQ(listed < 401, c.inPlace) << listed;
+    EXPECT_EQ(CourseFileReadWhole(), !c.inPlace);
+    ReleaseCourseList();
+    ReleaseCourseFile();
+    EXPECT_TRUE(CourseFileReadWhole()) << "the next read inherits the loss";
+  }
+  SetSystemCalls(PosixSystemCalls());
 }
 
 // A file too short for a record reads as an empty list, with the creating message, but
