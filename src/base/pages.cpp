@@ -1,9 +1,11 @@
 #include "base/pages.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -42,28 +44,39 @@ void Prefault(PageRange& r, uint8_t* to) {
 uint8_t* volatile g_FileFrom = nullptr;
 volatile size_t g_FileBytes = 0;
 volatile size_t g_FilePage = 4096;
-volatile std::sig_atomic_t g_FileLost = 0;
+std::atomic<bool> g_FileLost{false};  // lock-free: the handler and the owner set it
 struct sigaction g_BusBefore;
 bool g_BusTaken = false;
+
+// Making the mapped file's pages the program's own (OwnFilePagesInBackground).
+pthread_t g_Owner;
+bool g_OwnerRunning = false;
+bool g_Owning = false;
+std::atomic<bool> g_StopOwning{false};
+int g_OwnFd = -1;
+struct stat g_OwnRead {};
+
+// Zeros in place of the mapped file from At on: what the SIGBUS handler does.
+bool ZeroFrom(uint8_t* at) {
+  uint8_t* from = g_FileFrom;
+  const size_t bytes = g_FileBytes;
+  auto* page =
+      reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(at) / g_FilePage * g_FilePage);
+  if (from == nullptr || page < from || page >= from + bytes) return false;
+  return mmap(page, static_cast<size_t>(from + bytes - page), PROT_READ | PROT_WRITE,
+              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
+}
 
 // Zero-filled pages from the faulting page to the end of the mapping, so the faulting read
 // reads zeros when it is run again: a record there ends the list (its marker is 0), and
 // the reader finds FilePagesLost afterwards. A fault elsewhere goes on as before.
 extern "C" void OnBusFault(int sig, siginfo_t* info, void* context) {
-  auto* at = static_cast<uint8_t*>(info->si_addr);
-  uint8_t* from = g_FileFrom;
-  const size_t bytes = g_FileBytes;
-  if (from != nullptr && at >= from && at < from + bytes) {
-    const int saved = errno;
-    auto* page =
-        reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(at) / g_FilePage * g_FilePage);
-    void* zeros = mmap(page, static_cast<size_t>(from + bytes - page), PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-    errno = saved;
-    if (zeros != MAP_FAILED) {
-      g_FileLost = 1;
-      return;
-    }
+  const int saved = errno;
+  const bool zeroed = ZeroFrom(static_cast<uint8_t*>(info->si_addr));
+  errno = saved;
+  if (zeroed) {
+    g_FileLost = true;
+    return;
   }
   if (g_BusBefore.sa_flags & SA_SIGINFO) {
     g_BusBefore.sa_sigaction(sig, info, context);
@@ -94,6 +107,75 @@ void GiveBusFaultsBack() {
   if ((now.sa_flags & SA_SIGINFO) && now.sa_sigaction == OnBusFault)
     sigaction(SIGBUS, &g_BusBefore, nullptr);
   g_BusTaken = false;
+}
+
+// Each page copied by a change that changes nothing, for kernels without
+// MADV_POPULATE_WRITE: atomic, so a change the caller makes meanwhile is never undone.
+void TouchPages(uint8_t* at, size_t bytes) {
+  for (size_t i = 0; i < bytes && !g_StopOwning; i += g_FilePage)
+    __atomic_fetch_add(at + i, static_cast<uint8_t>(0), __ATOMIC_RELAXED);
+}
+
+// Copies the pages of a run; false when the copying must stop. A page past the file's new
+// end (EFAULT, where a touch would fault) and every page behind it read as zeros, as a
+// fault would have made them; any other failure (no memory) leaves the rest of the pages
+// the file's, still guarded.
+bool OwnRun(uint8_t* at, size_t bytes, bool& populate) {
+#ifdef MADV_POPULATE_WRITE
+  if (populate) {
+    if (madvise(at, bytes, MADV_POPULATE_WRITE) == 0) return true;
+    if (errno != EINVAL) {
+      for (size_t p = 0; p < bytes; p += g_FilePage) {
+        if (madvise(at + p, g_FilePage, MADV_POPULATE_WRITE) == 0) continue;
+        if (errno == EFAULT && ZeroFrom(at + p)) g_FileLost = true;
+        return false;
+      }
+      return true;
+    }
+    populate = false;  // a kernel without the call
+  }
+#endif
+  populate = false;
+  TouchPages(at, bytes);  // a page past the file's end is the SIGBUS handler's
+  return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The owner's thread: the pages in runs of 2 MiB (each run's copy is one
+// call, and the caller's faults on the rest meanwhile are its own), then the file asked
+// whether it changed before its pages were all copied.
+extern "C" void* OwnPages(void*) {
+  constexpr size_t Run = size_t{2} << 20;
+  uint8_t* from = g_FileFrom;
+  const size_t bytes = g_FileBytes;
+  bool populate = true;
+  for (size_t at = 0; at < bytes && !g_StopOwning; at += Run)
+    if (!OwnRun(from + at, bytes - at < Run ? bytes - at : Run, populate)) break;
+  struct stat now {};
+  if (!g_StopOwning && (fstat(g_OwnFd, &now) != 0 || !SameFile(now, g_OwnRead))) g_FileLost = true;
+  close(g_OwnFd);
+  g_OwnFd = -1;
+  return nullptr;
+}
+
+// A child of fork has no owner's thread: its pages stay as they are, guarded, and it
+// asks the file as the commands do.
+void ForgetOwnerInChild() {
+  g_OwnerRunning = false;
+  g_Owning = false;
+}
+
+// Stops the owner's thread (at once where it has not finished) and waits for it.
+void StopOwning(bool finish) {
+  if (!g_OwnerRunning) return;
+  if (!finish) g_StopOwning = true;
+  pthread_join(g_Owner, nullptr);
+  g_OwnerRunning = false;
 }
 
 }  // namespace
@@ -212,7 +294,7 @@ bool MapFilePages(uint8_t* At, size_t Bytes, int Fd, MapCall Map) {
     return false;
   }
   g_FilePage = PageSize();
-  g_FileLost = 0;
+  g_FileLost = false;
   g_FileBytes = Bytes;
   g_FileFrom = At;
   TakeBusFaults();
@@ -222,17 +304,46 @@ bool MapFilePages(uint8_t* At, size_t Bytes, int Fd, MapCall Map) {
 void UnmapFilePages() {
   uint8_t* from = g_FileFrom;
   if (from == nullptr) return;
+  StopOwning(false);
   mmap(from, g_FileBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
   ForgetFilePages();
 }
 
 void ForgetFilePages() {
+  StopOwning(false);
+  g_Owning = false;
   g_FileFrom = nullptr;
   g_FileBytes = 0;
-  g_FileLost = 0;
+  g_FileLost = false;
   GiveBusFaultsBack();
 }
 
 bool FilePagesLost() {
-  return g_FileLost != 0;
+  return g_FileLost;
+}
+
+void OwnFilePagesInBackground(int Fd, const struct stat& Read) {
+  if (g_FileFrom == nullptr || g_Owning) return;
+  // A descriptor of its own, so the caller's may close meanwhile.
+  g_OwnFd = fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+  g_OwnRead = Read;
+  g_StopOwning = false;
+  g_Owning = true;
+  static const bool forks = pthread_atfork(nullptr, nullptr, ForgetOwnerInChild) == 0;
+  (void)forks;
+  // The thread takes no signal: they are the main thread's.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  g_OwnerRunning = pthread_create(&g_Owner, nullptr, OwnPages, nullptr) == 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (!g_OwnerRunning) OwnPages(nullptr);  // no thread to be had: here and now
+}
+
+bool OwningFilePages() {
+  return g_Owning;
+}
+
+void WaitForOwnFilePages() {
+  StopOwning(true);
 }

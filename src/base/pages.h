@@ -3,6 +3,7 @@
 // made usable as it is needed, given huge pages where the system has them and filled in
 // ahead of use, and given back. The page sizes are properties of the running system, read
 // once, here alone.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -65,5 +66,17 @@ void UnmapFilePages();
 // The mapped file's pages are given back with their reservation (ReleasePageRange): the
 // guard against a shortened file ends, and what it found is forgotten.
 void ForgetFilePages();
-// True once pages of the file mapped now have been replaced because it was cut short.
+// True once pages of the file mapped now have been replaced because it was cut short, or
+// the file was found changed before its pages were all the program's own.
 bool FilePagesLost();
+// Makes every page of the mapped file the program's own, copied from the file, away from
+// the caller's path: a thread of its own asks the kernel to copy them, a run of pages at a
+// time, so the caller goes on at once, reading and changing the pages as it likes. Once
+// all are copied, nothing done to the file reaches them and the guard ends; Fd (kept open
+// by the caller until then) is asked whether the file changed before that, against Read
+// (its size, modification and change times), and a change counts as lost pages.
+void OwnFilePagesInBackground(int Fd, const struct stat& Read);
+// True while pages are being made the program's own or after they have been.
+bool OwningFilePages();
+// Waits until the pages are the program's own (at once when no one is making them so).
+void WaitForOwnFilePages();

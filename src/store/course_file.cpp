@@ -318,13 +318,12 @@ void CloseMappedFile() {
   g_MappedFd = -1;
 }
 
-// The commands' reading, in place: the file's pages become the list, copy on write, so
-// reading costs no fresh memory (which the system may be slow to hand out on first touch)
-// and no copy. Only a file whose markers are the list's own links qualifies (1 in every
-// record but the last, as every file this program writes); false, with nothing changed,
-// for any other, or where the table or the system maps nothing: then the file is read.
-// A file cut short meanwhile ends as one that ends inside the list; one changed later is
-// found by CourseFileReadWhole.
+// Reading in place: the file's pages become the list, copy on write, so reading costs no
+// fresh memory (which the system may be slow to hand out on first touch) and no copy. Only a file
+// whose markers are the list's own links qualifies (1 in every record but the last, as every file
+// this program writes); false, with nothing changed, for any other, or where the table or the
+// system maps nothing: then the file is read. A file cut short meanwhile ends as one that ends
+// inside the list; one changed later is found by CourseFileReadWhole.
 bool MapRecords(int fd, size_t count) {
   if (Sys().Mmap == nullptr) return false;
   const size_t bytes = RoundUpTo(count * RecordSize, PageSize());
@@ -358,6 +357,11 @@ bool MapRecords(int fd, size_t count) {
 
 bool CourseFileReadWhole() {
   if (g_MappedFd < 0) return true;
+  // The screens' list: whole once its pages are its own, unless the file changed first.
+  if (OwningFilePages()) {
+    WaitForOwnFilePages();
+    return !FilePagesLost();
+  }
   struct stat now {};
   return !FilePagesLost() && Sys().Fstat(g_MappedFd, &now) == 0 && now.st_size == g_Read.st_size &&
          now.st_mtim.tv_sec == g_Read.st_mtim.tv_sec &&
@@ -381,7 +385,12 @@ LoadOutcome LoadCourseFile(CreatingNotice announce) {
     return LoadOutcome::CreatedEmpty;
   }
 
-  ReadRecords(fd, count);
+  // The file's pages at once, made the list's own meanwhile: the first frame need not
+  // wait for fresh memory, which the system may be slow to hand out on first touch.
+  if (MapRecords(fd, count))
+    OwnFilePagesInBackground(fd, g_Read);
+  else
+    ReadRecords(fd, count);
   if (Sys().Close(fd) != 0) FailWithErrno();
   return LoadOutcome::Loaded;
 }

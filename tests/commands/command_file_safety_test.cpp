@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -29,6 +28,7 @@
 #include "platform/signals.h"
 #include "store/course_file.h"
 #include "support/command_run.h"
+#include "support/cut_file.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
 
@@ -351,30 +351,7 @@ TEST(CommandFiles, ControlBytesInMessagesAreEscaped) {
 // (the mapping made, its records not yet walked) or after it (while the command works on
 // the list): every reading command ends as an unreadable file ends, with a message and its
 // status, an -o file is not made, and the process never takes SIGBUS.
-bool g_CutAtMap = false;
-bool g_CutAtClose = false;
-bool g_Mapped = false;
-
-void CutShort() {
-  ASSERT_EQ(truncate("GRDBK2", 107), 0);
-}
-
 TEST(CommandFiles, AFileCutShortUnderACommandsReadIsAReadError) {
-  static SystemCalls ops = [] {
-    SystemCalls o = PosixSystemCalls();
-    o.Mmap = [](void* at, size_t size, int prot, int flags, int fd, off_t offset) {
-      void* m = PosixSystemCalls().Mmap(at, size, prot, flags, fd, offset);
-      g_Mapped = m != MAP_FAILED;
-      if (g_Mapped && g_CutAtMap) CutShort();
-      return m;
-    };
-    o.Close = [](int fd) {
-      if (g_Mapped && g_CutAtClose) CutShort();
-      g_Mapped = false;
-      return PosixSystemCalls().Close(fd);
-    };
-    return o;
-  }();
   struct Command {
     std::vector<std::string> args;
     int status;
@@ -393,9 +370,8 @@ TEST(CommandFiles, AFileCutShortUnderACommandsReadIsAReadError) {
     for (const Command& c : commands) {
       SCOPED_TRACE(c.args[0] + (atMap ? ", cut during the read" : ", cut after it"));
       WriteCourses(Classes(400));
-      g_CutAtMap = atMap;
-      g_CutAtClose = !atMap;
-      const CliRun run = Cli(c.args, ops);
+      CutDataFileAt(atMap ? CutAt::Mapping : CutAt::CloseAfterMapping);
+      const CliRun run = Cli(c.args, CuttingSystemCalls());
       EXPECT_EQ(run.Status, c.status) << run.Err;
       EXPECT_NE(run.Err.find(atMap ? "ends inside the list" : "changed the file"),
                 std::string::npos)
@@ -403,7 +379,7 @@ TEST(CommandFiles, AFileCutShortUnderACommandsReadIsAReadError) {
       EXPECT_FALSE(std::filesystem::exists("out.csv"));
     }
   }
-  g_CutAtMap = g_CutAtClose = false;
+  CutDataFileAt(CutAt::Never);
 }
 
 // Help or a version that cannot be written (a full disk) is a failure, not a success.

@@ -15,10 +15,12 @@
 #include <filesystem>
 
 #include "app/grades_app.h"
+#include "base/program_end.h"
 #include "domain/course_list.h"
 #include "platform/posix_calls.h"
 #include "runtime/fatal_exit.h"
 #include "support/command_run.h"
+#include "support/cut_file.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
 
@@ -234,6 +236,24 @@ TEST(CourseFile, TheCommandsReadInPlaceSurvivesTheFileCutShortUnderIt) {
     EXPECT_TRUE(CourseFileReadWhole()) << "the next read inherits the loss";
   }
   SetSystemCalls(PosixSystemCalls());
+}
+
+// The screens' list lies in the file's pages until a thread has made them its own: a file
+// cut short by another program right after the load is never saved over (103), the run
+// never faults, and a file left alone saves as ever.
+TEST(CourseFile, TheScreensNeverSaveOverAFileCutShortUnderTheirList) {
+  const std::string image = FileImage(Classes(20000));  // about two megabytes
+  for (bool cut : {true, false}) {
+    SCOPED_TRACE(cut ? "cut short" : "left alone");
+    TempDir dir;
+    WriteFile("GRDBK2", image);
+    CutDataFileAt(cut ? CutAt::CloseAfterMapping : CutAt::Never);
+    ScriptedConsole sc;
+    sc.Keys("S");
+    EXPECT_EQ(RunGrades(sc, CuttingSystemCalls()), cut ? CodeFileChanged : 0);
+    EXPECT_EQ(ReadFile("GRDBK2"), cut ? image.substr(0, 107) : image);
+  }
+  CutDataFileAt(CutAt::Never);
 }
 
 // A file too short for a record reads as an empty list, with the creating message, but
