@@ -163,6 +163,12 @@ extern "C" void* OwnPages(void*) {
   return nullptr;
 }
 
+// Reserved address space again in place of pages. Should the system refuse, the pages
+// stay: private ones, which a later use makes usable and writes over as any other.
+void ReserveAgain(uint8_t* at, size_t bytes) {
+  (void)mmap(at, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+}
+
 // A child of fork has no owner's thread: its pages stay as they are, guarded, and it
 // asks the file as the commands do.
 void ForgetOwnerInChild() {
@@ -290,7 +296,7 @@ bool MapFilePages(uint8_t* At, size_t Bytes, int Fd, MapCall Map) {
   void* p = Map(At, Bytes, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, Fd, 0);
   if (p != At || mprotect(At, Bytes, PROT_READ | PROT_WRITE) != 0) {
     // A refused fixed mapping may have taken the range away: reserved again either way.
-    mmap(At, Bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    ReserveAgain(At, Bytes);
     return false;
   }
   g_FilePage = PageSize();
@@ -305,7 +311,7 @@ void UnmapFilePages() {
   uint8_t* from = g_FileFrom;
   if (from == nullptr) return;
   StopOwning(false);
-  mmap(from, g_FileBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  ReserveAgain(from, g_FileBytes);
   ForgetFilePages();
 }
 
