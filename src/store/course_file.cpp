@@ -341,9 +341,14 @@ bool MapRecords(int fd, size_t count) {
       return false;
     }
   }
+  // Without a descriptor to ask the file later, the pages cannot be trusted: it is read.
+  g_MappedFd = Sys().Dup(fd);
+  if (g_MappedFd < 0) {
+    UnmapFilePages();
+    return false;
+  }
   // Cut short meanwhile, the records past its new end read as zeros (the rest of its
   // last page) or faulted (FilePagesLost), and the list seemed to end there.
-  g_MappedFd = Sys().Dup(fd);
   if (!ended || !CourseFileReadWhole()) {
     UnmapFilePages();
     CloseMappedFile();
