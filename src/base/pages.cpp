@@ -140,12 +140,6 @@ bool OwnRun(uint8_t* at, size_t bytes, bool& populate) {
   return true;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // The owner's thread: the pages in runs of 2 MiB (each run's copy is one
 // call, and the caller's faults on the rest meanwhile are its own), then the file asked
 // whether it changed before its pages were all copied.
@@ -157,7 +151,8 @@ extern "C" void* OwnPages(void*) {
   for (size_t at = 0; at < bytes && !g_StopOwning; at += Run)
     if (!OwnRun(from + at, bytes - at < Run ? bytes - at : Run, populate)) break;
   struct stat now {};
-  if (!g_StopOwning && (fstat(g_OwnFd, &now) != 0 || !SameFile(now, g_OwnRead))) g_FileLost = true;
+  if (!g_StopOwning && (fstat(g_OwnFd, &now) != 0 || !UnchangedFile(now, g_OwnRead)))
+    g_FileLost = true;
   close(g_OwnFd);
   g_OwnFd = -1;
   return nullptr;
@@ -352,4 +347,10 @@ bool OwningFilePages() {
 
 void WaitForOwnFilePages() {
   StopOwning(true);
+}
+
+bool UnchangedFile(const struct stat& Now, const struct stat& Read) {
+  return Now.st_size == Read.st_size && Now.st_mtim.tv_sec == Read.st_mtim.tv_sec &&
+         Now.st_mtim.tv_nsec == Read.st_mtim.tv_nsec && Now.st_ctim.tv_sec == Read.st_ctim.tv_sec &&
+         Now.st_ctim.tv_nsec == Read.st_ctim.tv_nsec;
 }

@@ -76,6 +76,9 @@ bool FilePagesLost();
 // by the caller until then) is asked whether the file changed before that, against Read
 // (its size, modification and change times), and a change counts as lost pages.
 void OwnFilePagesInBackground(int Fd, const struct stat& Read);
+// True when a file's state Now is the one Read: the same size, modification and change
+// times (a write or a truncation changes them).
+bool UnchangedFile(const struct stat& Now, const struct stat& Read);
 // True while pages are being made the program's own or after they have been.
 bool OwningFilePages();
 // Waits until the pages are the program's own (at once when no one is making them so).

@@ -368,11 +368,7 @@ bool CourseFileReadWhole() {
     return !FilePagesLost();
   }
   struct stat now {};
-  return !FilePagesLost() && Sys().Fstat(g_MappedFd, &now) == 0 && now.st_size == g_Read.st_size &&
-         now.st_mtim.tv_sec == g_Read.st_mtim.tv_sec &&
-         now.st_mtim.tv_nsec == g_Read.st_mtim.tv_nsec &&
-         now.st_ctim.tv_sec == g_Read.st_ctim.tv_sec &&
-         now.st_ctim.tv_nsec == g_Read.st_ctim.tv_nsec;
+  return !FilePagesLost() && Sys().Fstat(g_MappedFd, &now) == 0 && UnchangedFile(now, g_Read);
 }
 
 LoadOutcome LoadCourseFile(CreatingNotice announce) {
