@@ -226,7 +226,7 @@ TEST(CourseFile, TheCommandsReadInPlaceSurvivesTheFileCutShortUnderIt) {
     EXPECT_EQ(CourseCount(), 401u);
     EXPECT_EQ(ReadFile("GRDBK2"), image) << "a change reached the file";
 
-    ASSERT_EQ(truncate("GRDBK2", 3 * 107), 0);
+    ASSERT_EQ(truncate("GRDBK2", off_t{3} * 107), 0);  // three records left
     size_t listed = 0;
     for (const CourseRecord* r = Head(); r != nullptr; r = NextCourse(r)) ++listed;
     EXPECT_EQ(listed < 401, c.inPlace) << listed;
