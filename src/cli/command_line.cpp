@@ -68,6 +68,13 @@ int RunCommand(const CommandRow& command, const CommandArgs& args, CommandIo& io
   int status;
   if (!command.Uses(args).Lock) {
     status = LockedRun(command, args, io);
+    // The list lay in the file's pages, and another program changed the file under them.
+    if (!CourseFileReadWhole()) {
+      DataError(io, FileName() +
+                        ": another program changed the file while it was read; "
+                        "what was written from it is not to be trusted");
+      status = command.Unreadable;
+    }
   } else {
     // On the data file itself, which must be a regular file (an absent one is made).
     const LockResult lock = LockCourseFile();

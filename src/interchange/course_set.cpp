@@ -1,10 +1,9 @@
 #include "interchange/course_set.h"
 
-#include <sys/mman.h>
-
 #include <cstring>
 #include <new>
 
+#include "base/pages.h"
 #include "domain/course_list.h"
 
 namespace {
@@ -136,11 +135,9 @@ size_t Find(const CourseSet& set, uint32_t tag, const CourseSetKey& key) {
 
 // Zeroed entries, on huge pages where the system has them (asked for, not required).
 uint64_t* NewEntries(size_t count) {
-  const size_t bytes = count * sizeof(uint64_t);
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  if (bytes >= (size_t{2} << 20)) madvise(p, bytes, MADV_HUGEPAGE);
-  return static_cast<uint64_t*>(p);
+  uint8_t* p = MapZeroedPages(count * sizeof(uint64_t));
+  if (p == nullptr) throw std::bad_alloc();
+  return reinterpret_cast<uint64_t*>(p);
 }
 
 void Grow(CourseSet& set, size_t size) {
@@ -156,13 +153,14 @@ void Grow(CourseSet& set, size_t size) {
     while (set.Entries[i] != 0) i = (i + 1) & mask;
     set.Entries[i] = e;
   }
-  if (old != nullptr) munmap(old, oldSize * sizeof(uint64_t));
+  if (old != nullptr) ReleasePages(reinterpret_cast<uint8_t*>(old), oldSize * sizeof(uint64_t));
 }
 
 }  // namespace
 
 CourseSet::~CourseSet() {
-  if (Entries != nullptr) munmap(Entries, Size * sizeof(uint64_t));
+  if (Entries != nullptr)
+    ReleasePages(reinterpret_cast<uint8_t*>(Entries), Size * sizeof(uint64_t));
 }
 
 CourseSetKey CourseSetKeyOf(const CourseRecord& Course, bool ByName) {
