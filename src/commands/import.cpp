@@ -19,9 +19,6 @@
 
 namespace {
 
-// As many grades off the scale as the import warns of one by one.
-constexpr size_t kShownOffScale = 10;
-
 struct Reporter {
   CommandIo* Io;
   std::string Source;
@@ -97,9 +94,9 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
   options.Separator = args.Import.Delimiter;
   options.Encoding = args.Import.Encoding;
   const ImportOutcome outcome = ImportCourses(in, format, Report, &reporter, options);
-  if (outcome.OffScale > kShownOffScale)
+  if (outcome.OffScale > OffScaleWarnings)
     Put(io.Err, "grades: " + EscapeControls(source) + ": " +
-                    std::to_string(outcome.OffScale - kShownOffScale) +
+                    std::to_string(outcome.OffScale - OffScaleWarnings) +
                     " more grades off the scale, imported as they stand\n");
   if (outcome.Problems > 0)
     return DataError(io, "nothing imported: " + std::to_string(outcome.Problems) +

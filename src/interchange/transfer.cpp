@@ -39,10 +39,6 @@ std::string ClassName(const CourseRecord& c) {
   return CutForMessage(out);
 }
 
-// Grades off the scale are warned of one by one up to this many, then counted (import's
-// own message says how many more).
-constexpr size_t kOffScaleWarnings = 10;
-
 }  // namespace
 
 bool Importer::SetField(int f, std::string_view text, FieldProblem& p, long line, bool tooLong) {
@@ -99,7 +95,7 @@ void Importer::Flush() {
 
 void Importer::WarnOffScale(const CourseRecord& Course, long Line) {
   // The words only for the grades warned of: the rest are counted.
-  if (ScaleIndex(Course.Grade.View()) >= 0 || ++Outcome.OffScale > kOffScaleWarnings) return;
+  if (ScaleIndex(Course.Grade.View()) >= 0 || ++Outcome.OffScale > OffScaleWarnings) return;
   Report(ImportProblem{Line, 0, "grade",
                        GradeProblem(Course.Grade.View()) +
                            "; imported as it stands, and the GPA screen (G) will not count it",

@@ -50,6 +50,10 @@ using ProblemReport = void (*)(const ImportProblem& Problem, void* Context);
 // Problems beyond this many are counted, not reported one by one.
 inline constexpr size_t kReportedProblems = 100;
 
+// Grades off the scale are warned of one by one up to this many, then only counted (the
+// command says how many more).
+inline constexpr size_t OffScaleWarnings = 10;
+
 struct ImportOutcome {
   size_t Classes;           // checked, good and added
   size_t Problems;          // reported (warnings not counted)
