@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #if defined(__SSE2__)
@@ -123,8 +124,7 @@ size_t ReadByConverter(TextDecoder& d, char* out, size_t room) {
     if (errno == EINVAL && !d.AtEnd && d.RawEnd - d.RawPos < 8) continue;  // read more first
     // Not a character, or cut short at the very end: the replacement, and on.
     if (outLeft < 3) break;
-    std::memcpy(op, kReplacement, 3);
-    op += 3;
+    op = std::copy_n(kReplacement, 3, op);
     outLeft -= 3;
     d.RawPos = errno == EINVAL ? d.RawEnd : d.RawPos + 1;
   }

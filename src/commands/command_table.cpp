@@ -493,7 +493,7 @@ const CommandRow Commands[] = {
                         const char sep = v == "comma" || v == ","       ? ','
                                          : v == "semicolon" || v == ";" ? ';'
                                          : v == "tab" || v == "\t"      ? '\t'
-                                                                        : 0;
+                                                                        : '\0';
                         if (sep == 0) why = "--delimiter takes comma, semicolon or tab";
                         a.Import.Delimiter = sep;
                         return sep != 0;
