@@ -22,19 +22,33 @@ void PutStandingText(CommandIo& Io, const StandingRules& Standing, const RulesRe
     }
   }
   if (Standing.Honours.empty()) return;
-  std::string line = "Honours: ";
-  if (!Report.CumulativeKnown) {
-    line += "none yet (no GPA credits)";
-  } else if (Report.Honours >= 0) {
+  Put(out, "\n" + WrapText("Honours: " + HonoursWords(Standing, Figures, Report), 2, 80) + "\n");
+}
+
+std::string HonoursWords(const StandingRules& Standing, const RulesReport& Figures,
+                         const StandingReport& Report) {
+  if (Standing.Honours.empty()) return "";
+  if (!Report.CumulativeKnown) return "none yet (no GPA credits)";
+  if (Report.Honours >= 0) {
     const HonoursBand& b = Standing.Honours[static_cast<size_t>(Report.Honours)];
-    line += Glyphs(b.Name) + " (cumulative GPA " + GpaText(Figures.Total.Gpa) + ", at least " +
-            Float48ToShortest(b.Least) + ")";
-  } else {
-    const HonoursBand& b = Standing.Honours.front();
-    line += "none (cumulative GPA " + Float48TextBeside(Report.Cumulative, b.Least) + "; " +
-            Glyphs(b.Name) + " needs " + Float48ToShortest(b.Least) + ")";
+    return Glyphs(b.Name) + " (cumulative GPA " + GpaText(Figures.Total.Gpa) + ", at least " +
+           Float48ToShortest(b.Least) + ")";
   }
-  Put(out, "\n" + WrapText(line, 2, 80) + "\n");
+  const HonoursBand& b = Standing.Honours.front();
+  return "none (cumulative GPA " + Float48TextBeside(Report.Cumulative, b.Least) + "; " +
+         Glyphs(b.Name) + " needs " + Float48ToShortest(b.Least) + ")";
+}
+
+std::string DeansListReason(const StandingRules& Standing, const SemesterFigures& Row,
+                            const SemesterStanding& Semester) {
+  if (!Semester.DeansList) return "";
+  std::string out =
+      "semester GPA " + GpaText(Row.Own.Gpa) + ", at least " + Float48ToShortest(Standing.DeansGpa);
+  if (Standing.DeansCredits > 0)
+    out += ", with " + IntText(Row.Own.Gpa.Credits) + " GPA credits (at least " +
+           IntText(Standing.DeansCredits) + ")";
+  if (!Standing.DeansLowest.empty()) out += ", no grade below " + Glyphs(Standing.DeansLowest);
+  return out;
 }
 
 std::string SemesterStandingJson(const StandingRules& Standing, const SemesterStanding& Semester) {

@@ -11,6 +11,14 @@
 // The lines under report's tables: a semester a line with its marks, then the honours.
 void PutStandingText(CommandIo& Io, const StandingRules& Standing, const RulesReport& Figures,
                      const StandingReport& Report);
+// The record's honours in words: "cum laude (cumulative GPA 3.62, at least 3.5)", or
+// "none (...)" with what the lowest band needs; "" without bands.
+std::string HonoursWords(const StandingRules& Standing, const RulesReport& Figures,
+                         const StandingReport& Report);
+// Why a semester is on the dean's list ("semester GPA 3.80, at least 3.5, with 15 GPA
+// credits (at least 12)"); "" when it is not.
+std::string DeansListReason(const StandingRules& Standing, const SemesterFigures& Row,
+                            const SemesterStanding& Semester);
 // {"deans_list":true,"deans_list_why":null,"probation":false,"probation_why":null}; a
 // mark is null where the rule is not set.
 std::string SemesterStandingJson(const StandingRules& Standing, const SemesterStanding& Semester);

@@ -24,24 +24,17 @@ namespace {
 
 constexpr size_t Columns = 80;
 
-// A threshold as the file gave it ("2.0", "3.5", "3.25").
-std::string ThresholdText(const Float48& Value) {
-  std::string t = Float48ToShortest(Value);
-  if (t.find('.') == std::string::npos) t += ".0";
-  return t;
-}
-
-std::string Plural(int64_t n, std::string_view word) {
-  const char* more = word.back() == 's' ? "es" : "s";
-  return IntText(n) + " " + std::string(word) + (n == 1 ? "" : more);
-}
-
 // A value's hundredths as the G screen would show it ("3.50" is 350).
 int64_t HundredthsOf(const Float48& Value) {
   int64_t h = 0;
   for (char c : Float48ToFixed(Value, 2))
     if (c >= '0' && c <= '9') h = h * 10 + (c - '0');
   return h;
+}
+
+std::string Plural(int64_t n, std::string_view word) {
+  const char* more = word.back() == 's' ? "es" : "s";
+  return IntText(n) + " " + std::string(word) + (n == 1 ? "" : more);
 }
 
 // "3 of 6 credits (3 left), 1 of 2 classes (1 left)".
@@ -85,10 +78,7 @@ std::string WhyLine(const std::string& why) {
 
 // "GPA 3.12, at least 2.0: met"; the value in fact beside the threshold when not met.
 std::string GpaCheckText(const char* what, const GpaCheck& g) {
-  std::string out = std::string(what) + " " + GpaText(g.Totals);
-  // Shown at or above the threshold yet below it in fact: the digits that tell them apart.
-  if (g.Known && !g.Met && ShownHundredths(g.Totals) >= HundredthsOf(g.Needed))
-    out += " (in fact " + Float48TextBeside(g.Value, g.Needed) + ")";
+  std::string out = std::string(what) + " " + GpaCheckValueText(g);
   out += ", at least " + ThresholdText(g.Needed) + ": ";
   out += g.Met ? "met" : g.Known ? "not met" : "not met, no GPA credits yet";
   return out;
@@ -98,31 +88,6 @@ std::string MajorNames(const DegreeRules& d) {
   std::string out;
   for (const std::string& n : d.Degree.Major) out += (out.empty() ? "" : ", ") + Glyphs(n);
   return out;
-}
-
-// Every class counting nowhere, in list order: those some requirement picks (Audit.Nowhere)
-// and, with All, those none picks. Each as the class, whether planned, and the words.
-template <typename Each>
-void EachNowhere(const CommandArgs& args, const AuditReport& audit, bool all, Each each) {
-  const DegreeRules& d = args.Degree.Degree;
-  size_t next = 0;
-  auto picked = [&](size_t upTo) {
-    for (; next < audit.Nowhere.size() && audit.Nowhere[next].Place < upTo; ++next) {
-      const UncountedClass& u = audit.Nowhere[next];
-      each(static_cast<size_t>(u.Place), *u.Rec, u.Planned, NowhereWords(d, args.Rule.Scale, u));
-    }
-  };
-  if (all && !CourseListEmpty()) {
-    size_t place = 0;
-    for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec), ++place) {
-      if (PickedByAny(audit, place)) continue;
-      picked(place);
-      const UncountedClass u{rec, static_cast<uint32_t>(place), NowhereReason::FitsNone,
-                             IsPlanned(*rec), -1};
-      each(place, *rec, u.Planned, NowhereWords(d, args.Rule.Scale, u));
-    }
-  }
-  picked(SIZE_MAX);
 }
 
 // ---- CSV: one table of requirement, class, nowhere, degree and GPA rows.
@@ -238,6 +203,43 @@ void WriteCsv(CommandIo& io, const CommandArgs& args, const AuditReport& audit, 
 }
 
 }  // namespace
+
+std::string ThresholdText(const Float48& Value) {
+  std::string t = Float48ToShortest(Value);
+  if (t.find('.') == std::string::npos) t += ".0";
+  return t;
+}
+
+std::string GpaCheckValueText(const GpaCheck& Check) {
+  std::string out = GpaText(Check.Totals);
+  // Shown at or above the threshold yet below it in fact: the digits that tell them apart.
+  if (Check.Known && !Check.Met && ShownHundredths(Check.Totals) >= HundredthsOf(Check.Needed))
+    out += " (in fact " + Float48TextBeside(Check.Value, Check.Needed) + ")";
+  return out;
+}
+
+void EachNowhere(const CommandArgs& Args, const AuditReport& Audit, bool All,
+                 const NowhereVisit& Visit) {
+  const DegreeRules& d = Args.Degree.Degree;
+  size_t next = 0;
+  auto picked = [&](size_t upTo) {
+    for (; next < Audit.Nowhere.size() && Audit.Nowhere[next].Place < upTo; ++next) {
+      const UncountedClass& u = Audit.Nowhere[next];
+      Visit(static_cast<size_t>(u.Place), *u.Rec, u.Planned, NowhereWords(d, Args.Rule.Scale, u));
+    }
+  };
+  if (All && !CourseListEmpty()) {
+    size_t place = 0;
+    for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec), ++place) {
+      if (PickedByAny(Audit, place)) continue;
+      picked(place);
+      const UncountedClass u{rec, static_cast<uint32_t>(place), NowhereReason::FitsNone,
+                             IsPlanned(*rec), -1};
+      Visit(place, *rec, u.Planned, NowhereWords(d, Args.Rule.Scale, u));
+    }
+  }
+  picked(SIZE_MAX);
+}
 
 AuditReport AuditOfList(const CommandArgs& Args, const RulesReport& Figures) {
   return AuditDegree(Args.Degree.Degree, Args.Rule, Figures);

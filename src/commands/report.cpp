@@ -163,6 +163,10 @@ const char* const CsvHeader[] = {"kind",
                                  "cumulative_attempted",
                                  "cumulative_earned"};
 constexpr size_t CsvGpaColumns = 12;  // the columns up to cumulative_gpa_text
+// With [standing]: each semester's marks and why (empty for a rule not set); on the total
+// row, probation after the last semester and the honours band reached.
+const char* const CsvStandingHeader[] = {"deans_list", "deans_list_why", "probation",
+                                         "probation_why", "honours"};
 const char* const CsvCourseHeader[] = {
     "place",   "section",         "course_number", "teacher",        "grade",        "course_name",
     "counted", "counted_credits", "replaced",      "earned_credits", "grade_points", "reason"};
@@ -186,6 +190,9 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
   std::vector<std::string> header(std::begin(CsvHeader), std::end(CsvHeader));
   if (!rules.empty()) header.push_back("rules");
   if (need) header.insert(header.end(), {"need", "left"});
+  const size_t standingAt = header.size();
+  if (rep.Standing != nullptr)
+    header.insert(header.end(), std::begin(CsvStandingHeader), std::end(CsvStandingHeader));
   const size_t totalsWidth = header.size();
   if (classes) header.insert(header.end(), std::begin(CsvCourseHeader), std::end(CsvCourseHeader));
   if (excel) Put(io.Out, CsvByteOrderMark);
@@ -197,8 +204,30 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
     if (!rules.empty()) f.push_back(rules);
     if (need) f.insert(f.end(), {IntText(rep.Rule.Need), IntText(CreditsLeft(rep.Rule, earned))});
   };
+  // The standing columns of a semester's row (Semester) or of the total row (nullptr).
+  auto standing = [&](std::vector<std::string>& f, const SemesterStanding* semester) {
+    if (rep.Standing == nullptr) return;
+    const StandingRules& s = *rep.Standing;
+    f.resize(totalsWidth);
+    auto yes = [](bool b) { return std::string(b ? "yes" : "no"); };
+    if (semester != nullptr) {
+      if (s.DeansList) {
+        f[standingAt] = yes(semester->DeansList);
+        f[standingAt + 1] = Glyphs(semester->DeansWhy);
+      }
+      if (s.Probation) {
+        f[standingAt + 2] = yes(semester->Probation);
+        f[standingAt + 3] = Glyphs(semester->ProbationWhy);
+      }
+      return;
+    }
+    if (s.Probation) f[standingAt + 2] = yes(rep.Marks.OnProbation);
+    if (rep.Marks.Honours >= 0)
+      f[standingAt + 4] = Glyphs(s.Honours[static_cast<size_t>(rep.Marks.Honours)].Name);
+  };
   auto totalsRow = [&](const char* kind, const std::string& name, int64_t n, int64_t skipped,
-                       int64_t replaced, const CreditFigures& own, const CreditFigures* cum) {
+                       int64_t replaced, const CreditFigures& own, const CreditFigures* cum,
+                       const SemesterStanding* semester) {
     std::vector<std::string> f = {kind,
                                   name,
                                   IntText(n),
@@ -214,12 +243,16 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
     f.insert(f.end(), {IntText(replaced), IntText(own.Attempted), IntText(own.Earned)});
     if (cum != nullptr) f.insert(f.end(), {IntText(cum->Attempted), IntText(cum->Earned)});
     tail(f, cum != nullptr ? cum->Earned : own.Earned);
+    standing(f, semester);
     f.resize(width);
     line(f);
   };
   for (const SemesterFigures& r : fig.Rows) {
     std::string name = Glyphs(r.Text);
-    totalsRow("semester", name, r.Classes, r.NotCounted, r.Replaced, r.Own, &r.Cumulative);
+    const SemesterStanding* marks =
+        rep.Standing != nullptr ? &rep.Marks.Semesters[static_cast<size_t>(&r - fig.Rows.data())]
+                                : nullptr;
+    totalsRow("semester", name, r.Classes, r.NotCounted, r.Replaced, r.Own, &r.Cumulative, marks);
     if (!classes) continue;
     for (const CoursePlace& m : r.Members) {
       const CourseRecord& rec = *m.Rec;
@@ -244,7 +277,7 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
       line(f);
     }
   }
-  totalsRow("total", "", fig.Classes, fig.NotCounted, fig.Replaced, fig.Total, nullptr);
+  totalsRow("total", "", fig.Classes, fig.NotCounted, fig.Replaced, fig.Total, nullptr, nullptr);
 }
 
 // A class as report's JSON gives it: the export's seven fields, then its figures.
@@ -354,7 +387,7 @@ int RunReport(const CommandArgs& Args, CommandIo& Io) {
     case OutputForm::Svg:
       return WriteSvg(Io, rep, Args);
     case OutputForm::Html:
-      return WritePage(Io, Args, rep.Figures);
+      return WritePage(Io, Args, rep.Figures, rep.Standing != nullptr ? &rep.Marks : nullptr);
   }
   return ExitOk;
 }

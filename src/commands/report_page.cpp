@@ -10,10 +10,12 @@
 
 #include "cli/output_file.h"
 #include "cli/rules_words.h"
+#include "cli/standing_words.h"
 #include "codec/grade_words.h"
 #include "codec/markup_text.h"
 #include "codec/text_codec.h"
 #include "codec/text_form.h"
+#include "commands/audit.h"
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
 #include "interchange/course_key.h"
@@ -203,12 +205,12 @@ void Heading(Page& p, const CommandArgs& Args, const std::string& Date) {
   p << "</dl>\n</header>\n";
 }
 
-void Row(Page& p, const char* Name, std::string_view Value) {
-  p << "<tr><th scope=\"row\">" << Name << "</th>";
-  p.Element("<td class=\"n\">", Value, "</td></tr>\n");
+void Row(Page& p, const char* Name, std::string_view Value, const char* Class = "n") {
+  p << "<tr><th scope=\"row\">" << Name << "</th><td class=\"" << Class << "\">";
+  p.Text(Value) << "</td></tr>\n";
 }
 
-void Summary(Page& p, const CommandArgs& Args, const RulesReport& f) {
+void Summary(Page& p, const CommandArgs& Args, const RulesReport& f, const StandingReport* Marks) {
   p << "<section id=\"summary\" class=\"keep\">\n<h2>Summary</h2>\n"
        "<table class=\"facts\">\n<caption>Totals of the record</caption>\n<tbody>\n";
   Row(p, "Classes", IntText(f.Classes));
@@ -221,15 +223,180 @@ void Summary(Page& p, const CommandArgs& Args, const RulesReport& f) {
     Row(p, "Credits needed", IntText(Args.Rule.Need));
     Row(p, "Credits left", IntText(CreditsLeft(Args.Rule, f.Total.Earned)));
   }
+  if (Marks != nullptr) {
+    const StandingRules& s = Args.Degree.Standing;
+    if (s.DeansList) {
+      int64_t on = 0;
+      for (const SemesterStanding& m : Marks->Semesters) on += m.DeansList ? 1 : 0;
+      Row(p, "Semesters on the dean's list",
+          IntText(on) + " of " + IntText(static_cast<int64_t>(Marks->Semesters.size())));
+    }
+    if (s.Probation)
+      Row(p, "On probation",
+          Marks->OnProbation ? "yes: " + Glyphs(Marks->Semesters.back().ProbationWhy)
+                             : std::string("no"),
+          "w");
+    if (!s.Honours.empty()) Row(p, "Honours", HonoursWords(s, f, *Marks), "w");
+  }
   p << "</tbody>\n</table>\n";
   if (const std::string progress = ProgressText(Args.Rule, f.Total.Earned); !progress.empty())
     p.Element("<p>", progress, "</p>\n");
   p << "</section>\n";
 }
 
-// Standing and requirements belong after the summary, in a section of their own with the
-// id "requirements"; a record whose configuration names none has no such section.
-void Requirements(Page&) {}
+// "6 credits, 2 classes"; "-" for nothing.
+std::string CreditsAndClasses(int64_t Credits, int64_t Classes, bool CreditsAsked,
+                              bool ClassesAsked) {
+  std::string out;
+  auto part = [&](bool asked, int64_t n, const char* one, const char* many) {
+    if (!asked) return;
+    out += (out.empty() ? "" : ", ") + IntText(n) + " " + (n == 1 ? one : many);
+  };
+  part(CreditsAsked, Credits, "credit", "credits");
+  part(ClassesAsked, Classes, "class", "classes");
+  return out.empty() ? "-" : out;
+}
+
+std::string MetWords(const RequirementAudit& a) {
+  if (a.Met) return "met";
+  return a.MetWithPlanned ? "not met; met with the planned classes" : "not met";
+}
+
+constexpr const char* AuditClassHead =
+    "<thead><tr><th scope=\"col\">Semester</th><th scope=\"col\">Section</th>"
+    "<th scope=\"col\" class=\"r\">Number</th><th scope=\"col\">Class</th>"
+    "<th scope=\"col\" class=\"r\">Credits</th><th scope=\"col\">Grade</th>"
+    "<th scope=\"col\">Why</th></tr></thead>\n";
+
+// A class in the audit; a planned one (no grade yet) says so in its grade's place.
+void AuditClassRow(Page& p, const CourseRecord& Rec, bool Planned, const std::string& Why) {
+  p.Stored("<tr><td class=\"s\">", Rec.Semester.View(), "</td>");
+  p.Stored("<td class=\"s\">", Rec.Section.View(), "</td>");
+  p.Element("<td class=\"n\">", CourseNumberText(Rec.CourseNumber), "</td>");
+  p.Stored("<th scope=\"row\" class=\"w\">", Rec.CourseName.View(), "</th>");
+  p.Stored("<td class=\"n\">", Rec.Credits.View(), "</td>");
+  if (Planned)
+    p << "<td class=\"s\"><em>planned</em></td>";
+  else
+    p.Stored("<td class=\"s\">", Rec.Grade.View(), "</td>");
+  p.Stored("<td class=\"w\">", Why, "</td></tr>\n");
+  p.Breathe();
+}
+
+void DegreeTable(Page& p, const CommandArgs& Args, const DegreeAudit& d) {
+  p << "<section class=\"keep\">\n<h3>The degree</h3>\n<table class=\"facts\">\n"
+       "<caption>The degree's totals against its minimums</caption>\n<thead><tr>"
+       "<th scope=\"col\">Figure</th><th scope=\"col\" class=\"r\">Reached</th>"
+       "<th scope=\"col\" class=\"r\">At least</th><th scope=\"col\">Met</th></tr>"
+       "</thead>\n<tbody>\n";
+  p << "<tr><th scope=\"row\">Credits earned</th><td class=\"n\">" << IntText(d.CreditsEarned)
+    << "</td>";
+  if (d.CreditsNeeded > 0)
+    p << "<td class=\"n\">" << IntText(d.CreditsNeeded) << "</td><td>"
+      << (d.CreditsMet ? std::string("met") : "not met: " + IntText(d.CreditsLeft) + " left")
+      << "</td></tr>\n";
+  else
+    p << "<td class=\"n\">-</td><td>no minimum</td></tr>\n";
+  auto gpa = [&](const std::string& name, const GpaCheck& g) {
+    if (!g.Asked) return;
+    p.Element("<tr><th scope=\"row\">", name, "</th>");
+    p.Element("<td class=\"n\">", g.Known ? GpaCheckValueText(g) : std::string("-"), "</td>");
+    p << "<td class=\"n\">" << ThresholdText(g.Needed) << "</td><td>"
+      << (g.Met     ? "met"
+          : g.Known ? "not met"
+                    : "not met: no GPA credits yet")
+      << "</td></tr>\n";
+  };
+  gpa("GPA", d.Gpa);
+  std::string major;
+  for (const std::string& n : Args.Degree.Degree.Degree.Major)
+    major += (major.empty() ? "" : ", ") + Glyphs(n);
+  gpa("Major GPA (" + major + ")", d.Major);
+  p << "</tbody>\n</table>\n</section>\n";
+}
+
+// The degree audit (commands/audit): the requirements with what counts toward each and
+// why, the degree's totals and GPAs, and the classes that count nowhere. Written only when
+// the configuration has requirements or a [degree].
+void Requirements(Page& p, const CommandArgs& Args, const AuditReport* Audit) {
+  if (Audit == nullptr) return;
+  const AuditReport& a = *Audit;
+  p << "<section id=\"requirements\">\n<h2>Degree requirements</h2>\n";
+  std::string head = IntText(a.RequirementsMet) + " of " +
+                     IntText(static_cast<int64_t>(a.Requirements.size())) +
+                     (a.Requirements.size() == 1 ? " requirement" : " requirements") + " met";
+  if (a.RequirementsMetWithPlanned != a.RequirementsMet)
+    head += " (" + IntText(a.RequirementsMetWithPlanned) + " with the planned classes)";
+  head += a.Degree.Met ? "; the degree is complete." : "; the degree is not complete yet.";
+  p.Element("<p>", head, "</p>\n");
+  if (!a.Proven)
+    p.Element("<p>",
+              "The search for the best placement stopped after " + IntText(MaxAuditSteps) +
+                  " steps: this placement is the best it found, not proven the best.",
+              "</p>\n");
+  if (!a.Requirements.empty()) {
+    p << "<table>\n<caption>Each requirement</caption>\n<thead><tr>"
+         "<th scope=\"col\">Requirement</th><th scope=\"col\">Needed</th>"
+         "<th scope=\"col\">Counted</th><th scope=\"col\">Left</th>"
+         "<th scope=\"col\">Planned</th><th scope=\"col\">Met</th></tr></thead>\n<tbody>\n";
+    for (const RequirementAudit& r : a.Requirements) {
+      const bool credits = r.CreditsNeeded > 0, classes = r.ClassesNeeded > 0;
+      p.Element("<tr><th scope=\"row\" class=\"w\">",
+                Glyphs(r.Name) + (r.Shared ? " (shared)" : ""), "</th>");
+      p.Element("<td>", CreditsAndClasses(r.CreditsNeeded, r.ClassesNeeded, credits, classes),
+                "</td>");
+      p.Element("<td>", CreditsAndClasses(r.CreditsCounted, r.ClassesCounted, true, classes),
+                "</td>");
+      p.Element("<td>", CreditsAndClasses(r.CreditsLeft, r.ClassesLeft, credits, classes), "</td>");
+      p.Element("<td>",
+                r.ClassesPlanned > 0
+                    ? CreditsAndClasses(r.CreditsPlanned, r.ClassesPlanned, true, true)
+                    : std::string("-"),
+                "</td>");
+      p.Element("<td>", MetWords(r), "</td></tr>\n");
+    }
+    p << "</tbody>\n</table>\n";
+  }
+  for (const RequirementAudit& r : a.Requirements) {
+    const std::string name = Glyphs(r.Name);
+    p << "<section class=\"requirement\">\n";
+    p.Element("<h3>", name, "</h3>\n");
+    if (r.Classes.empty()) {
+      p << "<p>No class counts here yet.</p>\n</section>\n";
+      continue;
+    }
+    p << "<table>\n";
+    p.Element("<caption>", "Classes counted toward " + name, "</caption>\n");
+    p << AuditClassHead << "<tbody>\n";
+    for (const AuditClass& c : r.Classes) AuditClassRow(p, *c.Rec, c.Planned, c.Why);
+    p << "</tbody>\n</table>\n</section>\n";
+  }
+  DegreeTable(p, Args, a.Degree);
+  // Every class counting nowhere, as audit --classes lists them, while they are few;
+  // else those some requirement picks and the number of the rest.
+  const bool all = a.FitsNone <= MaxPageNowhere;
+  bool listed = false;
+  EachNowhere(Args, a, all,
+              [&](size_t, const CourseRecord& rec, bool planned, const std::string& why) {
+                if (!listed)
+                  p << "<section>\n<h3>Counted nowhere</h3>\n<table>\n<caption>Classes that "
+                       "count toward no requirement</caption>\n"
+                    << AuditClassHead << "<tbody>\n";
+                listed = true;
+                AuditClassRow(p, rec, planned, why);
+              });
+  if (listed) p << "</tbody>\n</table>\n";
+  if (!all) {
+    if (!listed) p << "<section>\n<h3>Counted nowhere</h3>\n";
+    listed = true;
+    p.Element("<p>",
+              IntText(a.FitsNone) + (a.FitsNone == 1 ? " class fits" : " classes fit") +
+                  " no requirement; each is listed under its semester below.",
+              "</p>\n");
+  }
+  if (listed) p << "</section>\n";
+  p << "</section>\n";
+}
 
 void ChartSection(Page& p, const CommandArgs& Args, const RulesReport& f) {
   const Chart chart = RecordChart(Args.Rule, f, Args.Student);
@@ -283,7 +450,23 @@ void ClassRow(Page& p, const CommandArgs& Args, const RulesReport& f, const Poin
   p.Text(words) << "</td></tr>\n";
 }
 
-void Semesters(Page& p, const CommandArgs& Args, const RulesReport& f) {
+// A semester's standing after its totals: on the dean's list or not and why, and
+// probation with why.
+void SemesterMarks(Page& p, const StandingRules& s, const SemesterFigures& Row,
+                   const SemesterStanding& m) {
+  if (!s.DeansList && !m.Probation) return;
+  p << " <strong>Standing:</strong> ";
+  std::string words;
+  if (s.DeansList)
+    words = m.DeansList ? "Dean's list: " + DeansListReason(s, Row, m) + "."
+                        : "Not on the dean's list: " + Glyphs(m.DeansWhy) + ".";
+  if (m.Probation)
+    words += (words.empty() ? "" : " ") + std::string("Probation: ") + Glyphs(m.ProbationWhy) + ".";
+  p.Text(words);
+}
+
+void Semesters(Page& p, const CommandArgs& Args, const RulesReport& f,
+               const StandingReport* Marks) {
   const PointTexts texts(Args.Rule.Scale);
   p << "<section id=\"semesters\">\n<h2>Semesters</h2>\n";
   if (f.Rows.empty()) {
@@ -309,6 +492,9 @@ void Semesters(Page& p, const CommandArgs& Args, const RulesReport& f) {
     p << "<strong>Cumulative:</strong> ";
     p.Text(IntText(r.Cumulative.Earned) + " credits earned, " + IntText(r.Cumulative.Gpa.Credits) +
            " in the GPA, GPA " + GpaText(r.Cumulative.Gpa) + ".");
+    if (Marks != nullptr)
+      SemesterMarks(p, Args.Degree.Standing, r,
+                    Marks->Semesters[static_cast<size_t>(&r - f.Rows.data())]);
     p << "</p>\n</section>\n";
   }
   p << "</section>\n";
@@ -321,6 +507,8 @@ namespace {
 struct PageJob {
   const CommandArgs& Args;
   const RulesReport& Figures;
+  const StandingReport* Marks;
+  const AuditReport* Audit;
   std::string Date;
 };
 
@@ -338,11 +526,12 @@ void ProducePage(const void* What, ByteSink Sink, void* Context) {
   p << "<style>" << Style << "</style>\n</head>\n<body>\n";
   Heading(p, Args, job.Date);
   p << "<main>\n";
-  Summary(p, Args, job.Figures);
-  Requirements(p);
+  Summary(p, Args, job.Figures, job.Marks);
+  Requirements(p, Args, job.Audit);
+  p.Breathe();
   ChartSection(p, Args, job.Figures);
   p.Breathe();
-  Semesters(p, Args, job.Figures);
+  Semesters(p, Args, job.Figures, job.Marks);
   p << "</main>\n<footer>\n<p>Unofficial: made on " << job.Date
     << " by grades from the student's own record, not issued by the school.</p>\n"
        "</footer>\n</body>\n</html>\n";
@@ -351,13 +540,17 @@ void ProducePage(const void* What, ByteSink Sink, void* Context) {
 
 }  // namespace
 
-int WritePage(CommandIo& Io, const CommandArgs& Args, const RulesReport& Figures) {
+int WritePage(CommandIo& Io, const CommandArgs& Args, const RulesReport& Figures,
+              const StandingReport* Marks) {
   if (Figures.Classes > MaxPageClasses)
     return DataError(Io, "a page holds at most " + IntText(MaxPageClasses) + " classes; " +
                              IntText(Figures.Classes) +
                              " are picked: pick fewer (--semester, --from, --to, --section) "
                              "or take export --format csv");
-  const PageJob job{Args, Figures, PageDate()};
+  std::optional<AuditReport> audit;
+  if (!Args.Degree.Degree.Requirements.empty() || Args.Degree.HasDegree)
+    audit = AuditOfList(Args, Figures);
+  const PageJob job{Args, Figures, Marks, audit ? &*audit : nullptr, PageDate()};
   if (Args.Report.Output) return WriteOutput(*Args.Report.Output, {ProducePage, &job}, Io);
   const auto toStream = [](const char* Bytes, size_t Size, void* Out) {
     Put(static_cast<std::FILE*>(Out), std::string_view(Bytes, Size));

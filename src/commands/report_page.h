@@ -10,6 +10,7 @@
 #include "cli/svg_chart.h"
 #include "domain/float48.h"
 #include "domain/rules.h"
+#include "domain/standing.h"
 
 // A class's verdict under the rules, its points and quality points on their scale, and the
 // words for it.
@@ -30,6 +31,13 @@ Chart RecordChart(const Rules& Rule, const RulesReport& Figures, const StudentIn
 // export or a filter is named instead.
 inline constexpr int64_t MaxPageClasses = 5000;
 
+// The most classes that fit no requirement the page's audit lists one by one; above it,
+// their number only (as audit without --classes).
+inline constexpr int64_t MaxPageNowhere = 100;
+
 // The unofficial transcript as one self-contained HTML page, to standard output or -o FILE.
-// Figures must hold each semester's classes.
-int WritePage(CommandIo& Io, const CommandArgs& Args, const RulesReport& Figures);
+// Figures must hold each semester's classes; Marks: the standing under the configuration's
+// [standing], or nullptr without it. With requirements or a [degree] configured the page
+// holds the degree audit.
+int WritePage(CommandIo& Io, const CommandArgs& Args, const RulesReport& Figures,
+              const StandingReport* Marks);

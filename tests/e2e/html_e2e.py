@@ -44,7 +44,29 @@ def course_name(n, middle=b"ab cd ef gh ij kl mn op"):
     return b"N" + tag + b" " + middle[:30] + b" Z" + tag
 
 
-def write_fixture(directory):
+# Requirements over the fixture's classes: S1 and S2 (numbers 100 to 291), the 200s; the
+# classes of S0 fit none, and so are counted nowhere.
+DEGREE = """
+[[requirement]]
+name = "Core <S1 & S2>"
+credits = 40
+sections = ["S1", "S2"]
+[[requirement]]
+name = "Upper division"
+classes = 30
+numbers = ["200-299"]
+[degree]
+credits = 400
+gpa = 2.0
+major = ["Core <S1 & S2>"]
+major_gpa = 2.5
+[standing]
+deans_list_gpa = 3.0
+probation_below = 2.0
+"""
+
+
+def write_fixture(directory, degree=False):
     rows, n = [], 0
     grades = [b"A", b"B+", b"C", b"P", b"W", b"A-", b"F", b"B"]
     for k in range(SEMESTERS):
@@ -59,6 +81,8 @@ def write_fixture(directory):
     with open(os.path.join(directory, "config.toml"), "w") as f:
         f.write('[student]\nname = "Ada \\u0001<b>&\\"]]>"\nschool = "State University"\n'
                 'programme = "BSc Mathematics"\n')
+        if degree:
+            f.write(DEGREE)
     return rows
 
 
@@ -72,8 +96,8 @@ def run(binary, args, directory):
     return p.stdout
 
 
-def page(binary, directory, *extra):
-    write_fixture(directory)
+def page(binary, directory, *extra, degree=False):
+    write_fixture(directory, degree)
     run(binary, ["report", "--format", "html", "--need", "400", "-o", "page.html", *extra],
         directory)
     return os.path.join(directory, "page.html")
@@ -196,13 +220,13 @@ def pages_of(pdf):
     return p.stdout.decode("utf-8").split("\f")[:-1]
 
 
-def case_prints_on_letter_and_a4_without_a_cut_row(binary, directory):
+def print_without_a_cut_row(binary, directory, degree):
     """Printed to PDF on each paper: a sane number of pages of the paper's size, each
-    class's row whole on one page (its first and last words together), and no semester's
-    heading left at the foot of a page without its first row."""
+    class's row whole on one page (its first and last words together, wherever the class is
+    shown), and no semester's heading left at the foot of a page without its first row."""
     if shutil.which("pdftotext") is None:
         raise Failure("pdftotext is missing (apt-get install poppler-utils)")
-    path = page(binary, directory)
+    path = page(binary, directory, degree=degree)
     with open(path, encoding="utf-8") as f:
         text = f.read()
     counts = {}
@@ -217,22 +241,39 @@ def case_prints_on_letter_and_a4_without_a_cut_row(binary, directory):
         check(size in info, f"{paper}: {info}")
         pages = pages_of(pdf)
         counts[paper] = len(pages)
-        # 192 rows of one to three lines: at least 8 rows a page, and more than one page.
-        check(3 <= len(pages) <= SEMESTERS, f"{paper}: {len(pages)} pages")
+        # 192 rows of one to three lines: at least 8 rows a page, and more than one page
+        # (the audit's tables as many again).
+        check(3 <= len(pages) <= SEMESTERS * (2 if degree else 1), f"{paper}: {len(pages)} pages")
+        # Each class's row wherever it is shown, in order: the audit's, then its semester's.
         where = {}
         for number, body in enumerate(pages):
             for m in re.finditer(r"\b([NZ])(\d{3})\b", body):
-                where.setdefault(m.group(2), {})[m.group(1)] = number
+                where.setdefault(m.group(2), {}).setdefault(m.group(1), []).append(number)
         check(len(where) == SEMESTERS * PER_SEMESTER, f"{paper}: {len(where)} rows found")
         for tag, sides in sorted(where.items()):
             check(sides.get("N") == sides.get("Z"), f"{paper}: row {tag} cut across pages {sides}")
         for k in range(SEMESTERS):
             first = "N%03d" % (k * PER_SEMESTER)
-            body = pages[where["%03d" % (k * PER_SEMESTER)]["N"]]
-            heading = command_cases.glyphs(semester(k))
-            check(0 <= body.find(heading) < body.find(first),
-                  f"{paper}: {heading} is not on the page of its first row")
+            body = pages[where["%03d" % (k * PER_SEMESTER)]["N"][-1]]
+            heading = re.search(r"^\s*%s\s*$" % re.escape(command_cases.glyphs(semester(k))),
+                                body, re.M)
+            check(heading is not None and heading.start() < body.rfind(first),
+                  f"{paper}: {semester(k)} is not on the page of its first row")
+        if degree:
+            audited = sum(1 for sides in where.values() if len(sides["N"]) == 2)
+            check(audited >= 40, f"{paper}: {audited} classes in the audit's tables")
+            check(any("Degree requirements" in body for body in pages), f"{paper}: no audit")
     print("pages:", counts)
+
+
+def case_prints_on_letter_and_a4_without_a_cut_row(binary, directory):
+    print_without_a_cut_row(binary, directory, False)
+
+
+def case_prints_the_degree_audit_without_a_cut_row(binary, directory):
+    """The same with requirements and standing configured: the audit's tables of classes
+    hold whole rows too."""
+    print_without_a_cut_row(binary, directory, True)
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
