@@ -30,6 +30,13 @@ bool EvaluateForCommand(const Rules& Rule, const EvaluateOptions& Options, Comma
   if (!Told && Rule.Order == OrderRule::Auto && !Report.TimeOrdered && !Report.Unread.empty())
     Put(Io.Err, "grades: semesters in list order: not read as a term and a year: " +
                     Named(Report.Unread) + "\n");
+  if (!Told && Report.RepeatsInListOrder)
+    Put(Io.Err, std::string("grades: repeats ") + RepeatRuleName(Rule.Repeats) + ": " +
+                    (Rule.Repeats == RepeatRule::Latest ? "the attempt listed last counts"
+                                                        : "of equal attempts the one listed "
+                                                          "last counts") +
+                    ", as not every semester reads as a term and a year: " + Named(Report.Unread) +
+                    "\n");
   return true;
 }
 

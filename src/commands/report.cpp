@@ -284,6 +284,9 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
   if (const std::string rules = RulesJson(rep.Rule); !rules.empty())
     head += "  \"rules\": " + rules + ",\n";
   head += std::string("  \"order\": \"") + (fig.TimeOrdered ? "time" : "list") + "\",\n";
+  if (rep.Rule.Repeats != RepeatRule::All)
+    head += std::string("  \"repeats_order\": \"") + (fig.RepeatsInListOrder ? "list" : "time") +
+            "\",\n";
   Put(io.Out, head + "  \"semesters\": [");
   JsonArray semesters{io.Out};
   for (const SemesterFigures& r : fig.Rows) {

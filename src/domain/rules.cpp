@@ -550,10 +550,12 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
     return r;
   };
 
-  // Which attempt of a repeated class counts, under both orders while the order is open.
+  // Which attempt of a repeated class counts: the latest in time wherever every semester
+  // reads as a term, whatever order the rows take; in list order only when one does not.
+  // Both are kept until the walk knows.
   Attempts attempts;
-  const bool listWay = Rule.Order != OrderRule::Time && !timeAsked;
-  const bool timeWay = Rule.Order != OrderRule::List;
+  const bool listWay = !timeAsked;
+  const bool timeWay = true;
   // What the sums need of a class. When repeats are settled first, that walk notes it for
   // each class, so the later walks read no record again.
   auto noteOf = [&](const CourseRecord& rec, bool added) {
@@ -584,8 +586,7 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
 
   // With repeats settled every row is known by now, so is the order, and with it which
   // attempts were replaced; otherwise the rows are made while summing.
-  const std::vector<uint64_t>& replaced =
-      attempts.Replaced[Rule.Order != OrderRule::List && allKnown ? TimeWay : ListWay];
+  const std::vector<uint64_t>& replaced = attempts.Replaced[allKnown ? TimeWay : ListWay];
 
   // Every class in list order with its note: from the notes when repeats were settled (and
   // from the records too only when asked), else from the records.
@@ -632,6 +633,7 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
   }
   const bool timeOrder = Rule.Order != OrderRule::List && allKnown;
   rep.TimeOrdered = timeOrder;
+  rep.RepeatsInListOrder = settle && !allKnown;
 
   // The rows with a picked class, in the order.
   std::vector<size_t> order;

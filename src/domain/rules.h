@@ -141,6 +141,9 @@ enum class RulesStatus {
 struct RulesReport {
   RulesStatus Status = RulesStatus::Ok;
   bool TimeOrdered = false;
+  // Repeated classes were settled in list order (the attempt listed last is the latest),
+  // since some semester text is not read as a term and a year.
+  bool RepeatsInListOrder = false;
   std::vector<std::string> Unread;    // semester texts not read, in list order
   std::vector<SemesterFigures> Rows;  // the semesters with a picked class, in order
   CreditFigures Total;

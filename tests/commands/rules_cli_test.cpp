@@ -211,6 +211,29 @@ TEST_F(RulesCliTest, SemestersTimeOrderCannotRead) {
       << r.Out;
 }
 
+// --order orders rows; the latest attempt is the latest in time whenever every semester
+// reads (7, FALL 2022, C: 1.75), and the one listed last (8, SUMMER 2021, B: 22.2 / 11,
+// 2.02) only when one does not, which the output says.
+TEST_F(RulesCliTest, TheLatestAttemptIsTheLatestInTime) {
+  for (const char* order : {"auto", "time", "list"}) {
+    const CliRun r = Cli({"report", "--repeats", "latest", "--order", order, "--format", "json"});
+    EXPECT_EQ(r.Status, 0) << order;
+    EXPECT_NE(r.Out.find("\"repeats_order\": \"time\""), std::string::npos) << order;
+    EXPECT_NE(r.Out.find("\"gpa_text\":\"1.75\",\"attempted\":13"), std::string::npos)
+        << order << r.Out;
+  }
+  std::vector<CourseRecord> list = RetakeRecord();
+  list.push_back(MakeCourse("TRANSFER", "ENG", "100", "WRITING", "I", "3"));
+  WriteCourses(list);
+  const CliRun r = Cli({"report", "--repeats", "latest", "--order", "list", "--format", "json"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Err,
+            "grades: repeats latest: the attempt listed last counts, as not every semester "
+            "reads as a term and a year: 'TRANSFER'\n");
+  EXPECT_NE(r.Out.find("\"repeats_order\": \"list\""), std::string::npos);
+  EXPECT_NE(r.Out.find("\"gpa_text\":\"2.02\",\"attempted\":13"), std::string::npos) << r.Out;
+}
+
 TEST_F(RulesCliTest, WhatIfWithAPassGrade) {
   // Every attempt: 20 GPA credits, 40.199999999953434 points, 2.01. The F of PHYS 150 made a
   // pass: 16 credits over the same points (the F added none): 2.5124999999970896, "2.51".
