@@ -172,11 +172,15 @@ const char* const CsvHeader[] = {"kind",
                                  "attempted",
                                  "earned",
                                  "cumulative_attempted",
-                                 "cumulative_earned"};
-constexpr size_t CsvGpaColumns = 12;  // the columns up to cumulative_gpa_text
+                                 "cumulative_earned",
+                                 "quality_points_text",
+                                 "cumulative_quality_points_text"};
+constexpr size_t CsvGpaColumns = 12;   // the columns up to cumulative_gpa_text
+constexpr size_t CsvQualityText = 17;  // quality_points_text, then the cumulative one
 const char* const CsvCourseHeader[] = {
-    "place",   "section",         "course_number", "teacher",        "grade",        "course_name",
-    "counted", "counted_credits", "replaced",      "earned_credits", "grade_points", "reason"};
+    "place",        "section", "course_number",    "teacher",  "grade",
+    "course_name",  "counted", "counted_credits",  "replaced", "earned_credits",
+    "grade_points", "reason",  "grade_points_text"};
 
 std::string CsvGpa(const GpaTotals& t) {
   Float48 average;
@@ -224,6 +228,9 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
     f.resize(CsvGpaColumns);
     f.insert(f.end(), {IntText(replaced), IntText(own.Attempted), IntText(own.Earned)});
     if (cum != nullptr) f.insert(f.end(), {IntText(cum->Attempted), IntText(cum->Earned)});
+    f.resize(std::size(CsvHeader));
+    f[CsvQualityText] = Float48ToFixed(own.Gpa.Quality, 2);
+    if (cum != nullptr) f[CsvQualityText + 1] = Float48ToFixed(cum->Gpa.Quality, 2);
     tail(f, cum != nullptr ? cum->Earned : own.Earned);
     f.resize(width);
     line(f);
@@ -244,6 +251,7 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
       f[4] = v.InGpa ? "0" : "1";
       f[5] = v.InGpa ? Float48ToShortest(n.Quality) : "";
       f[12] = v.Replaced ? "1" : "0";
+      f[CsvQualityText] = v.InGpa ? Float48ToFixed(n.Quality, 2) : "";
       tail(f, 0);
       f.resize(totalsWidth);
       f.insert(f.end(),
@@ -251,7 +259,8 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
                 Float48ToShortest(rec.CourseNumber), Glyphs(rec.Teacher.View()),
                 Glyphs(rec.Grade.View()), Glyphs(rec.CourseName.View()), v.InGpa ? "yes" : "no",
                 IntText(v.Credits), v.Replaced ? "yes" : "no", IntText(v.Earns ? v.Credits : 0),
-                n.Graded ? Float48ToShortest(n.Points) : "", n.Words});
+                n.Graded ? Float48ToShortest(n.Points) : "", n.Words,
+                n.Graded ? Float48ToFixed(n.Points, 2) : ""});
       line(f);
     }
   }
@@ -267,10 +276,14 @@ std::string CourseJson(const Report& rep, const CoursePlace& m) {
   AddCourseFields(k, *m.Rec);
   k.Bool("counted", v.InGpa).Int("counted_credits", v.Credits);
   k.Bool("replaced", v.Replaced).Int("earned_credits", v.Earns ? v.Credits : 0);
-  if (n.Graded)
+  if (n.Graded) {
     k.Number("grade_points", n.Points).Number("quality_points", n.Quality);
-  else
+    k.String("grade_points_text", Float48ToFixed(n.Points, 2));
+    k.String("quality_points_text", Float48ToFixed(n.Quality, 2));
+  } else {
     k.Null("grade_points").Null("quality_points");
+    k.Null("grade_points_text").Null("quality_points_text");
+  }
   if (n.Words.empty())
     k.Null("reason");
   else

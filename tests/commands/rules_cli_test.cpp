@@ -89,10 +89,14 @@ TEST_F(RulesCliTest, MachineFormsNameTheRules) {
   // CS under the standard scale, every attempt: 3 (D) + 9 + 6 + 9 = 27 over 12: 2.25.
   CliRun r = Cli({"report", "--scale", "standard", "--section", "cs", "--format", "csv"});
   EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_NE(r.Out.find(",cumulative_earned,rules\r\n"), std::string::npos) << r.Out;
-  EXPECT_NE(r.Out.find("\r\ntotal,,4,12,0,27,2.25,2.25,,,,,0,12,12,,,\"scale standard, sections "
-                       "CS\"\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.Out.find(",cumulative_earned,quality_points_text,cumulative_quality_points_text,rules\r\n"),
+      std::string::npos)
+      << r.Out;
+  EXPECT_NE(
+      r.Out.find("\r\ntotal,,4,12,0,27,2.25,2.25,,,,,0,12,12,,,27.00,,\"scale standard, sections "
+                 "CS\"\r\n"),
+      std::string::npos)
       << r.Out;
   r = Cli({"report", "--scale", "standard", "--section", "cs", "--need", "30", "--format", "json"});
   EXPECT_NE(
@@ -234,6 +238,33 @@ TEST_F(RulesCliTest, TheLatestAttemptIsTheLatestInTime) {
   EXPECT_NE(r.Out.find("\"gpa_text\":\"2.02\",\"attempted\":13"), std::string::npos) << r.Out;
 }
 
+// The quality points (40.199999999953434 on the whole record, see RulesTest; 40.2 as the
+// shortest text that reads back) and a B+'s points come with the two decimals the text
+// shows, as the GPA does.
+TEST_F(RulesCliTest, QualityPointsComeWithTheirText) {
+  CliRun r = Cli({"report", "--classes", "--format", "csv"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  const std::string header = r.Out.substr(0, r.Out.find('\n'));
+  EXPECT_NE(header.find(",cumulative_earned,quality_points_text,cumulative_quality_points_text,"),
+            std::string::npos)
+      << header;
+  EXPECT_TRUE(header.ends_with(",reason,grade_points_text\r")) << header;
+  EXPECT_NE(r.Out.find(",0,22,18,,,40.20,,"), std::string::npos) << r.Out;
+  // MATH 200, 4 x B+ = 13.19999999999709: "13.20" beside it, "3.30" beside its points.
+  EXPECT_NE(r.Out.find(",0,,,,,13.20,,2,MATH,200,"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find(",LINEAR,yes,4,no,4,3.3,,3.30\r\n"), std::string::npos) << r.Out;
+  r = Cli({"report", "--classes", "--format", "json"});
+  EXPECT_NE(r.Out.find("\"quality_points_text\":\"40.20\",\"gpa\""), std::string::npos);
+  EXPECT_NE(r.Out.find("\"grade_points_text\":\"3.30\",\"quality_points_text\":\"13.20\""),
+            std::string::npos)
+      << r.Out;
+  r = Cli({"whatif", "--grade", "PHYS:150=A", "--format", "json"});
+  EXPECT_NE(r.Out.find("\"before\":{\"credits\":20,\"quality_points\":40.2,"
+                       "\"quality_points_text\":\"40.20\""),
+            std::string::npos)
+      << r.Out;
+}
+
 TEST_F(RulesCliTest, WhatIfWithAPassGrade) {
   // Every attempt: 20 GPA credits, 40.199999999953434 points, 2.01. The F of PHYS 150 made a
   // pass: 16 credits over the same points (the F added none): 2.5124999999970896, "2.51".
@@ -246,7 +277,8 @@ TEST_F(RulesCliTest, WhatIfWithAPassGrade) {
             "CHANGE         -4 +0.50\n");
   // Earned: 18 before, 22 after; attempted stays 22.
   r = Cli({"whatif", "--grade", "PHYS:150=P", "--need", "30", "--format", "json"});
-  EXPECT_NE(r.Out.find("\"after\":{\"credits\":16,\"quality_points\":40.2,\"gpa\":2.5125,"
+  EXPECT_NE(r.Out.find("\"after\":{\"credits\":16,\"quality_points\":40.2,\"quality_points_text\":"
+                       "\"40.20\",\"gpa\":2.5125,"
                        "\"gpa_text\":\"2.51\",\"attempted\":22,\"earned\":22}"),
             std::string::npos)
       << r.Out;
@@ -256,7 +288,8 @@ TEST_F(RulesCliTest, WhatIfWithAPassGrade) {
   // the added A 12 more: 24 over 9, "2.67".
   r = Cli(
       {"whatif", "--section", "CS", "--to", "FALL 2021", "--add", "CS:3:A", "--format", "json"});
-  EXPECT_NE(r.Out.find("\"before\":{\"credits\":6,\"quality_points\":12,\"gpa\":2,"
+  EXPECT_NE(r.Out.find("\"before\":{\"credits\":6,\"quality_points\":12,\"quality_points_text\":"
+                       "\"12.00\",\"gpa\":2,"
                        "\"gpa_text\":\"2.00\""),
             std::string::npos)
       << r.Out;
