@@ -396,6 +396,15 @@ bool ReadConfig(const ConfigPlace& Place, ConfigRules& Config, std::string& Erro
                                            "SPRING, SUMMER, FALL)");
       if (!MakeTermOrder(listed, r.Terms))
         return f.At(node.source(), "terms must list WINTER, SPRING, SUMMER and FALL, each once");
+    } else if (k == "attempted") {
+      std::vector<std::pair<std::string, toml::source_region>> grades;
+      if (!WantStrings(f, node, "attempted", grades)) return false;
+      r.Attempted.clear();
+      for (const auto& [utf8, at] : grades) {
+        std::string grade;
+        if (!GradeOf(f, at, utf8, grade)) return false;
+        r.Attempted.push_back(grade);
+      }
     } else if (k == "screens") {
       if (!node.is_table())
         return f.At(node.source(),
@@ -404,7 +413,8 @@ bool ReadConfig(const ConfigPlace& Place, ConfigRules& Config, std::string& Erro
     } else {
       return f.At(key.source(),
                   "unknown key '" + CutForMessage(k) +
-                      "' (the keys: scale, repeats, order, need, sections, terms, screens)");
+                      "' (the keys: scale, repeats, order, need, sections, terms, attempted, "
+                      "screens)");
     }
   }
   return true;
@@ -506,6 +516,17 @@ bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std
   Rule.To = Options.To;
   if (!Options.Sections.empty()) Rule.Sections = Options.Sections;
   if (Options.Need) Rule.Need = *Options.Need;
+  // Only a neutral grade can be made attempted: the others are attempted already, or
+  // unknown to the scale.
+  for (const std::string& g : Rule.Attempted)
+    if (std::find(Rule.Scale.Neutral.begin(), Rule.Scale.Neutral.end(), g) ==
+        Rule.Scale.Neutral.end()) {
+      std::string neutral;
+      for (const std::string& n : Rule.Scale.Neutral) neutral += (neutral.empty() ? "" : " ") + n;
+      Error = config.Path + ": attempted names '" + Glyphs(g) + "', not a neutral grade of scale " +
+              Glyphs(Rule.Scale.Name) + " (" + Glyphs(neutral) + ")";
+      return false;
+    }
   if (Rule.Order == OrderRule::List && (!Rule.From.empty() || !Rule.To.empty())) {
     const std::string order = Options.Order ? "--order list" : "order = \"list\" in " + config.Path;
     Error = std::string(Rule.From.empty() ? "--to" : "--from") + " makes no sense with " + order +

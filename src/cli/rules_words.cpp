@@ -59,7 +59,8 @@ std::string RulesJson(const Rules& Rule) {
   JsonObject j;
   j.String("scale", Glyphs(Rule.Scale.Name));
   j.String("repeats", RepeatRuleName(Rule.Repeats)).String("order", OrderRuleName(Rule.Order));
-  j.Raw("terms", texts(terms)).Raw("semesters", texts(Rule.Semesters));
+  j.Raw("terms", texts(terms)).Raw("attempted", texts(Rule.Attempted));
+  j.Raw("semesters", texts(Rule.Semesters));
   for (const auto& [name, text] : {std::pair{"from", &Rule.From}, std::pair{"to", &Rule.To}}) {
     if (text->empty())
       j.Null(name);

@@ -89,17 +89,20 @@ size_t GradeCode(std::string_view g) {
 
 // A scale ready for a million classes: what each grade is, by table, and the products of
 // credits and points formed once, by the Float48 product, as the G screen forms them.
-constexpr uint8_t CodeUnknown = 0, CodePass = 1, CodeNeutral = 2, CodeGraded = 3;
+// CodeAttempted: a neutral grade whose credits the rules count as attempted.
+constexpr uint8_t CodeUnknown = 0, CodePass = 1, CodeNeutral = 2, CodeAttempted = 3, CodeGraded = 4;
 
 struct ScaleTable {
-  std::vector<uint8_t> Code;     // by GradeCode: CodeUnknown, CodePass, CodeNeutral, or
+  std::vector<uint8_t> Code;     // by GradeCode: CodeUnknown, CodePass, CodeNeutral,
+                                 // CodeAttempted, or
                                  // CodeGraded + the index in Graded
   std::vector<Float48> Quality;  // [credits * graded + index]
   std::vector<uint8_t> Earns;    // by index: points above 0
   std::vector<uint32_t> Rank;    // by index: the order of attempts under "highest"
   size_t Graded = 0;
 
-  explicit ScaleTable(const GradingScale& s) : Code(GradeCodes, CodeUnknown) {
+  ScaleTable(const GradingScale& s, const std::vector<std::string>& attempted)
+      : Code(GradeCodes, CodeUnknown) {
     Graded = s.Graded.size();
     // Later lists never overwrite an earlier one: a grade is what it is first.
     for (size_t i = Graded; i-- > 0;)
@@ -108,6 +111,8 @@ struct ScaleTable {
       if (Code[GradeCode(g)] == CodeUnknown) Code[GradeCode(g)] = CodePass;
     for (const std::string& g : s.Neutral)
       if (Code[GradeCode(g)] == CodeUnknown) Code[GradeCode(g)] = CodeNeutral;
+    for (const std::string& g : attempted)
+      if (Code[GradeCode(g)] == CodeNeutral) Code[GradeCode(g)] = CodeAttempted;
     Quality.resize(10 * Graded);
     Earns.resize(Graded);
     Rank.resize(Graded);
@@ -293,6 +298,10 @@ bool IsMarked(const std::vector<uint64_t>& bits, size_t place) {
 
 // What one class adds to its row and the total.
 void Count(CreditFigures& f, int credits, uint8_t code, const ScaleTable& t) {
+  if (code == CodeAttempted) {
+    f.Attempted += credits;
+    return;
+  }
   if (code == CodePass) {
     f.Attempted += credits;
     f.Earned += credits;
@@ -417,6 +426,11 @@ std::string RulesText(const Rules& Rule) {
           terms += std::string(" ") + TermName(static_cast<Term>(t));
     parts.push_back(terms);
   }
+  if (!Rule.Attempted.empty()) {
+    std::string attempted = "attempted";
+    for (const std::string& g : Rule.Attempted) attempted += " " + g;
+    parts.push_back(attempted);
+  }
   for (const std::string& s : Rule.Semesters) parts.push_back("semester " + s);
   if (!Rule.From.empty()) parts.push_back("from " + Rule.From);
   if (!Rule.To.empty()) parts.push_back("to " + Rule.To);
@@ -513,7 +527,7 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
     return rep;
   }
   if (CourseListEmpty()) return rep;
-  const ScaleTable table(Rule.Scale);
+  const ScaleTable table(Rule.Scale, Rule.Attempted);
   const bool timeAsked = Rule.Order == OrderRule::Time || picker.HasFrom || picker.HasTo;
   const bool settle = Rule.Repeats != RepeatRule::All;
   const bool highest = Rule.Repeats == RepeatRule::Highest;
@@ -620,7 +634,7 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
     }
     if (note.Code < CodeGraded) {
       ++f.NotCounted;
-      if (note.Code != CodePass) return;
+      if (note.Code != CodePass && note.Code != CodeAttempted) return;
     }
     Count(f.Own, note.Credits, note.Code, table);
     Count(total, note.Credits, note.Code, table);

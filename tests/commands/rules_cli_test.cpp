@@ -101,7 +101,8 @@ TEST_F(RulesCliTest, MachineFormsNameTheRules) {
   r = Cli({"report", "--scale", "standard", "--section", "cs", "--need", "30", "--format", "json"});
   EXPECT_NE(
       r.Out.find("  \"rules\": {\"scale\":\"standard\",\"repeats\":\"all\",\"order\":\"auto\","
-                 "\"terms\":[\"WINTER\",\"SPRING\",\"SUMMER\",\"FALL\"],\"semesters\":[],"
+                 "\"terms\":[\"WINTER\",\"SPRING\",\"SUMMER\",\"FALL\"],\"attempted\":[],"
+                 "\"semesters\":[],"
                  "\"from\":null,\"to\":null,\"sections\":[\"CS\"]},\n"),
       std::string::npos)
       << r.Out;
@@ -263,6 +264,31 @@ TEST_F(RulesCliTest, QualityPointsComeWithTheirText) {
                        "\"quality_points_text\":\"40.20\""),
             std::string::npos)
       << r.Out;
+}
+
+// attempted = ["W"]: the two W's 7 credits are attempted (22 + 7), nothing else moves; only
+// a neutral grade of the scale may be named.
+TEST_F(RulesCliTest, AttemptedWIsARule) {
+  WriteFile("w.toml", "attempted = [\"W\"]\n");
+  CliRun r = Cli({"report", "--config", "w.toml", "--format", "json"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("\"attempted\":[\"W\"]"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\"gpa_text\":\"2.01\",\"attempted\":29,\"earned\":18}"), std::string::npos)
+      << r.Out;
+  r = Cli({"report"});
+  EXPECT_NE(r.Out.find("\nTOTAL               22      18"), std::string::npos) << r.Out;
+  for (const char* bad : {"attempted = [\"A\"]\n", "attempted = \"W\"\n"}) {
+    WriteFile("w.toml", bad);
+    r = Cli({"report", "--config", "w.toml"});
+    EXPECT_EQ(r.Status, 2) << bad;
+    EXPECT_EQ(r.Out, "") << bad;
+  }
+  EXPECT_EQ(r.Err.rfind("grades: w.toml:1:13: ", 0), 0u) << r.Err;
+  WriteFile("w.toml", "attempted = [\"A\"]\n");
+  r = Cli({"report", "--config", "w.toml"});
+  EXPECT_NE(r.Err.find("attempted names 'A', not a neutral grade of scale screen (W I AU NR)"),
+            std::string::npos)
+      << r.Err;
 }
 
 TEST_F(RulesCliTest, WhatIfWithAPassGrade) {

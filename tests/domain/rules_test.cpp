@@ -135,6 +135,30 @@ TEST_F(RulesTest, RepeatsCountOneAttempt) {
   }
 }
 
+TEST_F(RulesTest, WIsAttemptedWhenTheRulesSaySo) {
+  // The two W (4: HIST 3 credits, SPRING 2022; 5: MATH 4, FALL 2022) add their credits to
+  // the attempted ones and nothing else: 22 + 7 = 29 in all, SPRING 2022 5 + 3 = 8, FALL
+  // 2022 7 + 4 = 11 (cumulative 29). Under latest a W still replaces nothing: 13 + 7 = 20.
+  SetList(RetakeRecord());
+  Rules rules;
+  rules.Attempted = {"W"};
+  RulesReport r = EvaluateRules(rules);
+  EXPECT_EQ(r.Total.Attempted, 29);
+  EXPECT_EQ(r.Total.Earned, 18);
+  EXPECT_EQ(r.Total.Gpa.Credits, 20);
+  EXPECT_EQ(Points(r.Total), 40.199999999953434);
+  EXPECT_EQ(r.NotCounted, 3);
+  ASSERT_EQ(r.Rows.size(), 4u);
+  EXPECT_EQ(r.Rows[2].Own.Attempted, 8);
+  EXPECT_EQ(r.Rows[3].Own.Attempted, 11);
+  EXPECT_EQ(r.Rows[3].Cumulative.Attempted, 29);
+  EXPECT_EQ(RulesText(rules), "attempted W");
+  rules.Repeats = RepeatRule::Latest;
+  r = EvaluateRules(rules);
+  EXPECT_EQ(r.Total.Attempted, 20);
+  EXPECT_EQ(r.Replaced, 3);
+}
+
 TEST_F(RulesTest, ARetakeAfterAFailOrAPassUnderHighest) {
   // Under highest a pass ranks above F and below every grade above 0 points; neutral and
   // unknown grades never take an attempt's place.
