@@ -258,7 +258,7 @@ TEST_F(CliTest, CheckText) {
       "class 4 (SPRING 22, section D4, number 104.00, CHEMISTRY):\n"
       "  credits 'X' are not a single digit, so the class counts with 0 credits\n"
       "class 5 (SPRING 22, section E5, number 105.00, BIOLOGY):\n"
-      "  not counted: grade 'W' (withdrawn) is not a letter grade on the scale\n"
+      "  note: not counted: grade 'W' (withdrawn) is not a letter grade on the scale\n"
       "class 8 (Fall 21, section A1, number 101.00, CALCULUS II):\n"
       "  not counted: grade 'A ' is not on the scale; it differs from A only in case or\n"
       "    blanks\n"
@@ -281,7 +281,8 @@ TEST_F(CliTest, CheckJsonAndCleanRecord) {
                        "\"CALCULUS II\",\"kind\":\"unreachable\""),
             std::string::npos)
       << r.Out;
-  EXPECT_NE(r.Out.find("\"count\": 8\n}\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\"count\": 8,\n  \"faults\": 7,\n  \"notes\": 1\n}\n"), std::string::npos)
+      << r.Out;
 
   WriteCourses({MakeCourse("FALL 21", "A1", "101", "CALCULUS", "A", "3")});
   r = Cli({"check"});

@@ -30,6 +30,12 @@ namespace {
 //  7 FALL 2022    CS   101 3 C    the latest attempt in time
 //  8 SUMMER 2021  CS   101 3 B    entered last
 //  9 FALL 2022    PHYS 150 4 F
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 class RulesCliTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -371,30 +377,64 @@ TEST_F(RulesCliTest, TargetGivesTheFewestCredits) {
 
 TEST_F(RulesCliTest, CheckNamesReplacedAttempts) {
   CliRun r = Cli({"check", "--repeats", "highest", "--section", "CS"});
-  EXPECT_EQ(r.Status, 1);
+  // Notes alone: status 0.
+  EXPECT_EQ(r.Status, 0);
   // Highest: the B of SPRING 2022 (3) and of SUMMER 2021 (8) tie; SPRING 2022 is the later.
   // Every later attempt is also out of the D and C screens' reach (the same key as 1).
   const std::string replaced =
-      ", section CS, number 101.00, INTRO):\n  replaced: another attempt of the same class "
+      ", section CS, number 101.00, INTRO):\n  note: replaced: another attempt of the same class "
       "counts (repeats highest)\n";
   EXPECT_EQ(r.Out.rfind("rules: repeats highest, sections CS\n", 0), 0u) << r.Out;
   for (const char* place : {"1 (FALL 2021", "7 (FALL 2022", "8 (SUMMER 2021"})
     EXPECT_NE(r.Out.find("class " + std::string(place) + replaced), std::string::npos) << place;
   EXPECT_EQ(r.Out.find("class 3 (SPRING 2022" + replaced), std::string::npos) << r.Out;
-  // The rules line, and each class's line with its findings (the reach finding on two).
-  EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1 + 4 + 3 + 3 * 2) << r.Out;
+  // The rules line, each class's line with its findings (the reach finding on two), and
+  // the line of notes, on two.
+  EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1 + 4 + 3 + 3 * 2 + 2) << r.Out;
+}
+
+// P, W and replaced attempts (and, under a repeats rule, the later attempt's key shared
+// with the earlier one) are the rules at work: notes, status 0. A grade the scale lacks is
+// a fault: status 1.
+TEST_F(RulesCliTest, CheckTellsFaultsFromNotes) {
+  std::vector<CourseRecord> list = {MakeCourse("FALL 2021", "CS", "101", "INTRO", "D", "3"),
+                                    MakeCourse("SPRING 2022", "CS", "101", "INTRO", "B", "3"),
+                                    MakeCourse("SPRING 2022", "ART", "110", "DRAWING", "P", "2"),
+                                    MakeCourse("SPRING 2022", "HIST", "120", "EUROPE", "W", "3")};
+  WriteCourses(list);
+  CliRun r = Cli({"check", "--repeats", "latest"});
+  EXPECT_EQ(r.Status, 0) << r.Out;
+  EXPECT_NE(r.Out.find("\n  note: replaced: another attempt"), std::string::npos) << r.Out;
+  EXPECT_TRUE(
+      r.Out.ends_with("GRDBK2: no fault found: 4 notes on pass and neutral grades or "
+                      "replaced attempts,\n  which the rules name\n"))
+      << r.Out;
+  r = Cli({"check", "--repeats", "latest", "--format", "json"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(CountOf(r.Out, "\"severity\":\"note\""), 4u) << r.Out;
+  EXPECT_NE(r.Out.find("\"count\": 4,\n  \"faults\": 0,\n  \"notes\": 4\n"), std::string::npos);
+  // Every attempt counting, the second CS 101 is only out of the screens' reach: a fault.
+  r = Cli({"check", "--format", "json"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Out.find("\"kind\":\"unreachable\",\"severity\":\"fault\""), std::string::npos);
+  list.push_back(MakeCourse("SPRING 2022", "BIO", "100", "CELLS", "E", "3"));
+  WriteCourses(list);
+  r = Cli({"check", "--repeats", "latest", "--format", "json"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Out.find("\"kind\":\"grade\",\"severity\":\"fault\""), std::string::npos) << r.Out;
 }
 
 TEST_F(RulesCliTest, CheckThatCannotWriteAndAnEmptyConfigAreStatus2) {
-  // check finds the replaced attempts (1), but its report cannot be written: 2, not 1.
+  // check finds classes out of the screens' reach (1), but its report cannot be written: 2,
+  // not 1.
   std::FILE* full = std::fopen("/dev/full", "w");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full";
   SetSystemCalls(PosixSystemCalls());
-  std::vector<const char*> argv = {"grades", "check", "--repeats", "latest"};
+  std::vector<const char*> argv = {"grades", "check"};
   char* err = nullptr;
   size_t errLen = 0;
   std::FILE* errStream = open_memstream(&err, &errLen);
-  const int status = RunCommandLine(CommandTable(), 4, argv.data(), full, errStream).Status;
+  const int status = RunCommandLine(CommandTable(), 2, argv.data(), full, errStream).Status;
   std::fclose(errStream);
   std::fclose(full);
   const std::string said(err, errLen);
@@ -403,7 +443,7 @@ TEST_F(RulesCliTest, CheckThatCannotWriteAndAnEmptyConfigAreStatus2) {
   ReleaseCourseList();
   EXPECT_EQ(status, 2);
   EXPECT_NE(said.find("cannot write"), std::string::npos) << said;
-  EXPECT_EQ(Cli({"check", "--repeats", "latest"}).Status, 1);
+  EXPECT_EQ(Cli({"check"}).Status, 1);
   // --config '' names no file; it does not fall back to the usual places.
   const CliRun r = Cli({"report", "--config", ""});
   EXPECT_EQ(r.Status, 2);
