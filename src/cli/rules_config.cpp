@@ -458,7 +458,7 @@ bool SectionFilterText(std::string_view Utf8, std::string& Section, std::string&
 
 bool RuleOptions::Any() const {
   return Scale || Repeats || Order || !Semesters.empty() || !From.empty() || !To.empty() ||
-         !Sections.empty() || Need;
+         !Sections.empty() || Need || NoFilters;
 }
 
 bool RuleOptions::Filters() const {
@@ -515,6 +515,15 @@ bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std
   Rule.From = Options.From;
   Rule.To = Options.To;
   if (!Options.Sections.empty()) Rule.Sections = Options.Sections;
+  if (Options.NoFilters) {
+    if (Options.Filters()) {
+      Error =
+          "--no-filters turns every filter off: it makes no sense with --semester, --from, "
+          "--to or --section";
+      return false;
+    }
+    Rule.Sections.clear();
+  }
   if (Options.Need) Rule.Need = *Options.Need;
   // Only a neutral grade can be made attempted: the others are attempted already, or
   // unknown to the scale.

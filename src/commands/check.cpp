@@ -79,8 +79,10 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
   const Rules& rule = Args.Rule;
   const OutputForm format = Args.Form.value_or(OutputForm::Text);
   RulesReport figures;
-  // A time order that cannot be had is a check that could not be made: 2, not "found".
-  if (!EvaluateForCommand(rule, {}, Io, figures)) return ExitUsage;
+  // A time order that cannot be had is a check that could not be made: 2, not "found"; a
+  // filter that picks nothing is 1, as for every command.
+  if (!EvaluateForCommand(rule, {}, Io, figures))
+    return figures.Status == RulesStatus::Unreadable ? ExitUsage : ExitData;
   const CourseFilter filter = MakeCourseFilter(rule);
   Emitter emitter{Io, format, JsonArray{Io.Out}};
   if (format == OutputForm::Json) {

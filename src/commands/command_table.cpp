@@ -152,6 +152,13 @@ std::vector<OptionRow> RuleRows(bool filtersOnly, bool reportsProgress = true) {
                     a.RulesTyped.Sections.push_back(section);
                     return true;
                   }});
+  if (!filtersOnly)
+    rows.push_back({.Long = "--no-filters",
+                    .Help = "Every class: none of the configuration's filters (its sections)",
+                    .Update = [](CommandArgs& a, std::string_view, std::string&) {
+                      a.RulesTyped.NoFilters = true;
+                      return true;
+                    }});
   if (!filtersOnly && reportsProgress)
     rows.push_back({.Long = "--need",
                     .Kind = OptionKind::Value,

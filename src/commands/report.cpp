@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/json_out.h"
@@ -27,7 +28,19 @@ namespace {
 struct Report {
   const Rules& Rule;
   RulesReport Figures;
+  // Under filters, with --need: the credits earned on the whole record in all and through
+  // each semester row, by its text, since progress counts them all.
+  bool Filtered = false;
+  int64_t EarnedInAll = 0;
+  std::unordered_map<std::string, int64_t> EarnedThrough;
 };
+
+// The credits earned on the whole record through a row (its own when nothing filters).
+int64_t EarnedThrough(const Report& rep, const SemesterFigures& row) {
+  if (!rep.Filtered) return row.Cumulative.Earned;
+  const auto found = rep.EarnedThrough.find(row.Text);
+  return found != rep.EarnedThrough.end() ? found->second : row.Cumulative.Earned;
+}
 
 constexpr int BarWidth = 40;  // 0 to 4 grade points, 10 columns to a grade point
 
@@ -140,7 +153,9 @@ void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
   for (const SemesterFigures& r : f.Rows)
     credits(Glyphs(r.Text), r.Own, IntText(r.Cumulative.Earned));
   credits("TOTAL", f.Total, "");
-  if (const std::string progress = ProgressText(rep.Rule, f.Total.Earned); !progress.empty())
+  if (const std::string progress =
+          ProgressText(rep.Rule, rep.EarnedInAll, rep.Filtered ? f.Total.Earned : -1);
+      !progress.empty())
     Put(out, "\n" + WrapText(progress, 2, 80) + "\n");
   if (f.Rows.empty()) return;
   Put(out, std::string("\nGPA per semester on a scale of 0 to 4, ") +
@@ -206,14 +221,16 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
   if (excel) Put(io.Out, CsvByteOrderMark);
   line(header);
   const size_t width = header.size();
-  // The rules and progress columns of a row; Earned: the credits earned through it.
+  // The rules and progress columns of a row; Earned: the credits earned through it on the
+  // whole record.
   auto tail = [&](std::vector<std::string>& f, int64_t earned) {
     f.resize(std::size(CsvHeader));
     if (!rules.empty()) f.push_back(rules);
     if (need) f.insert(f.end(), {IntText(rep.Rule.Need), IntText(CreditsLeft(rep.Rule, earned))});
   };
   auto totalsRow = [&](const char* kind, const std::string& name, int64_t n, int64_t skipped,
-                       int64_t replaced, const CreditFigures& own, const CreditFigures* cum) {
+                       int64_t replaced, const CreditFigures& own, const CreditFigures* cum,
+                       int64_t earned) {
     std::vector<std::string> f = {kind,
                                   name,
                                   IntText(n),
@@ -231,13 +248,14 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
     f.resize(std::size(CsvHeader));
     f[CsvQualityText] = Float48ToFixed(own.Gpa.Quality, 2);
     if (cum != nullptr) f[CsvQualityText + 1] = Float48ToFixed(cum->Gpa.Quality, 2);
-    tail(f, cum != nullptr ? cum->Earned : own.Earned);
+    tail(f, earned);
     f.resize(width);
     line(f);
   };
   for (const SemesterFigures& r : fig.Rows) {
     std::string name = Glyphs(r.Text);
-    totalsRow("semester", name, r.Classes, r.NotCounted, r.Replaced, r.Own, &r.Cumulative);
+    totalsRow("semester", name, r.Classes, r.NotCounted, r.Replaced, r.Own, &r.Cumulative,
+              EarnedThrough(rep, r));
     if (!classes) continue;
     for (const CoursePlace& m : r.Members) {
       const CourseRecord& rec = *m.Rec;
@@ -264,7 +282,8 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
       line(f);
     }
   }
-  totalsRow("total", "", fig.Classes, fig.NotCounted, fig.Replaced, fig.Total, nullptr);
+  totalsRow("total", "", fig.Classes, fig.NotCounted, fig.Replaced, fig.Total, nullptr,
+            rep.EarnedInAll);
 }
 
 // A class as report's JSON gives it: the export's seven fields, then its figures.
@@ -328,7 +347,9 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
   total.Int("replaced", fig.Replaced);
   AddCreditFigures(total, fig.Total);
   std::string tailText = ",\n  \"total\": " + total.Close();
-  if (const std::string progress = ProgressJson(rep.Rule, fig.Total.Earned); !progress.empty())
+  if (const std::string progress =
+          ProgressJson(rep.Rule, rep.EarnedInAll, rep.Filtered ? fig.Total.Earned : -1);
+      !progress.empty())
     tailText += ",\n  \"progress\": " + progress;
   Put(io.Out, tailText + "\n}\n");
 }
@@ -365,8 +386,15 @@ int WriteSvg(CommandIo& io, const Report& rep, const std::optional<std::string>&
 
 int RunReport(const CommandArgs& Args, CommandIo& Io) {
   const bool classes = Args.Report.Classes;
-  Report rep{Args.Rule, {}};
+  Report rep{Args.Rule, {}, false, 0, {}};
   if (!EvaluateForCommand(Args.Rule, {nullptr, classes}, Io, rep.Figures)) return ExitData;
+  rep.EarnedInAll = rep.Figures.Total.Earned;
+  RulesReport all;
+  if (Args.Rule.Need >= 0 && WithoutFilters(Args.Rule, {}, all)) {
+    rep.Filtered = true;
+    rep.EarnedInAll = all.Total.Earned;
+    for (const SemesterFigures& r : all.Rows) rep.EarnedThrough[r.Text] = r.Cumulative.Earned;
+  }
   switch (Args.Form.value_or(OutputForm::Text)) {
     case OutputForm::Text:
       WriteText(Io, rep, classes, Io.Utf8Locale && !Args.Report.Ascii);

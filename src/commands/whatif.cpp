@@ -54,7 +54,8 @@ std::string Difference(int64_t before, int64_t after) {
 int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
   const std::vector<WhatIfChange>& changes = Args.WhatIf.Changes;
   RulesReport figures;
-  if (!EvaluateForCommand(Args.Rule, {}, Io, figures)) return ExitData;
+  // Before the changes the filters may pick nothing: the classes added may be what they pick.
+  if (!EvaluateForCommand(Args.Rule, {}, Io, figures, false, true)) return ExitData;
   const CreditFigures beforeAll = figures.Total;
   const CourseRecord* added = nullptr;
   for (const WhatIfChange& c : changes)
@@ -62,6 +63,8 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
       return DataError(Io, FileName() + ": " + c.Typed + ": no class with " + CourseKeyText(c.Key));
   if (!EvaluateForCommand(Args.Rule, {added, false}, Io, figures, true)) return ExitData;
   const CreditFigures afterAll = figures.Total;
+  const int64_t earned = EarnedInAll(Args.Rule, figures, {added, false});
+  const int64_t picked = FiltersAnything(MakeCourseFilter(Args.Rule)) ? afterAll.Earned : -1;
   const GpaTotals& before = beforeAll.Gpa;
   const GpaTotals& after = afterAll.Gpa;
   std::string gpaBefore = GpaText(before), gpaAfter = GpaText(after);
@@ -81,7 +84,7 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
     if (const std::string rules = RulesJson(Args.Rule); !rules.empty()) j.Raw("rules", rules);
     j.Raw("changes", changed + "]").Raw("before", b.Close()).Raw("after", a.Close());
     j.Raw("difference", d.Close());
-    if (const std::string progress = ProgressJson(Args.Rule, afterAll.Earned); !progress.empty())
+    if (const std::string progress = ProgressJson(Args.Rule, earned, picked); !progress.empty())
       j.Raw("progress", progress);
     Put(Io.Out, j.Close() + "\n");
   } else {
@@ -90,7 +93,7 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
     Put(Io.Out, "BEFORE " + PadLeft(IntText(before.Credits), 10) + PadLeft(gpaBefore, 6) + "\n");
     Put(Io.Out, "AFTER  " + PadLeft(IntText(after.Credits), 10) + PadLeft(gpaAfter, 6) + "\n");
     Put(Io.Out, "CHANGE " + PadLeft(creditDiff, 10) + PadLeft(diff, 6) + "\n");
-    if (const std::string p = ProgressText(Args.Rule, afterAll.Earned); !p.empty())
+    if (const std::string p = ProgressText(Args.Rule, earned, picked); !p.empty())
       Put(Io.Out, p + "\n");
   }
   return ExitOk;

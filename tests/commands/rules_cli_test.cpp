@@ -112,8 +112,10 @@ TEST_F(RulesCliTest, MachineFormsNameTheRules) {
                  "\"from\":null,\"to\":null,\"sections\":[\"CS\"]},\n"),
       std::string::npos)
       << r.Out;
-  EXPECT_NE(r.Out.find("  \"progress\": {\"need\":30,\"earned\":12,\"left\":18}\n}\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.Out.find(
+          "  \"progress\": {\"need\":30,\"earned\":18,\"left\":12,\"earned_picked\":12}\n}\n"),
+      std::string::npos)
       << r.Out;
   // The default rules are named nowhere.
   r = Cli({"report", "--format", "json"});
@@ -145,10 +147,13 @@ TEST_F(RulesCliTest, TheConfigurationAndTheOptionsOverIt) {
   EXPECT_NE(r.Out.find("\r\ntotal,,2,4,1,13.2,3.3,3.30,"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find(",\"repeats latest, sections MATH\",120,116\r\n"), std::string::npos)
       << r.Out;
-  // An option wins: every attempt, and the ART pass grade.
+  // An option wins: every attempt, and the ART pass grade; progress counts every credit
+  // earned (18), and those of the classes picked too.
   r = Cli({"report", "--repeats", "all", "--section", "ART", "--ascii"});
   EXPECT_EQ(r.Out.rfind("rules: sections ART\n", 0), 0u) << r.Out;
-  EXPECT_NE(r.Out.find("Progress: 2 of 120 credits earned, 118 to go.\n"), std::string::npos)
+  EXPECT_NE(r.Out.find("Progress: 18 of 120 credits earned, 102 to go. Of the classes the filters "
+                       "pick:\n  2 earned.\n"),
+            std::string::npos)
       << r.Out;
   // --config names another file.
   WriteFile("other.toml", "scale = \"thirds\"\n");
@@ -295,6 +300,50 @@ TEST_F(RulesCliTest, AttemptedWIsARule) {
   EXPECT_NE(r.Err.find("attempted names 'A', not a neutral grade of scale screen (W I AU NR)"),
             std::string::npos)
       << r.Err;
+}
+
+// sections = ["CS"] in the configuration: --no-filters counts every class; progress counts
+// every credit earned (18 on the whole record, 12 of them CS), and a filter that picks
+// nothing is a line on standard error and status 1, in every command.
+TEST_F(RulesCliTest, FiltersOffProgressInAllAndFiltersThatPickNothing) {
+  WriteFile("cs.toml", "sections = [\"CS\"]\nneed = 120\n");
+  setenv("GRADES_CONFIG", "cs.toml", 1);
+  CliRun r = Cli({"report", "--no-filters", "--format", "json"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("\"total\": {\"class_count\":9,"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\"progress\": {\"need\":120,\"earned\":18,\"left\":102}"),
+            std::string::npos)
+      << r.Out;
+  r = Cli({"report", "--format", "csv"});
+  EXPECT_NE(r.Out.find("\r\ntotal,,4,12,0,"), std::string::npos) << r.Out;
+  EXPECT_TRUE(r.Out.ends_with(",sections CS,120,102\r\n")) << r.Out;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"whatif", "--format", "json"},
+        std::vector<std::string>{"target", "2", "--format", "json"}}) {
+    r = Cli(args);
+    EXPECT_NE(r.Out.find("{\"need\":120,\"earned\":18,\"left\":102,\"earned_picked\":12}"),
+              std::string::npos)
+        << args[0] << r.Out;
+  }
+  EXPECT_EQ(Cli({"report", "--no-filters", "--section", "CS"}).Status, 2);
+  const std::vector<std::vector<std::string>> nothing = {
+      {"report", "--section", "BIO"},
+      {"whatif", "--section", "BIO", "--grade", "CS:101=A"},
+      {"target", "3", "--section", "BIO"},
+      {"check", "--section", "BIO"},
+      {"report", "--semester", "FALL 1999"}};
+  for (const std::vector<std::string>& args : nothing) {
+    r = Cli(args);
+    EXPECT_EQ(r.Status, 1) << args[0] << " " << args[2];
+    EXPECT_EQ(r.Out, "") << args[0];
+    EXPECT_NE(r.Err.find("grades: GRDBK2: the filters pick no class ("), std::string::npos)
+        << args[0] << r.Err;
+  }
+  r = Cli({"export", "--section", "BIO"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "grades: GRDBK2: the filters pick no class (sections BIO)\n");
+  // What whatif adds may be all a filter picks.
+  EXPECT_EQ(Cli({"whatif", "--section", "BIO", "--add", "BIO:3:A"}).Status, 0);
 }
 
 TEST_F(RulesCliTest, WhatIfWithAPassGrade) {
