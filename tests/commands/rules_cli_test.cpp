@@ -346,6 +346,68 @@ TEST_F(RulesCliTest, FiltersOffProgressInAllAndFiltersThatPickNothing) {
   EXPECT_EQ(Cli({"whatif", "--section", "BIO", "--add", "BIO:3:A"}).Status, 0);
 }
 
+// whatif under repeats latest acts on the attempt that counts (7, FALL 2022, C), or on the
+// one named by its semester; a retake is a new attempt that replaces it. Before: 4 x B+ =
+// 13.19999999999709 + 3 x C 6 = 19.199999999982538 over 11, "1.75".
+//  B for the C: 13.19999999999709 + 9 = 22.19999999999709, cut in [16,32) to
+//    22.199999999982538, over 11 2.0181818181802307: "2.02", +0.27. Dropping 7 leaves the B of
+//    SPRING 2022 (3) the latest: the same.
+//  A retaken: 13.19999999999709 + 12 = 25.19999999999709, cut to 25.199999999982538, over 11
+//    2.2909090909075035: "2.29".
+//  The A of FALL 2021 (1, replaced before and after): no change, and the words say why.
+TEST_F(RulesCliTest, WhatIfActsOnTheAttemptThatCounts) {
+  struct Case {
+    std::vector<std::string> Changes;
+    const char* After;  // "AFTER" and "CHANGE" lines
+    const char* Note;   // a line the output must hold
+  };
+  const Case cases[] = {
+      {{"--grade", "CS:101=B"},
+       "AFTER          11  2.02\nCHANGE          0 +0.27\n",
+       "--grade CS:101=B: of 4 attempts, the one of FALL 2022, the one that counts\n"},
+      {{"--grade", "FALL 2022", "CS:101=B"}, "AFTER          11  2.02\n", ""},
+      {{"--grade", "fall 2021", "CS:101=A"},
+       "AFTER          11  1.75\nCHANGE          0  0.00\n",
+       "--grade \"fall 2021\" CS:101=A: the attempt of FALL 2021 does not count: another\n"
+       "  attempt counts instead (repeats latest)\n"},
+      {{"--drop", "CS:101"},
+       "AFTER          11  2.02\n",
+       "the one of FALL 2022, the one that counts"},
+      {{"--drop", "F21", "CS:101"},
+       "AFTER          11  1.75\n",
+       "--drop F21 CS:101: the attempt dropped, of FALL 2021, did not count\n"},
+      {{"--retake", "CS:101=A"},
+       "AFTER          11  2.29\nCHANGE          0 +0.54\n",
+       "--retake CS:101=A: the new attempt is in WINTER 2023, a term after the latest; a\n"},
+      {{"--retake", "SPRING 2023", "CS:101=A", "--grade", "CS:101=B"},
+       "AFTER          11  2.02\n",
+       "--grade CS:101=B: of 5 attempts, the one of SPRING 2023, the one that counts\n"},
+  };
+  for (const Case& k : cases) {
+    std::vector<std::string> args = {"whatif", "--repeats", "latest"};
+    args.insert(args.end(), k.Changes.begin(), k.Changes.end());
+    const CliRun r = Cli(args);
+    const std::string what = k.Changes[0] + " " + k.Changes[1];
+    EXPECT_EQ(r.Status, 0) << what << r.Err;
+    EXPECT_NE(r.Out.find("BEFORE         11  1.75\n" + std::string(k.After)), std::string::npos)
+        << what << "\n"
+        << r.Out;
+    EXPECT_NE(r.Out.find(k.Note), std::string::npos) << what << "\n" << r.Out;
+  }
+  // Under every attempt counting, a retake adds one: 3 more credits of A.
+  CliRun r = Cli({"whatif", "--retake", "SPRING 2023", "CS:101=A", "--format", "json"});
+  EXPECT_NE(r.Out.find("\"difference\":{\"credits\":3,"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("under repeats all every attempt counts, the old one too"),
+            std::string::npos);
+  // A semester that names no attempt is a data error; one too long for the field, usage.
+  r = Cli({"whatif", "--repeats", "latest", "--grade", "FALL 2019", "CS:101=B"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err,
+            "grades: GRDBK2: --grade \"FALL 2019\" CS:101=B: no class with section CS number "
+            "101.00 in FALL 2019\n");
+  EXPECT_EQ(Cli({"whatif", "--retake", "AUTUMN TERM 2023", "CS:101=A"}).Status, 2);
+}
+
 TEST_F(RulesCliTest, WhatIfWithAPassGrade) {
   // Every attempt: 20 GPA credits, 40.199999999953434 points, 2.01. The F of PHYS 150 made a
   // pass: 16 credits over the same points (the F added none): 2.5124999999970896, "2.51".
