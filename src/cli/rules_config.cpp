@@ -567,20 +567,34 @@ table says gpa_under_rules = true (grades help screens).
                       semester's, or only the one with the most points (a pass
                       ranks above F). A replaced attempt earns nothing and
                       counts nowhere; a neutral grade never replaces one.
+                      The latest is the latest in time wherever every
+                      semester reads as a term and a year, whatever --order
+                      says; only when one does not is it the one listed last,
+                      and a line on standard error says so.
   --order auto|time|list
                       semester rows in time order (FALL 2021, Fall '21, F21,
                       2021 FALL, SUMMER II 2022: a term and a year, either way
                       round); auto falls back to the list's order, with a
                       warning, when a semester text does not read; time refuses
                       then. Cumulative figures always add in list order.
+                      An academic-year label runs from the fall: 2023-24 FALL
+                      is FALL 2023, 2023-24 SPRING is SPRING 2024.
   --semester TEXT     only this semester (the same text but for case and
                       blanks, or the same term and year); repeatable
   --from TEXT, --to TEXT
                       only the semesters from or up to this one, in time order
   --section TEXT      only classes of this section, in upper case without
                       surrounding blanks: a major GPA; repeatable
-  --need CREDITS      the credits to earn: progress in every report
+  --no-filters        none of the configuration's filters: every class
+  --need CREDITS      the credits to earn: progress in every report, over
+                      every credit earned (and under filters, those of the
+                      classes picked too)
   --config FILE       the configuration file (below)
+
+A filter that picks no class of the record is a line on standard error and
+exit status 1. check tells faults (exit status 1) from notes (status 0): pass
+and neutral grades, replaced attempts, and under a repeats rule a retake that
+shares its key with the earlier attempt are the rules at work, not faults.
 
 Every report gives attempted credits (classes graded on the scale or passed),
 earned credits (graded above 0 points, or passed), GPA credits, quality points
@@ -593,13 +607,20 @@ $XDG_CONFIG_HOME/grades/config.toml, else ~/.config/grades/config.toml; none
 is fine. Options on the command line win over it. A fault in it (an unknown
 key, a wrong type, a grade longer than 2 characters, points outside 0 to 10)
 is refused with its line and column, exit status 2, before anything runs.
+Two keys have no option: terms, the order of the terms within the year a label
+names (the calendar's WINTER, SPRING, SUMMER, FALL by default, right for
+calendar-year labels and academic-year ones alike; only a school whose labels
+of one year count it from the fall, SPRING 2023 after FALL 2023, lists FALL
+first), and attempted, the neutral grades whose credits count as attempted (W
+at some schools; none by default).
 
   # ~/.config/grades/config.toml
   repeats = "latest"
   order = "time"
   need = 120
   sections = ["CS", "MATH"]        # --section
-  terms = ["FALL", "WINTER", "SPRING", "SUMMER"]   # a year from the fall
+  attempted = ["W"]                # W's credits count as attempted
+  terms = ["WINTER", "SPRING", "SUMMER", "FALL"]   # the calendar's, the default
 
   [scale]                          # or: scale = "standard" (or a file)
   name = "state"
