@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,17 +10,22 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <stdexcept>
 
+#include "cli/command_line.h"
+#include "commands/command_table.h"
 #include "domain/course_record.h"
 #include "domain/float48.h"
+#include "store/course_file.h"
 
 namespace {
 
 struct SupportState {
   std::string Dir;
-  std::map<size_t, std::string> DataDirs;
+  std::map<std::string, std::string> DataDirs;  // by shape and count
   std::map<std::string, std::vector<double>> Samples;
+  std::set<std::string> Failed;  // keys of runs that failed: never a figure
   std::vector<FigureSpec> Figures;
 };
 
@@ -69,7 +75,43 @@ const std::string& BenchDir() {
   return g.Dir;
 }
 
-std::vector<uint8_t> MakeFileImage(size_t Count) {
+const std::string& EmptyConfig() {
+  static const std::string path = [] {
+    const std::string p = BenchDir() + "/empty-config.toml";
+    if (std::FILE* f = std::fopen(p.c_str(), "w")) std::fclose(f);
+    return p;
+  }();
+  return path;
+}
+
+namespace {
+
+// A fixed stream of numbers, the same in every run (SplitMix64).
+uint64_t Mixed(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
+
+// The real shape's changes to a record of the ordered shape: its semester and its key.
+void Reshape(CourseRecord& rec, size_t i) {
+  const uint64_t h = Mixed(i);
+  const unsigned semester = static_cast<unsigned>(h % 200);
+  char text[16];
+  std::snprintf(text, sizeof text, "%s %u", semester % 2 ? "FALL" : "SPRING", 1900 + semester / 2);
+  rec.Semester.Assign(text);
+  // One class in ten repeats the key of a class before it.
+  const uint64_t key = i > 0 && (h >> 32) % 10 == 0 ? (h >> 40) % i : i;
+  char section[4] = {'A', 'A', 'A', 'X'};
+  for (uint64_t c = 0, k = key; c < 3; ++c, k /= 26) section[c] = static_cast<char>('A' + k % 26);
+  rec.Section.Assign(std::string_view(section, 3 + key / 17576 % 2));
+  rec.CourseNumber = Float48FromInt(static_cast<int64_t>(100 + key / 35152 % 900));
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeFileImage(size_t Count, DataShape Shape) {
   static const char* const Grades[] = {"A",  "A-", "B+", "B", "B-", "C+", "C",
                                        "C-", "D+", "D",  "F", "E",  "b+"};
   static const char* const Sections[] = {"A1", "B02", "C", "D104"};
@@ -84,21 +126,23 @@ std::vector<uint8_t> MakeFileImage(size_t Count) {
     rec.Grade.Assign(Grades[i % 13]);
     rec.CourseName.Assign("INTRODUCTION TO THE THEORY OF COMPUTATION");
     rec.Semester.Assign(i % 2 ? "FALL 1989" : "SPRING 1990");
+    if (Shape == DataShape::Real) Reshape(rec, i);
     rec.Next[0] = i + 1 < Count ? 1 : 0;
     std::memcpy(image.data() + i * sizeof rec, &rec, sizeof rec);
   }
   return image;
 }
 
-const std::string& DataDirFor(size_t Count) {
-  auto found = g.DataDirs.find(Count);
+const std::string& DataDirFor(size_t Count, DataShape Shape) {
+  const std::string name = (Shape == DataShape::Real ? "real-" : "list-") + std::to_string(Count);
+  auto found = g.DataDirs.find(name);
   if (found != g.DataDirs.end()) return found->second;
-  std::string dir = g.Dir + "/list-" + std::to_string(Count);
+  std::string dir = g.Dir + "/" + name;
   if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
     throw std::runtime_error("cannot make " + dir);
-  WriteWhole(dir + "/GRDBK2", MakeFileImage(Count));
+  WriteWhole(dir + "/GRDBK2", MakeFileImage(Count, Shape));
   ReadWhole(dir + "/GRDBK2");
-  return g.DataDirs[Count] = dir;
+  return g.DataDirs[name] = dir;
 }
 
 std::string Key(const char* What, size_t Count) {
@@ -106,7 +150,14 @@ std::string Key(const char* What, size_t Count) {
 }
 
 void AddSample(const std::string& Key, double Value) {
-  g.Samples[Key].push_back(Value);
+  if (g.Failed.count(Key) == 0) g.Samples[Key].push_back(Value);
+}
+
+void DiscardSamples(const std::vector<std::string>& Keys) {
+  for (const std::string& k : Keys) {
+    g.Samples.erase(k);
+    g.Failed.insert(k);
+  }
 }
 
 bool HasSamples(const std::string& Key) {
@@ -199,4 +250,36 @@ bool ResetPeakResident() {
   const bool reset = write(fd, "5", 1) == 1;
   close(fd);
   return reset;
+}
+
+int RunCli(const std::vector<std::string>& Args, std::FILE* Out) {
+  std::vector<const char*> argv = {"grades"};
+  for (const std::string& a : Args) argv.push_back(a.c_str());
+  int status =
+      RunCommandLine(CommandTable(), static_cast<int>(argv.size()), argv.data(), Out, stderr)
+          .Status;
+  SetCourseFilePath(nullptr);
+  return status;
+}
+
+double ChildGrowth(void (*Work)()) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    size_t before = ResetPeakResident() ? PeakResidentBytes() : ResidentBytes();
+    Work();
+    size_t peak = PeakResidentBytes();
+    double growth = peak > before ? static_cast<double>(peak - before) : 0;
+    if (write(fds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  double growth = -1;
+  if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? growth : -1;
 }

@@ -14,12 +14,20 @@
 // The scratch directory of the run (made by main, removed at the end).
 void SetBenchDir(const std::string& path);
 const std::string& BenchDir();
+// An empty configuration file in the scratch directory: the commands then follow no
+// student's rules, whatever the machine's own configuration holds.
+const std::string& EmptyConfig();
+// The shapes of the data files. Ordered: 2 semesters, 900 keys, each semester's classes
+// together. Real: a record built over years and gathered from several sources: 200
+// semesters (100 years of FALL and SPRING) mixed in list order, not in time order, and
+// about one class in ten a repeat of a key met before (distinct keys otherwise).
+enum class DataShape { Ordered, Real };
 // A directory under the scratch directory holding GRDBK2 with Count records, written
 // once and read back once so that it is warm; returns its path.
-const std::string& DataDirFor(size_t Count);
+const std::string& DataDirFor(size_t Count, DataShape Shape = DataShape::Ordered);
 // The file image of Count varied records: every grade of the scale and some that are
 // not, credits 0 to 9 and one letter, markers non-zero in all but the last.
-std::vector<uint8_t> MakeFileImage(size_t Count);
+std::vector<uint8_t> MakeFileImage(size_t Count, DataShape Shape = DataShape::Ordered);
 
 // The size of the biggest lists measured.
 constexpr size_t Million = 1000000;
@@ -29,6 +37,9 @@ std::string Key(const char* What, size_t Count);
 // Samples, by key. A figure uses the median of all the samples of its keys, so one
 // slow iteration on a busy machine moves nothing.
 void AddSample(const std::string& Key, double Value);
+// A run that failed (a command's error status): its samples are dropped and none is taken
+// after, so its figure reads "not measured", a miss, never a time of the failure.
+void DiscardSamples(const std::vector<std::string>& Keys);
 bool HasSamples(const std::string& Key);
 double MedianOf(const std::string& Key);
 
@@ -65,6 +76,13 @@ size_t ResidentBytes();
 size_t PeakResidentBytes();
 // Sets the peak back to the current size; false where the kernel does not allow it.
 bool ResetPeakResident();
+
+// Runs the command line in this process (args without the program's name); its status.
+int RunCli(const std::vector<std::string>& Args, std::FILE* Out);
+// In a child of its own, so nothing this process holds is counted: the growth of the
+// resident peak while Work runs, from a peak reset to the current size; -1 when the child
+// failed.
+double ChildGrowth(void (*Work)());
 
 // The figures of each benchmark file, added to the table by main.
 void AddListFigures();

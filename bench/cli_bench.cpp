@@ -1,8 +1,5 @@
 // The commands over a million classes: report beside the G screen's own computation with
 // the load, and the resident memory of report --format json beside the loaded list.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,16 +19,6 @@ namespace {
 
 std::string DataFile() {
   return DataDirFor(Million) + "/GRDBK2";
-}
-
-int RunCli(const std::vector<std::string>& args, std::FILE* out) {
-  std::vector<const char*> argv = {"grades"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  int status =
-      RunCommandLine(CommandTable(), static_cast<int>(argv.size()), argv.data(), out, stderr)
-          .Status;
-  SetCourseFilePath(nullptr);
-  return status;
 }
 
 void BM_CliReport(benchmark::State& state) {
@@ -77,7 +64,10 @@ void BM_CliReport(benchmark::State& state) {
   }
   ReleaseCourseList();
   std::fclose(devnull);
-  if (status != 0) state.SkipWithError("report failed");
+  if (status != 0) {
+    DiscardSamples({Key("cli-report", Million), Key("cli-report-floor", Million)});
+    state.SkipWithError("report failed");
+  }
 }
 BENCHMARK(BM_CliReport)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -88,7 +78,7 @@ const std::vector<std::string> RuleOptions = {"--scale", "standard", "--repeats"
                                               "latest",  "--order",  "time"};
 
 std::vector<std::string> RulesReportArgs(const std::string& file, const char* section) {
-  std::vector<std::string> args = {"-f", file, "report", "--config", "/dev/null"};
+  std::vector<std::string> args = {"-f", file, "report", "--config", EmptyConfig()};
   args.insert(args.end(), RuleOptions.begin(), RuleOptions.end());
   args.insert(args.end(), {"--section", section});
   return args;
@@ -110,7 +100,7 @@ void BM_CliRulesReport(benchmark::State& state) {
   const std::string file = DataFile();
   SetSystemCalls(PosixSystemCalls());
   std::FILE* devnull = std::fopen("/dev/null", "w");
-  const std::vector<std::string> plain = {"-f", file, "report", "--config", "/dev/null"};
+  const std::vector<std::string> plain = {"-f", file, "report", "--config", EmptyConfig()};
   const std::vector<std::string> cs = RulesReportArgs(file, "CS");
   const std::vector<std::string> a1 = RulesReportArgs(file, "A1");
   bool rulesFirst = false;
@@ -133,33 +123,13 @@ void BM_CliRulesReport(benchmark::State& state) {
   }
   ReleaseCourseList();
   std::fclose(devnull);
-  if (status != 0) state.SkipWithError("report failed");
+  if (status != 0) {
+    DiscardSamples({Key("cli-rules-report", Million), Key("cli-rules-report-a1", Million),
+                    Key("cli-plain-report", Million)});
+    state.SkipWithError("report failed");
+  }
 }
 BENCHMARK(BM_CliRulesReport)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// In a child of its own, so nothing this process holds is counted: the growth of the
-// resident peak while Work runs, from a peak reset to the current size.
-double ChildGrowth(void (*Work)()) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    size_t before = ResetPeakResident() ? PeakResidentBytes() : ResidentBytes();
-    Work();
-    size_t peak = PeakResidentBytes();
-    double growth = peak > before ? static_cast<double>(peak - before) : 0;
-    if (write(fds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
-    _exit(0);
-  }
-  close(fds[1]);
-  double growth = -1;
-  if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? growth : -1;
-}
 
 void LoadOnly() {
   SetCourseFilePath(DataFile().c_str());
@@ -212,5 +182,72 @@ void BM_CliJsonMemory(benchmark::State& state) {
   state.counters["json_MiB"] = json / (1024 * 1024);
 }
 BENCHMARK(BM_CliJsonMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The transcript page beside the text report over a student's record of 200 classes, the
+// two taken in turn.
+void BM_CliReportPage(benchmark::State& state) {
+  constexpr size_t Classes = 200;
+  static bool added = false;
+  if (!added) {
+    added = true;
+    AddFigure({"report --format html over 200 classes", Key("cli-page", Classes),
+               Key("cli-page-text", Classes), 0, "report --format text", 3.0, "ms", 1e3});
+  }
+  const std::string file = DataDirFor(Classes) + "/GRDBK2";
+  SetSystemCalls(PosixSystemCalls());
+  std::FILE* devnull = std::fopen("/dev/null", "w");
+  const std::vector<std::string> page = {"-f", file, "report", "--format", "html"};
+  const std::vector<std::string> text = {"-f", file, "report"};
+  bool pageFirst = false;
+  int status = 0;
+  for (auto _ : state) {
+    pageFirst = !pageFirst;
+    auto run = [&](const std::vector<std::string>& args) {
+      ReleaseCourseList();
+      return TimeOnce([&] { status |= RunCli(args, devnull); });
+    };
+    double t = 0, floor = 0;
+    if (pageFirst) t = run(page);
+    floor = run(text);
+    if (!pageFirst) t = run(page);
+    state.SetIterationTime(t);
+    AddSample(Key("cli-page", Classes), t);
+    AddSample(Key("cli-page-text", Classes), floor);
+  }
+  ReleaseCourseList();
+  std::fclose(devnull);
+  if (status != 0) state.SkipWithError("a report failed");
+}
+BENCHMARK(BM_CliReportPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Over 1,000,000 classes the page is refused (it holds at most MaxPageClasses): the
+// refusal, which reads and counts the whole list, beside the CSV export of the same list.
+void BM_CliReportPageRefused(benchmark::State& state) {
+  static bool added = false;
+  if (!added) {
+    added = true;
+    AddFigure({"report --format html over 1000000 classes (refused)", Key("cli-page", Million),
+               Key("cli-page-csv", Million), 0, "export --format csv", 2.0, "ms", 1e3});
+  }
+  const std::string file = DataFile();
+  SetSystemCalls(PosixSystemCalls());
+  std::FILE* devnull = std::fopen("/dev/null", "w");
+  int refused = 0, status = 0;
+  for (auto _ : state) {
+    auto run = [&](const std::vector<std::string>& args, int& into) {
+      ReleaseCourseList();
+      return TimeOnce([&] { into = RunCli(args, devnull); });
+    };
+    const double t = run({"-f", file, "report", "--format", "html"}, refused);
+    const double csv = run({"-f", file, "export", "--format", "csv"}, status);
+    state.SetIterationTime(t);
+    AddSample(Key("cli-page", Million), t);
+    AddSample(Key("cli-page-csv", Million), csv);
+  }
+  ReleaseCourseList();
+  std::fclose(devnull);
+  if (status != 0 || refused != 1) state.SkipWithError("the export or the refusal failed");
+}
+BENCHMARK(BM_CliReportPageRefused)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/pages.h"
 #include "base/system_calls.h"
 #include "bench_support.h"
 #include "domain/course_list.h"
@@ -42,6 +43,8 @@ struct ListBench {
   ListBench& operator=(const ListBench&) = delete;
 };
 
+// Up to the list being usable: a file this program wrote is mapped, and its pages are
+// made the list's own by a thread meanwhile (timed apart, as "load-own").
 void LoadFresh() {
   ReleaseCourseFile();  // found afresh in this benchmark's directory
   CreatePlaceholderHead();
@@ -59,7 +62,10 @@ void CheckCount(benchmark::State& state, size_t want) {
 // the system allows (huge pages, filled in ahead: a program that keeps the list needs
 // fresh memory for it), every record's marker looked at to find the end of the list.
 // Beside it, for the record, reading as cat does: one small buffer used again and again.
-constexpr size_t HugePage = size_t{2} << 20;
+// Aligned to a huge page, where the system has them.
+size_t HugeAlign() {
+  return HugePageSize() != 0 ? HugePageSize() : PageSize();
+}
 
 struct MappedBuffer {
   void* Map = MAP_FAILED;
@@ -73,10 +79,11 @@ struct MappedBuffer {
     Map = MAP_FAILED;
   }
   uint8_t* Get(size_t size) {
-    MapSize = size + HugePage;
+    const size_t huge = HugeAlign();
+    MapSize = size + huge;
     Map = mmap(nullptr, MapSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (Map == MAP_FAILED) throw std::runtime_error("mmap");
-    auto at = (reinterpret_cast<uintptr_t>(Map) + HugePage - 1) / HugePage * HugePage;
+    auto at = (reinterpret_cast<uintptr_t>(Map) + huge - 1) / huge * huge;
     auto* data = reinterpret_cast<uint8_t*>(at);
     madvise(data, size, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
@@ -145,7 +152,7 @@ void BM_Load(benchmark::State& state) {
     ReleaseCourseList();  // the list of the last pass, outside the timing
     MappedBuffer buf;
     size_t records = 0, reread = 0;
-    double floor = 0, t = 0, cat = 0;
+    double floor = 0, t = 0, own = 0, cat = 0;
     // The three in turn, each first in every third pass.
     for (int k = 0; k < 3; ++k) {
       switch ((turn + k) % 3) {
@@ -154,6 +161,7 @@ void BM_Load(benchmark::State& state) {
           break;
         case 1:
           t = TimeOnce(LoadFresh);  // the arena made afresh, as at start-up
+          own = t + TimeOnce(WaitForOwnFilePages);
           break;
         default:
           cat = TimeOnce([&] { reread = ReusedBufferRead(); });
@@ -165,6 +173,7 @@ void BM_Load(benchmark::State& state) {
     buf.Reset();
     state.SetIterationTime(t);
     AddSample(Key("load", n), t);
+    AddSample(Key("load-own", n), own);
     AddSample(Key("load-floor", n), floor);
     AddSample(Key("load-reread", n), cat);
   }
@@ -443,6 +452,7 @@ int RunMemoryProbe(const char* dir) {
   size_t before = ResidentBytes();
   CreatePlaceholderHead();
   LoadCourseFile();
+  WaitForOwnFilePages();  // the list's pages its own, no longer the file's
   size_t after = ResidentBytes();
   std::printf("%zu %zu %zu\n", after - before, CourseCount(), PeakResidentBytes() - before);
   return 0;
@@ -458,6 +468,12 @@ void AddListFigures() {
     std::string count = std::to_string(n);
     AddFigure({"Load " + count + " classes, against reading alone", Key("load", n),
                Key("load-reread", n), 0, "read() into one reused 128 KiB buffer", 0, "ms", 1e3});
+  }
+  for (size_t n : {size_t{1000}, size_t{100000}, Million}) {
+    std::string count = std::to_string(n);
+    AddFigure({"Load " + count + " classes, until its pages are the list's own (a thread)",
+               Key("load-own", n), Key("load-floor", n), 0,
+               "read() into one fresh buffer, huge pages, filled in ahead", 0, "ms", 1e3});
   }
   for (size_t n : {size_t{1000}, size_t{100000}, Million}) {
     std::string count = std::to_string(n);

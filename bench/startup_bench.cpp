@@ -16,6 +16,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "app/grades_app.h"
 #include "bench_support.h"
@@ -131,8 +132,14 @@ struct Contender {
   std::string Arg;
 };
 
+// Args: the classes, and the pause before each start in milliseconds. After a pause of a
+// few seconds the memory the last start gave back has been handed back to the host by the
+// guest's free page reporting, and fresh memory costs a host fault per page at its first
+// touch: the slow first run of a program that copies the file into fresh memory.
 void BM_Startup(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
+  const auto pause = std::chrono::milliseconds(state.range(1));
+  const std::string idle = pause.count() != 0 ? "-idle" : "";
   const Contender contenders[2] = {{"startup", GRADES_PROGRAM, ""},
                                    {"startup-floor", STARTUP_FLOOR_PROGRAM, FloorFrame()}};
   if (chdir(DataDirFor(n).c_str()) != 0) throw std::runtime_error("chdir");
@@ -152,12 +159,13 @@ void BM_Startup(benchmark::State& state) {
     for (int turn = 0; turn < 2; ++turn) {
       const int k = turn == (floorFirst ? 0 : 1) ? 1 : 0;
       const Contender& c = contenders[k];
+      if (pause.count() != 0) std::this_thread::sleep_for(pause);
       const Start s = StartOnce(c.Program, c.Arg.empty() ? nullptr : c.Arg.c_str(), frameBytes[k]);
       if (s.Bytes < frameBytes[k]) {
         state.SkipWithError((std::string(c.Program) + " sent less than its frame").c_str());
         return;
       }
-      AddSample(std::string(c.Name) + "/" + std::to_string(n), s.Seconds);
+      AddSample(std::string(c.Name) + idle + "/" + std::to_string(n), s.Seconds);
       if (k == 0) t = s.Seconds;
     }
     state.SetIterationTime(t);
@@ -167,21 +175,29 @@ void BM_Startup(benchmark::State& state) {
   if (chdir(BenchDir().c_str()) != 0) std::perror("chdir");
 }
 BENCHMARK(BM_Startup)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->Args({1000, 0})
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
     ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Startup)
+    ->Args({1000000, 3000})
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 void AddStartupFigures() {
-  const std::map<size_t, double> targets = {{1000, 1.25}, {100000, 1.5}, {1000000, 2.5}};
+  const std::map<size_t, double> targets = {{1000, 1.25}, {100000, 1.5}, {1000000, 1.5}};
   for (const auto& [n, target] : targets) {
     const std::string count = std::to_string(n);
     AddFigure({"Start-up to the first menu frame, " + count + " classes", "startup/" + count,
                "startup-floor/" + count, 0, "minimal C ncurses program reading the file", target,
                "ms", 1e3});
   }
+  AddFigure({"The same after 3 s idle before each start, 1000000 classes", "startup-idle/1000000",
+             "startup-floor-idle/1000000", 0, "minimal C ncurses program reading the file", 1.5,
+             "ms", 1e3});
 }

@@ -30,11 +30,18 @@ void Figures() {
   AddFigure({"Export 1000000 classes to CSV", Key("export", Million), Key("export-floor", Million),
              0, "load plus one write() of the output", 2.0, "ms", 1e3});
   AddFigure({"Import 1000000 CSV rows and save, duplicates looked for", Key("import", Million),
-             Key("import-floor", Million), 0, "one read() of the CSV plus the save", 3.0, "ms",
+             Key("import-floor", Million), 0, "one read() of the CSV plus the save", 2.0, "ms",
              1e3});
-  AddFigure({"Import the same 1000000 rows again: every one found already there",
-             Key("import-again", Million), Key("import-again-floor", Million), 0,
-             "one read() of the CSV plus the save", 0, "ms", 1e3});
+  AddFigure(
+      {"Import the same 1000000 rows again: every one found already there, nothing "
+       "written",
+       Key("import-again", Million), Key("import-again-floor", Million), 0,
+       "one read() of the CSV plus the save", 0, "ms", 1e3});
+  AddFigure({"Import 1000000 classes from JSON and save", Key("import-json", Million),
+             Key("import-json-floor", Million), 0, "one read() of the JSON plus the save", 3.0,
+             "ms", 1e3});
+  AddFigure({"Import 1000000 rows sniffed as ; in Windows-1252", Key("import-1252", Million),
+             Key("import-utf8", Million), 0, "the same rows in UTF-8 with commas", 1.2, "ms", 1e3});
   AddFigure({"Import refusing a 1 MB course number in CSV", Key("hostile-csv", 1 << 20),
              Key("valid-csv", 1 << 20), 0, "import of a valid CSV of the same size", 2.0, "ms",
              1e3});
@@ -192,12 +199,12 @@ void BM_ImportCsv(benchmark::State& state) {
     AddSample(Key("import", n), t);
     AddSample(Key("import-floor", n), f);
     AddSample(Key("import-memory", n), static_cast<double>(peak - before) - list);
-    // The same rows onto the list they made: each one found, nothing added.
+    // The same rows onto the list they made: each one found, nothing added, and (as the
+    // command does then) nothing saved.
     size_t again = 0;
     const double a = TimeOnce([&] {
       std::ifstream in("classes.csv", std::ios::binary);
       again = ImportCourses(in, TransferFormat::Csv, nullptr, nullptr).Duplicates;
-      SaveCourseFile();
     });
     if (again != n) state.SkipWithError("the second import did not find every class");
     AddSample(Key("import-again", n), a);
@@ -209,6 +216,160 @@ void BM_ImportCsv(benchmark::State& state) {
 BENCHMARK(BM_ImportCsv)
     ->Arg(Million)
     ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The whole of a file, as the floors read it: one read() into a buffer of its size.
+void ReadWhole(const char* name, std::string& buffer) {
+  const int fd = open(name, O_RDONLY);
+  struct stat st {};
+  fstat(fd, &st);
+  buffer.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < buffer.size()) {
+    const ssize_t r = read(fd, buffer.data() + got, buffer.size() - got);
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  close(fd);
+}
+
+void WriteWhole(const char* name, const std::string& bytes) {
+  const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  WriteAll(fd, bytes.data(), bytes.size());
+  close(fd);
+}
+
+void BM_ImportJson(benchmark::State& state) {
+  Figures();
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::string json;
+  {
+    InDir data(DataDirFor(n));
+    CreatePlaceholderHead();
+    LoadCourseFile();
+    int64_t number = 0;
+    for (CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec))
+      rec->CourseNumber = Float48FromInt(++number);
+    ExportCourseList({TransferFormat::Json}, ToString, &json);
+  }
+  const std::string path = BenchDir() + "/import-json-" + std::to_string(n);
+  mkdir(path.c_str(), 0755);
+  InDir dir(path);
+  WriteWhole("classes.json", json);
+  std::string().swap(json);
+  std::string buffer;
+  for (auto _ : state) {
+    ReleaseCourseList();
+    size_t classes = 0;
+    const double t = TimeOnce([&] {
+      CreatePlaceholderHead();
+      std::ifstream in("classes.json", std::ios::binary);
+      classes = ImportCourses(in, TransferFormat::Json, nullptr, nullptr).Classes;
+      SaveCourseFile();
+    });
+    const double f = TimeOnce([&] {
+      ReadWhole("classes.json", buffer);
+      SaveCourseFile();
+    });
+    std::string().swap(buffer);
+    if (classes != n) state.SkipWithError("the import lost classes");
+    state.SetIterationTime(t);
+    AddSample(Key("import-json", n), t);
+    AddSample(Key("import-json-floor", n), f);
+  }
+  unlink("classes.json");
+  unlink(CourseFileName);
+}
+BENCHMARK(BM_ImportJson)
+    ->Arg(Million)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A spreadsheet's file from a European locale (semicolons, Windows-1252, names with
+// accents), the separator left to the sniffer, beside the same rows in UTF-8 with commas.
+void BM_ImportSheet(benchmark::State& state) {
+  Figures();
+  const size_t n = static_cast<size_t>(state.range(0));
+  const std::string path = BenchDir() + "/import-sheet-" + std::to_string(n);
+  mkdir(path.c_str(), 0755);
+  InDir dir(path);
+  {
+    std::string utf8 = "Term,Subject,Catalog,Instructor,Units,Grade,Title\n";
+    std::string cp1252 = "Term;Subject;Catalog;Instructor;Units;Grade;Title\n";
+    for (size_t i = 1; i <= n; ++i) {
+      const std::string number = std::to_string(i % 999 + 1);
+      const std::string term = i % 2 ? "HERBST " : "FR\xDCH ";
+      const std::string year = std::to_string(1990 + i / 999 % 30);
+      const std::string row = "{0}" + year + "{1}INF{1}" + number + "{1}PROF. M{2}LLER{1}3{1}" +
+                              (i % 3 ? "A" : "B") + "{1}EINF{2}HRUNG IN DIE THEORIE " +
+                              std::to_string(i / 29970) + "\n";
+      auto fill = [&](const std::string& first, char sep, const char* u) {
+        std::string out;
+        for (size_t k = 0; k < row.size(); ++k) {
+          if (row.compare(k, 3, "{0}") == 0)
+            out += first, k += 2;
+          else if (row.compare(k, 3, "{1}") == 0)
+            out += sep, k += 2;
+          else if (row.compare(k, 3, "{2}") == 0)
+            out += u, k += 2;
+          else
+            out += row[k];
+        }
+        return out;
+      };
+      std::string t8 = term;
+      if (!(i % 2)) t8 = "FR\xC3\x9CH ";
+      utf8 += fill(t8, ',', "\xC3\x9C");
+      cp1252 += fill(term, ';', "\xDC");
+    }
+    WriteWhole("utf8.csv", utf8);
+    WriteWhole("cp1252.csv", cp1252);
+  }
+  bool sheetFirst = false;
+  for (auto _ : state) {
+    size_t a = 0, b = 0;
+    auto sheet = [&] {
+      return TimeOnce([&] {
+        CreatePlaceholderHead();
+        std::ifstream in("cp1252.csv", std::ios::binary);
+        ImportOptions options;
+        options.Encoding = "windows-1252";
+        a = ImportCourses(in, TransferFormat::Csv, nullptr, nullptr, options).Classes;
+      });
+    };
+    auto plain = [&] {
+      return TimeOnce([&] {
+        CreatePlaceholderHead();
+        std::ifstream in("utf8.csv", std::ios::binary);
+        b = ImportCourses(in, TransferFormat::Csv, nullptr, nullptr).Classes;
+      });
+    };
+    // Taken in turn, so that neither is always the one after the other's release.
+    sheetFirst = !sheetFirst;
+    double t = 0, f = 0;
+    if (sheetFirst) {
+      t = sheet();
+      ReleaseCourseList();
+      f = plain();
+    } else {
+      f = plain();
+      ReleaseCourseList();
+      t = sheet();
+    }
+    ReleaseCourseList();
+    if (a != n || b != n) state.SkipWithError("the sheets did not import whole");
+    state.SetIterationTime(t);
+    AddSample(Key("import-1252", n), t);
+    AddSample(Key("import-utf8", n), f);
+  }
+  unlink("utf8.csv");
+  unlink("cp1252.csv");
+}
+BENCHMARK(BM_ImportSheet)
+    ->Arg(Million)
+    ->Iterations(6)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

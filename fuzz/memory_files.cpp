@@ -204,6 +204,8 @@ const SystemCalls kMemory{
     .Mkdirat = Mkdirat,
     .Dup = Dup,
     .Close = Close,
+    // Files in memory have no pages to map: they are read.
+    .Mmap = nullptr,
 };
 
 }  // namespace

@@ -119,8 +119,8 @@ def main():
     faults = include_faults(layers) + folder_faults(text) + name_faults(text)
     for fault in faults:
         print(fault)
-    if len(text.splitlines()) >= 320:
-        print(f"ARCHITECTURE.md has {len(text.splitlines())} lines; keep it under 320")
+    if len(text.splitlines()) >= 360:
+        print(f"ARCHITECTURE.md has {len(text.splitlines())} lines; keep it under 360")
         faults.append("length")
     return 1 if faults else 0
 

@@ -56,7 +56,9 @@ echo "$5" | sed 's/ISO-8859-/iso8859/' >> "$STATE/locales"
 BUILD = ["cmake", "ninja-build", "g++", "pkg-config", "libncurses-dev",
          "nlohmann-json3-dev", "libtomlplusplus-dev"]
 TEST = BUILD + ["clang", "libclang-rt-14-dev", "clang-format-14", "clang-tidy-14", "libgtest-dev", "tmux",
-                "python3", "locales", "librsvg2-bin", "lintian", "zsh", "fish"]
+                "python3", "locales", "librsvg2-bin", "lintian", "zsh", "fish", "chromium",
+                "poppler-utils", "libxml2-utils"]
+BENCH = BUILD + ["libbenchmark-dev", "python3-pandas", "sqlite3"]
 
 
 LOCALES = ["C", "POSIX", "en_US.iso88591", "de_DE.iso885915"]
@@ -142,6 +144,12 @@ check(rc == 1 and log == [] and "sudo localedef -i en_US -f ISO-8859-1 en_US.ISO
 # The program alone needs no test tool.
 rc, err, log = run(BUILD, target="build")
 check((rc, log) == (0, []), f"build: {rc} {err!r} {log}")
+# The bench needs its peers too: what is missing of them is installed like the rest.
+rc, err, log = run(BENCH, target="bench")
+check((rc, err, log) == (0, "", []), f"bench: {rc} {err!r} {log}")
+rc, err, log = run([p for p in BENCH if p not in ("python3-pandas", "sqlite3")], target="bench")
+check(rc == 0 and log == ["root: update -q", f"root: {INSTALL} python3-pandas sqlite3"],
+      f"bench without its peers: {rc} {err!r} {log}")
 rc, err, log = run(BUILD, target="nonsense")
 check(rc == 2 and "usage" in err, f"an unknown target: {rc} {err!r}")
 

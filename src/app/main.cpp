@@ -68,9 +68,8 @@ int main(int argc, char** argv) {
   InstallCommandSignals();
   // A command runs and ends here; without one (the data file's path set from -f or
   // GRADES_FILE), the screens.
-  if (const CommandLineResult cli = RunCommandLine(CommandTable(), argc, argv, stdout, stderr);
-      cli.Next == CommandLineResult::Then::Exit)
-    return cli.Status;
+  const CommandLineResult cli = RunCommandLine(CommandTable(), argc, argv, stdout, stderr);
+  if (cli.Next == CommandLineResult::Then::Exit) return cli.Status;
   // Checked before the data file is touched: without a terminal there is nothing to show.
   if (!StdinStdoutAreTty()) {
     std::fprintf(stderr, "grades: needs a terminal (standard input and output must be a tty)\n");
@@ -80,7 +79,7 @@ int main(int argc, char** argv) {
   // in it refuses before anything is touched, as it does for a command.
   ConfigRules config;
   std::string configError;
-  if (!ReadConfig(FindConfig(""), config, configError)) {
+  if (!ReadConfig(FindConfig(cli.Config), config, configError)) {
     std::fprintf(stderr, "grades: %s\n", EscapeControls(configError).c_str());
     return 2;
   }

@@ -26,6 +26,8 @@ struct SystemCalls {
   int (*Mkdirat)(int dirFd, const char* name, mode_t mode);
   int (*Dup)(int fd);  // close-on-exec
   int (*Close)(int fd);
+  // May be null (a table over files that are not the system's): the file is read instead.
+  void* (*Mmap)(void* addr, size_t length, int prot, int flags, int fd, off_t offset);
 };
 
 // The table in use; the system's calls until SetSystemCalls is given another.

@@ -10,6 +10,7 @@ namespace {
 
 // Options every command takes, besides its own.
 constexpr std::string_view FileOption = "--file";
+constexpr std::string_view ConfigOption = "--config";
 constexpr std::string_view HelpOption = "--help";
 constexpr std::string_view VersionOption = "--version";
 
@@ -164,6 +165,13 @@ struct Parser {
       std::string_view v;
       if (!value("FILE", v)) return false;
       Line.File = std::string(v);
+      return true;
+    }
+    if (Line.Command == nullptr && name == ConfigOption) {
+      std::string_view v;
+      if (!value("FILE", v)) return false;
+      if (v.empty()) return Fail(std::string(typed) + " needs a file name");
+      Line.Config = std::string(v);
       return true;
     }
     if (Line.Command != nullptr) {

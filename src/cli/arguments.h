@@ -11,7 +11,10 @@
 struct ParsedLine {
   const CommandRow* Command = nullptr;  // nullptr: no command named
   CommandArgs Args;
-  std::string File;      // -f FILE, else GRADES_FILE, else ""
+  std::string File;  // -f FILE, else GRADES_FILE, else ""
+  // --config FILE before any command: the screens' configuration, and a command's when it
+  // names none of its own. "" when not given.
+  std::string Config;
   bool Help = false;     // -h or --help: the help of Command (or of the program)
   bool Version = false;  // --version
   // A usage error in the program's words, naming the argument as typed; "" when none.

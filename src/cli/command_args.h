@@ -12,7 +12,7 @@
 #include "interchange/course_fields.h"
 #include "interchange/course_key.h"
 
-enum class OutputForm { Text, Csv, Json, Svg };
+enum class OutputForm { Text, Csv, Json, Svg, Html };
 
 // One change of whatif, in the order typed.
 struct WhatIfChange {
@@ -31,11 +31,16 @@ struct ReportArgs {
   bool Classes = false;
   bool Ascii = false;
   bool Excel = false;  // CSV for spreadsheets (and --format csv when no form is given)
-  std::optional<std::string> Output;  // -o FILE, for the picture
+  std::optional<std::string> Output;  // -o FILE, for the picture or the page
 };
 
 struct WhatIfArgs {
   std::vector<WhatIfChange> Changes;
+  bool Audit = false;  // --audit: the degree audit after the changes
+};
+
+struct AuditArgs {
+  bool Classes = false;  // --classes: the classes no requirement picks, one by one
 };
 
 struct TargetArgs {
@@ -54,6 +59,10 @@ struct ImportArgs {
   bool Replace = false;
   bool DryRun = false;
   bool KeepDuplicates = false;
+  bool Update = false;
+  bool Transliterate = false;
+  char Delimiter = 0;    // 0: chosen from the header
+  std::string Encoding;  // "" for UTF-8
 };
 
 // add, change and remove: the class named (SEMESTER may be left out by change and remove),
@@ -77,6 +86,7 @@ struct CommandArgs {
   std::optional<OutputForm> Form;  // --format; each command has its own default
   ReportArgs Report;
   WhatIfArgs WhatIf;
+  AuditArgs Audit;
   TargetArgs Target;
   ExportArgs Export;
   ImportArgs Import;
@@ -85,4 +95,6 @@ struct CommandArgs {
   CompletionArgs Completion;
   RuleOptions RulesTyped;  // --scale, --repeats, ... as typed
   Rules Rule;              // the rules a command runs by: settled before it runs (else the default)
+  StudentInfo Student;     // the configuration's [student], settled with the rules
+  DegreeConfig Degree;     // the configuration's requirements and standing, settled with Rule
 };

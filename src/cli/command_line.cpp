@@ -68,6 +68,13 @@ int RunCommand(const CommandRow& command, const CommandArgs& args, CommandIo& io
   int status;
   if (!command.Uses(args).Lock) {
     status = LockedRun(command, args, io);
+    // The list lay in the file's pages, and another program changed the file under them.
+    if (!CourseFileReadWhole()) {
+      DataError(io, FileName() +
+                        ": another program changed the file while it was read; "
+                        "what was written from it is not to be trusted");
+      status = command.Unreadable;
+    }
   } else {
     // On the data file itself, which must be a regular file (an absent one is made).
     const LockResult lock = LockCourseFile();
@@ -110,14 +117,16 @@ CommandLineResult RunCommandLine(std::span<const CommandRow> Table, int argc,
     return Exit(ExitUsage);
   }
   SetCourseFilePath(line.File.empty() ? nullptr : line.File.c_str());
-  if (line.Command == nullptr) return {CommandLineResult::Then::RunTheScreens, 0};
+  if (line.Command == nullptr) return {CommandLineResult::Then::RunTheScreens, 0, line.Config};
   CommandIo io{Out, Err, UsageText(*line.Command), streams.Utf8};
   // The rules are settled, and the options checked against them, before anything runs.
   CommandArgs args = line.Args;
+  if (args.RulesTyped.Config.empty()) args.RulesTyped.Config = line.Config;
   std::string reason;
   const RuleUse rules = line.Command->Rules;
   if (rules != RuleUse::None &&
-      (!ResolveRules(args.RulesTyped, rules == RuleUse::Filters, args.Rule, reason) ||
+      (!ResolveRules(args.RulesTyped, rules == RuleUse::Filters, args.Rule, reason, &args.Student,
+                     &args.Degree) ||
        (line.Command->CheckRules != nullptr && !line.Command->CheckRules(args, reason))))
     return Exit(UsageError(io, reason));
   if (line.Command->WritesText(args)) io.Out = streams.TextOut();

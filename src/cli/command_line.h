@@ -2,6 +2,7 @@
 // The command line beside the screens: grades [-f FILE] [COMMAND [OPTIONS]].
 #include <cstdio>
 #include <span>
+#include <string>
 
 #include "cli/command_rows.h"
 
@@ -9,6 +10,9 @@
 struct CommandLineResult {
   enum class Then { Exit, RunTheScreens } Next;
   int Status;  // the exit status when Next is Exit
+  // The configuration the screens read: --config FILE before any command, else "" (the
+  // usual places).
+  std::string Config = "";
 };
 
 // Parses the arguments by the table's rows and runs the command named. Data goes to Out, messages

@@ -24,23 +24,26 @@ std::string Joined(const std::vector<std::string>& words, const char* between = 
   return out;
 }
 
-// The options every command takes, as the parser does.
+// The options every command takes, and those taken before any command, as the parser
+// does.
 struct CommonOption {
   char Short;
   const char* Long;
   bool TakesFile;
   const char* Help;
+  bool BeforeCommand = false;  // only before a command (after one, a command's own)
 };
 const CommonOption Common[] = {
     {'f', "--file", true, "The data file (else GRADES_FILE, else GRDBK2 here)"},
     {'h', "--help", false, "The help"},
-    {0, "--version", false, "The version"},
+    {0, "--version", false, "The version", true},
+    {0, "--config", true, "The configuration the screens read (else GRADES_CONFIG, ...)", true},
 };
 
-std::vector<std::string> CommonWords(bool withVersion) {
+std::vector<std::string> CommonWords(bool beforeCommand) {
   std::vector<std::string> out;
   for (const CommonOption& c : Common) {
-    if (!withVersion && c.Short == 0) continue;
+    if (!beforeCommand && c.BeforeCommand) continue;
     if (c.Short != 0) out.push_back(std::string("-") + c.Short);
     out.emplace_back(c.Long);
   }
@@ -59,12 +62,12 @@ std::string Bash(std::span<const CommandRow> Table) {
       "  cur=\"${COMP_WORDS[COMP_CWORD]}\"\n"
       "  prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
       "  case \"$prev\" in\n"
-      "    -f|--file) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
+      "    -f|--file|--config) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
       "  esac\n"
       "  cmd=\"\"\n"
       "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
       "    case \"${COMP_WORDS[i]}\" in\n"
-      "      -f|--file) ((i++)) ;;\n"
+      "      -f|--file|--config) ((i++)) ;;\n"
       "      -*) ;;\n"
       "      *) cmd=\"${COMP_WORDS[i]}\"; break ;;\n"
       "    esac\n"

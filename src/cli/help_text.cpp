@@ -136,6 +136,9 @@ std::string ProgramHelp(std::span<const CommandRow> Table) {
   out += HelpRow("-f, --file FILE", "The data file (else GRADES_FILE, else GRDBK2 here)");
   out += HelpRow("-h, --help", "This help; with a command, that command's help");
   out += HelpRow("--version", "The version");
+  out += HelpRow("--config FILE",
+                 "Before any command: the configuration the screens read ([screens], the G "
+                 "screen's rules), and a command's when it names none");
   return out + "\n" +
          Paragraph(
              "'grades help COMMAND' (or 'grades COMMAND --help') tells every option of a "

@@ -134,6 +134,8 @@ bool ParseOutputForm(std::string_view Text, OutputForm& Form) {
     Form = OutputForm::Json;
   else if (Text == "svg")
     Form = OutputForm::Svg;
+  else if (Text == "html")
+    Form = OutputForm::Html;
   else
     return false;
   return true;

@@ -45,6 +45,11 @@ int Replace(const LinkTarget& place, const std::string& path, const OutputProduc
   if (!BeginReplacement(out.File, place.DirFd, place.Name))
     return CannotWrite(io, path, std::strerror(out.File.Error));
   output.Produce(output.What, IntoReplacement, &out);
+  if (!CourseFileReadWhole()) {
+    AbandonReplacement(out.File);
+    return CannotWrite(io, path,
+                       "the data file was changed while it was read (any old file is as it was)");
+  }
   // A new file is made as any program makes one: 0666 less the umask.
   if (!out.Ok || !FinishReplacement(out.File, 0666))
     return CannotWrite(io, path,

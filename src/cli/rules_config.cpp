@@ -20,6 +20,7 @@
 #include "base/system_calls.h"
 #include "cli/toml_depth.h"
 #include "codec/text_form.h"
+#include "interchange/course_key.h"
 
 namespace {
 
@@ -144,25 +145,25 @@ bool GradeOf(Faults& f, const toml::source_region& where, const std::string& utf
   return true;
 }
 
-// Points as the R field would read their decimal, from 0 to 10.
-bool PointsOf(Faults& f, const toml::node& n, const std::string& grade, Float48& points) {
+// Points as the R field would read their decimal, from 0 to 10 (a grade's points or a GPA
+// threshold: What names it).
+bool PointsOf(Faults& f, const toml::node& n, const std::string& what, Float48& points) {
   double value = 0;
   if (n.is_integer()) {
     value = static_cast<double>(n.as_integer()->get());
   } else if (n.is_floating_point()) {
     value = n.as_floating_point()->get();
   } else {
-    return f.At(n.source(), "the points of " + grade + " must be a number, not " + TypeName(n));
+    return f.At(n.source(), what + " must be a number, not " + TypeName(n));
   }
-  if (!(value >= 0 && value <= 10))
-    return f.At(n.source(), "the points of " + grade + " must lie from 0 to 10");
+  if (!(value >= 0 && value <= 10)) return f.At(n.source(), what + " must lie from 0 to 10");
   // The decimal the value was written as: the shortest that reads back as the same double.
   // Room for any double up to 10 in fixed form (the smallest has 324 places).
   char buf[400];
   const auto [end, err] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
   if (err != std::errc() ||
       !PointsFromText(std::string_view(buf, static_cast<size_t>(end - buf)), points))
-    return f.At(n.source(), "the points of " + grade + " cannot be read as a decimal");
+    return f.At(n.source(), what + " cannot be read as a decimal");
   return true;
 }
 
@@ -213,7 +214,7 @@ bool ReadScale(Faults& f, const toml::table& t, const toml::source_region& where
     if (!GradeOf(f, key.source(), std::string(key.str()), grade)) return false;
     if (!once(grade, "graded grades", key.source())) return false;
     Float48 p{};
-    if (!PointsOf(f, node, std::string(key.str()), p)) return false;
+    if (!PointsOf(f, node, "the points of " + std::string(key.str()), p)) return false;
     s.Graded.push_back({grade, p});
   }
   if (s.Graded.empty()) return f.At(points->source(), "a scale needs at least one graded grade");
@@ -247,6 +248,28 @@ bool ReadScale(Faults& f, const toml::table& t, const toml::source_region& where
   return true;
 }
 
+// The [student] table: name, school, programme, each a short string.
+bool ReadStudent(Faults& f, const toml::node& n, StudentInfo& s) {
+  if (!n.is_table())
+    return f.At(n.source(), "student must be a table (name, school, programme), not " +
+                                std::string(TypeName(n)));
+  for (auto&& [key, node] : *n.as_table()) {
+    const std::string_view k = key.str();
+    std::string* field = k == "name"        ? &s.Name
+                         : k == "school"    ? &s.School
+                         : k == "programme" ? &s.Programme
+                                            : nullptr;
+    if (field == nullptr)
+      return f.At(key.source(), "unknown key '" + CutForMessage(k) +
+                                    "' in [student] (its keys: name, school, programme)");
+    if (!WantString(f, node, k, *field)) return false;
+    if (GlyphWidth(*field) > MaxStudentText)
+      return f.At(node.source(),
+                  std::string(k) + " must be at most " + IntText(MaxStudentText) + " characters");
+  }
+  return true;
+}
+
 // The [screens] table: each manner a key, true or false.
 bool ReadScreens(Faults& f, const toml::table& t, ScreenManners& m) {
   struct Key {
@@ -277,6 +300,217 @@ bool ReadScreens(Faults& f, const toml::table& t, ScreenManners& m) {
                   std::string(known->Name) + " must be true or false, not " + TypeName(node));
     m.*(known->Field) = node.as_boolean()->get();
   }
+  return true;
+}
+
+// ---- [[requirement]], [degree] and [standing]
+
+bool WholeOf(Faults& f, const toml::node& n, std::string_view key, int64_t low, int64_t high,
+             int64_t& out) {
+  if (!n.is_integer() || n.as_integer()->get() < low || n.as_integer()->get() > high)
+    return f.At(n.source(), std::string(key) + " must be a whole number from " + IntText(low) +
+                                " to " + IntText(high));
+  out = n.as_integer()->get();
+  return true;
+}
+
+bool FlagOf(Faults& f, const toml::node& n, std::string_view key, bool& out) {
+  if (!n.is_boolean())
+    return f.At(n.source(), std::string(key) + " must be true or false, not " + TypeName(n));
+  out = n.as_boolean()->get();
+  return true;
+}
+
+// A text of code page 437 characters, 1 to Most of them.
+bool NameOf(Faults& f, const toml::node& n, std::string_view key, size_t most, std::string& out) {
+  std::string utf8;
+  if (!WantString(f, n, key, utf8)) return false;
+  if (!ToCp437(utf8, out) || out.empty() || out.size() > most)
+    return f.At(n.source(), std::string(key) + " must be 1 to " +
+                                IntText(static_cast<int64_t>(most)) +
+                                " characters the data file can hold");
+  return true;
+}
+
+constexpr size_t MaxRequirementName = 40;
+
+// "CS:101": a section as the filter takes it and a course number.
+bool ListedOf(Faults& f, const toml::source_region& at, const std::string& utf8, ListedClass& c) {
+  const size_t colon = utf8.rfind(':');
+  std::string reason;
+  if (colon == std::string::npos)
+    return f.At(at, "course '" + CutForMessage(utf8) + "' must be SECTION:NUMBER, as CS:101");
+  if (!SectionFilterText(std::string_view(utf8).substr(0, colon), c.Section, reason) ||
+      !ParseCourseNumber(std::string_view(utf8).substr(colon + 1), c.Number, reason))
+    return f.At(at, "course '" + CutForMessage(utf8) + "': " + reason);
+  return true;
+}
+
+bool ReadRequirement(Faults& f, const toml::table& t, DegreeConfig& d) {
+  Requirement q;
+  DegreeConfig::RequirementSpots spots;
+  spots.Table = Pos(f.File, t.source());
+  std::vector<std::pair<std::string, toml::source_region>> list;
+  for (auto&& [key, node] : t) {
+    const std::string_view k = key.str();
+    const std::string at = Pos(f.File, node.source());
+    if (k == "name") {
+      if (!NameOf(f, node, "name", MaxRequirementName, q.Name)) return false;
+      spots.Name = at;
+    } else if (k == "credits" || k == "classes") {
+      if (!WholeOf(f, node, k, 0, MaxNeed, k == "credits" ? q.Credits : q.Classes)) return false;
+      spots.Needs = at;
+    } else if (k == "courses") {
+      if (!WantStrings(f, node, "courses", list)) return false;
+      for (const auto& [utf8, where] : list) {
+        ListedClass c;
+        if (!ListedOf(f, where, utf8, c)) return false;
+        q.Which.Courses.push_back(c);
+      }
+    } else if (k == "sections") {
+      if (!WantStrings(f, node, "sections", list)) return false;
+      for (const auto& [utf8, where] : list) {
+        std::string section, reason;
+        if (!SectionFilterText(utf8, section, reason)) return f.At(where, reason);
+        q.Which.Sections.push_back(section);
+      }
+    } else if (k == "numbers") {
+      if (!WantStrings(f, node, "numbers", list)) return false;
+      for (const auto& [utf8, where] : list) {
+        NumberRange range{};
+        std::string reason;
+        if (!ReadNumberRange(utf8, range, reason))
+          return f.At(where, "numbers '" + CutForMessage(utf8) + "': " + reason);
+        q.Which.Numbers.push_back(range);
+        spots.Numbers.push_back(Pos(f.File, where));
+      }
+    } else if (k == "semesters") {
+      if (!WantStrings(f, node, "semesters", list)) return false;
+      for (const auto& [utf8, where] : list) {
+        std::string semester, reason;
+        if (!ParseSemesterOption("semesters", utf8, false, semester, reason))
+          return f.At(where, reason);
+        q.Which.Semesters.push_back(semester);
+      }
+    } else if (k == "min_grade") {
+      std::string utf8;
+      if (!WantString(f, node, "min_grade", utf8) ||
+          !GradeOf(f, node.source(), utf8, q.Which.MinGrade))
+        return false;
+      spots.MinGrade = at;
+    } else if (k == "pass") {
+      if (!FlagOf(f, node, "pass", q.Which.PassAllowed)) return false;
+    } else if (k == "shared") {
+      if (!FlagOf(f, node, "shared", q.Shared)) return false;
+    } else {
+      return f.At(key.source(), "unknown key '" + CutForMessage(k) +
+                                    "' in a requirement (its keys: name, credits, classes, "
+                                    "courses, sections, numbers, semesters, min_grade, pass, "
+                                    "shared)");
+    }
+  }
+  d.Degree.Requirements.push_back(std::move(q));
+  d.RequirementAt.push_back(std::move(spots));
+  return true;
+}
+
+bool ReadDegree(Faults& f, const toml::node& n, DegreeConfig& d) {
+  if (!n.is_table())
+    return f.At(n.source(), "degree must be a table ([degree]), not " + std::string(TypeName(n)));
+  DegreeRule& g = d.Degree.Degree;
+  d.HasDegree = true;
+  d.DegreeAt = Pos(f.File, n.source());
+  const toml::node* majorGpa = nullptr;
+  for (auto&& [key, node] : *n.as_table()) {
+    const std::string_view k = key.str();
+    if (k == "credits") {
+      if (!WholeOf(f, node, "credits", 1, MaxNeed, g.Credits)) return false;
+    } else if (k == "gpa") {
+      if (!PointsOf(f, node, "gpa", g.Gpa)) return false;
+      g.HasGpa = true;
+    } else if (k == "major_gpa") {
+      if (!PointsOf(f, node, "major_gpa", g.MajorGpa)) return false;
+      g.HasMajorGpa = true;
+      majorGpa = &node;
+    } else if (k == "major") {
+      std::vector<std::pair<std::string, toml::source_region>> names;
+      if (!WantStrings(f, node, "major", names)) return false;
+      for (const auto& [utf8, where] : names) {
+        std::string name;
+        if (!ToCp437(utf8, name))
+          return f.At(where, "major '" + CutForMessage(utf8) +
+                                 "' has a character the data file cannot hold");
+        g.Major.push_back(name);
+        d.MajorAt.push_back(Pos(f.File, where));
+      }
+    } else {
+      return f.At(key.source(), "unknown key '" + CutForMessage(k) +
+                                    "' in [degree] (its keys: credits, gpa, major, major_gpa)");
+    }
+  }
+  if (majorGpa != nullptr && g.Major.empty())
+    return f.At(majorGpa->source(),
+                "major_gpa needs major = [...], the requirements whose classes form the major");
+  return true;
+}
+
+bool ReadStanding(Faults& f, const toml::node& n, DegreeConfig& d) {
+  if (!n.is_table())
+    return f.At(n.source(),
+                "standing must be a table ([standing]), not " + std::string(TypeName(n)));
+  StandingRules& s = d.Standing;
+  d.HasStanding = true;
+  d.StandingAt = Pos(f.File, n.source());
+  const toml::node* deansPart = nullptr;  // a key of the dean's list other than its GPA
+  for (auto&& [key, node] : *n.as_table()) {
+    const std::string_view k = key.str();
+    if (k == "deans_list_gpa") {
+      if (!PointsOf(f, node, "deans_list_gpa", s.DeansGpa)) return false;
+      s.DeansList = true;
+    } else if (k == "deans_list_credits") {
+      if (!WholeOf(f, node, "deans_list_credits", 0, MaxNeed, s.DeansCredits)) return false;
+      deansPart = &node;
+    } else if (k == "deans_list_lowest") {
+      std::string utf8;
+      if (!WantString(f, node, "deans_list_lowest", utf8) ||
+          !GradeOf(f, node.source(), utf8, s.DeansLowest))
+        return false;
+      d.DeansLowestAt = Pos(f.File, node.source());
+      deansPart = &node;
+    } else if (k == "probation_below") {
+      if (!PointsOf(f, node, "probation_below", s.ProbationBelow)) return false;
+      s.Probation = true;
+    } else if (k == "honours") {
+      if (!node.is_table())
+        return f.At(node.source(),
+                    "honours must be a table of bands and their least GPA, as "
+                    "{ \"cum laude\" = 3.5 }, not " +
+                        std::string(TypeName(node)));
+      d.HonoursAt = Pos(f.File, node.source());
+      s.Honours.clear();
+      for (auto&& [band, least] : *node.as_table()) {
+        HonoursBand b;
+        if (!ToCp437(band.str(), b.Name) || b.Name.empty() || b.Name.size() > MaxRequirementName)
+          return f.At(band.source(), "an honours band's name must be 1 to " +
+                                         IntText(static_cast<int64_t>(MaxRequirementName)) +
+                                         " characters the data file can hold");
+        if (!PointsOf(f, least, "the least GPA of '" + CutForMessage(band.str()) + "'", b.Least))
+          return false;
+        s.Honours.push_back(b);
+      }
+      // The table's keys come in no order of their own: the bands from the lowest up.
+      std::stable_sort(s.Honours.begin(), s.Honours.end(), [](const auto& a, const auto& b) {
+        return Float48Compare(a.Least, b.Least) < 0;
+      });
+    } else {
+      return f.At(key.source(), "unknown key '" + CutForMessage(k) +
+                                    "' in [standing] (its keys: deans_list_gpa, "
+                                    "deans_list_credits, deans_list_lowest, probation_below, "
+                                    "honours)");
+    }
+  }
+  if (deansPart != nullptr && !s.DeansList)
+    return f.At(deansPart->source(), "the dean's list needs deans_list_gpa as well");
   return true;
 }
 
@@ -410,14 +644,26 @@ bool ReadConfig(const ConfigPlace& Place, ConfigRules& Config, std::string& Erro
         return f.At(node.source(),
                     "screens must be a table ([screens]), not " + std::string(TypeName(node)));
       if (!ReadScreens(f, *node.as_table(), Config.Screens)) return false;
+    } else if (k == "student") {
+      if (!ReadStudent(f, node, Config.Student)) return false;
+    } else if (k == "requirement") {
+      if (!node.is_array_of_tables())
+        return f.At(node.source(), "requirement must be tables, each under [[requirement]]");
+      for (const toml::node& one : *node.as_array())
+        if (!ReadRequirement(f, *one.as_table(), Config.Degree)) return false;
+    } else if (k == "degree") {
+      if (!ReadDegree(f, node, Config.Degree)) return false;
+    } else if (k == "standing") {
+      if (!ReadStanding(f, node, Config.Degree)) return false;
     } else {
       return f.At(key.source(),
                   "unknown key '" + CutForMessage(k) +
                       "' (the keys: scale, repeats, order, need, sections, terms, attempted, "
-                      "screens)");
+                      "screens, student, requirement, degree, standing)");
     }
   }
-  return true;
+  // Under the file's own scale, wherever in the file it was given.
+  return CheckDegreeConfig(Config.Degree, r.Scale, Error);
 }
 
 bool ScaleNamed(std::string_view NameOrFile, const ConfigRules& Config, GradingScale& Scale,
@@ -494,11 +740,13 @@ bool ParseNeedOption(std::string_view Option, std::string_view Text, int64_t& Ne
   return true;
 }
 
-bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std::string& Error) {
+bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std::string& Error,
+                  StudentInfo* Student, DegreeConfig* Degree) {
   ConfigRules config;
   Rule = Rules{};
   if (FiltersOnly && !Options.Filters()) return true;
   if (!ReadConfig(FindConfig(Options.Config), config, Error)) return false;
+  if (Student != nullptr) *Student = config.Student;
   if (FiltersOnly) {
     Rule.Terms = config.Rule.Terms;
     Rule.Semesters = Options.Semesters;
@@ -536,6 +784,10 @@ bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std
               Glyphs(Rule.Scale.Name) + " (" + Glyphs(neutral) + ")";
       return false;
     }
+  if (Degree != nullptr) {
+    if (Options.Scale && !CheckDegreeConfig(config.Degree, Rule.Scale, Error)) return false;
+    *Degree = config.Degree;
+  }
   if (Rule.Order == OrderRule::List && (!Rule.From.empty() || !Rule.To.empty())) {
     const std::string order = Options.Order ? "--order list" : "order = \"list\" in " + config.Path;
     Error = std::string(Rule.From.empty() ? "--to" : "--from") + " makes no sense with " + order +
@@ -621,6 +873,11 @@ at some schools; none by default).
   sections = ["CS", "MATH"]        # --section
   attempted = ["W"]                # W's credits count as attempted
   terms = ["WINTER", "SPRING", "SUMMER", "FALL"]   # the calendar's, the default
+
+  [student]                        # whose record: report --format html, svg
+  name = "Ada Lovelace"
+  school = "State University"
+  programme = "BSc Mathematics"
 
   [scale]                          # or: scale = "standard" (or a file)
   name = "state"

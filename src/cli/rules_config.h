@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/degree_config.h"
 #include "domain/rules.h"
 #include "domain/screen_manners.h"
 
@@ -21,12 +22,21 @@ struct ConfigPlace {
 };
 ConfigPlace FindConfig(const std::string& Option);
 
+// Whose record it is, from the configuration's [student] table, for a page or picture to
+// send: UTF-8, each "" when not given.
+struct StudentInfo {
+  std::string Name, School, Programme;
+};
+inline constexpr size_t MaxStudentText = 120;  // characters of each
+
 // What a configuration holds, over the default rules.
 struct ConfigRules {
   Rules Rule;
   bool CustomScale = false;  // Rule.Scale is the file's own [scale]
   ScreenManners Screens;     // the [screens] table
+  DegreeConfig Degree;       // [[requirement]], [degree] and [standing]
   std::string Path;          // the file read, "" for none
+  StudentInfo Student;
 };
 
 // The limit of --need and need.
@@ -73,7 +83,10 @@ bool ParseNeedOption(std::string_view Option, std::string_view Text, int64_t& Ne
 // Error (a usage error, exit 2): a fault of the file, a scale that is not there, or two
 // settings that make no sense together. FiltersOnly (export): only the filters typed, with
 // the configuration's term order; the file is read only when a filter is given.
-bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std::string& Error);
+// Student, when given, receives the configuration's [student] table. Degree (when given,
+// and not FiltersOnly): the requirements and standing, checked under the scale in effect.
+bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std::string& Error,
+                  StudentInfo* Student = nullptr, DegreeConfig* Degree = nullptr);
 
 // What `grades help rules` shows: every rule, its options and keys, and a sample file.
 const char* RulesHelpText();

@@ -132,3 +132,54 @@ std::string ProgressJson(const Rules& Rule, int64_t Earned, int64_t Picked) {
   if (Picked >= 0) j.Int("earned_picked", Picked);
   return j.Close();
 }
+
+std::string RulesWords(const Rules& Rule) {
+  std::vector<std::string> parts;
+  parts.push_back(ScaleIsScreen(Rule.Scale) ? std::string("the GPA screen's scale")
+                                            : "the " + Glyphs(Rule.Scale.Name) + " scale");
+  switch (Rule.Repeats) {
+    case RepeatRule::All:
+      parts.push_back("every attempt of a class counts");
+      break;
+    case RepeatRule::Latest:
+      parts.push_back("a class taken again counts its latest attempt");
+      break;
+    case RepeatRule::Highest:
+      parts.push_back("a class taken again counts its best attempt");
+      break;
+  }
+  if (Rule.Order == OrderRule::List) parts.push_back("semesters in the list's order");
+  if (!TermOrderIsDefault(Rule.Terms)) {
+    std::string terms = "a year of";
+    for (int place = 0; place < TermCount; ++place)
+      for (int t = 0; t < TermCount; ++t)
+        if (Rule.Terms.Place[t] == place)
+          terms += std::string(place == 0 ? " " : ", ") + TermName(static_cast<Term>(t));
+    parts.push_back(terms);
+  }
+  auto only = [&](const char* one, const char* many, const std::vector<std::string>& texts) {
+    if (texts.empty()) return;
+    std::string s = std::string("only ") + (texts.size() == 1 ? one : many);
+    for (size_t i = 0; i < texts.size(); ++i) s += (i == 0 ? " " : ", ") + Glyphs(texts[i]);
+    parts.push_back(s);
+  };
+  only("the semester", "the semesters", Rule.Semesters);
+  if (!Rule.From.empty()) parts.push_back("semesters from " + Glyphs(Rule.From));
+  if (!Rule.To.empty()) parts.push_back("semesters up to " + Glyphs(Rule.To));
+  only("the section", "the sections", Rule.Sections);
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;
+  return out;
+}
+
+std::string FilterOptions(const Rules& Rule) {
+  std::string out;
+  auto add = [&](const char* option, const std::string& text) {
+    out += (out.empty() ? "" : " ") + std::string(option) + " " + Glyphs(text);
+  };
+  for (const std::string& s : Rule.Semesters) add("--semester", s);
+  if (!Rule.From.empty()) add("--from", Rule.From);
+  if (!Rule.To.empty()) add("--to", Rule.To);
+  for (const std::string& s : Rule.Sections) add("--section", s);
+  return out;
+}

@@ -40,3 +40,9 @@ std::string ProgressJson(const Rules& Rule, int64_t Earned, int64_t Picked = -1)
 // AddTotals' figures, then the attempted and earned credits.
 void AddCreditFigures(JsonObject& Object, const CreditFigures& Figures,
                       std::string_view Prefix = "");
+
+// The rules in words for a page or picture to send: "the GPA screen's scale, every attempt
+// of a class counts" (UTF-8).
+std::string RulesWords(const Rules& Rule);
+// The filters as the options that give them ("--section CS --from FALL 2021"), "" for none.
+std::string FilterOptions(const Rules& Rule);

@@ -2,31 +2,34 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string_view>
+
+#include "codec/markup_text.h"
+#include "codec/text_form.h"
 
 namespace {
 
-// The layout, in pixels. The GPA axis is PlotHeight tall whatever the scale; every text is
-// monospace, so its width is known before a renderer sees it.
-constexpr int Left = 84;  // room for the scale's labels ("4.00 A-/B+")
-constexpr int Right = 64;
-constexpr int PlotTop = 80;
-constexpr int PlotHeight = 400;
-constexpr int PlotBottom = PlotTop + PlotHeight;
-constexpr int ChartHeight = PlotBottom + 44;
-constexpr int MinSlot = 100;  // one semester, at the least
-constexpr int BarWidth = 34;
-constexpr int GpaBarAt = 14;  // within the slot
-constexpr int CreditsBarAt = 52;
-constexpr int MinWidth = 480;
-constexpr double EmWidth = 0.6021;  // the advance of DejaVu Sans Mono and its kind, in ems
+// The layout, in pixels. Every text is monospace, so its width is known before a renderer
+// sees it; the e2e test checks the boxes this model gives against each other.
+constexpr int Left = 84;  // room for the scale's labels ("4.00 A-/B+") and the rows' names
+constexpr int Right = 24;
+constexpr int PlotHeight = 300;
+constexpr int MinWidth = 520;
+constexpr int MinSlot = 48;          // one semester, at the least, while the width can grow
+constexpr int TurnedLabelRoom = 14;  // between the baselines of turned labels
+constexpr int BandBars = 44;         // the tallest bar of the earned credits' band
+constexpr double EmWidth = 0.6021;   // the advance of DejaVu Sans Mono and its kind, in ems
 constexpr int TextSize = 12;
 constexpr int SmallSize = 11;
 constexpr int TitleSize = 16;
 
-constexpr const char* GpaColour = "#1f5fbf";
-constexpr const char* CreditsColour = "#8fbf5f";
-constexpr const char* LineColour = "#d9480f";
+// Colours told apart by lightness as well as hue, so that they read in grey and for the
+// common colour-vision deficiencies: mid blue bars (3.3:1 on white), a dark brown-orange
+// line (10.7:1 on white, 3.2:1 on the bars), grey credits in a band of their own.
+constexpr const char* GpaColour = "#5b8fd0";
+constexpr const char* CreditsColour = "#737373";
+constexpr const char* LineColour = "#6b2a00";
 constexpr const char* AxisColour = "#000000";
 constexpr const char* GridColour = "#dddddd";
 constexpr const char* TextColour = "#222222";
@@ -40,57 +43,12 @@ std::string Number(double Value) {
   return s == "-0" ? "0" : s;
 }
 
-std::string Int(int64_t Value) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, Value);
-  return std::string(buf, r.ptr);
-}
-
 std::string Hundredths(int64_t Value) {
-  if (Value < 0) return "-";
-  std::string cents = Int(Value % 100);
-  return Int(Value / 100) + "." + (cents.size() < 2 ? "0" : "") + cents;
-}
-
-size_t Characters(std::string_view Utf8) {
-  return static_cast<size_t>(std::count_if(Utf8.begin(), Utf8.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+  return Value < 0 ? "-" : HundredthsText(Value);
 }
 
 double TextWidth(std::string_view Utf8, int Size) {
-  return static_cast<double>(Characters(Utf8)) * EmWidth * Size;
-}
-
-// Text as XML character data: the markup characters as references, and a control
-// character (which XML cannot hold) as the replacement character.
-std::string Escaped(std::string_view Utf8) {
-  std::string out;
-  for (const char c : Utf8) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20)
-          out += "\xEF\xBF\xBD";
-        else
-          out += c;
-    }
-  }
-  return out;
+  return static_cast<double>(GlyphWidth(Utf8)) * EmWidth * Size;
 }
 
 struct Picture {
@@ -102,32 +60,26 @@ struct Picture {
   }
 
   // A text at X (its start, middle or end by Anchor) on the baseline Y, squeezed into Room
-  // pixels when it would be wider.
+  // pixels when it would be wider; Turned: read from the bottom up, ending at (X, Y).
   void Text(double X, double Y, int Size, const char* Anchor, std::string_view Utf8, double Room,
-            bool Bold = false) {
-    Svg += "<text x=\"" + Number(X) + "\" y=\"" + Number(Y) + "\" font-size=\"" + Int(Size) +
-           "\" text-anchor=\"" + Anchor + "\"";
-    if (Bold) Svg += " font-weight=\"bold\"";
+            const char* Extra = "") {
+    const std::string x = Number(X), y = Number(Y);
+    Svg += "<text x=\"" + x + "\" y=\"" + y + "\" font-size=\"" + IntText(Size) +
+           "\" text-anchor=\"" + Anchor + "\"" + Extra;
     if (TextWidth(Utf8, Size) > Room)
       Svg += " textLength=\"" + Number(Room) + "\" lengthAdjust=\"spacingAndGlyphs\"";
-    Svg += ">" + Escaped(Utf8) + "</text>\n";
+    Svg += ">";
+    AppendMarkupText(Svg, Utf8);
+    Svg += "</text>\n";
+  }
+
+  void Turned(double X, double Y, int Size, std::string_view Utf8) {
+    Svg += "<text x=\"" + Number(X) + "\" y=\"" + Number(Y) + "\" font-size=\"" + IntText(Size) +
+           "\" text-anchor=\"end\" transform=\"rotate(-90 " + Number(X) + " " + Number(Y) + ")\">";
+    AppendMarkupText(Svg, Utf8);
+    Svg += "</text>\n";
   }
 };
-
-// The top of the credits axis and its step: a round number of 1, 2 or 5 times a power of
-// ten, at most five steps.
-void CreditsAxis(int64_t Most, int64_t& Top, int64_t& Step) {
-  Step = 1;
-  for (int64_t power = 1;; power *= 10) {
-    for (const int64_t m : {1, 2, 5}) {
-      Step = m * power;
-      if (Most <= 5 * Step) {
-        Top = std::max<int64_t>(Step, (Most + Step - 1) / Step * Step);
-        return;
-      }
-    }
-  }
-}
 
 // The scale's distinct point values, highest first, each with its grades ("3.00 B").
 std::vector<std::pair<int64_t, std::string>> GpaTicks(const std::vector<ChartGrade>& Scale) {
@@ -145,114 +97,200 @@ std::vector<std::pair<int64_t, std::string>> GpaTicks(const std::vector<ChartGra
   return ticks;
 }
 
-std::string Document(const Picture& Body, int Wide, int Tall, const std::string& Title) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-         Int(Wide) + "\" height=\"" + Int(Tall) + "\" viewBox=\"0 0 " + Int(Wide) + " " +
-         Int(Tall) + "\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" fill=\"" +
-         TextColour + "\">\n<title>" + Escaped(Title) + "</title>\n" + Body.Svg + "</svg>\n";
+// The lines of Utf8 wrapped to Width pixels at Size.
+std::vector<std::string> Lines(std::string_view Utf8, double Width, int Size) {
+  std::vector<std::string> out;
+  if (Utf8.empty()) return out;
+  const auto columns = static_cast<size_t>(std::max(8.0, Width / (EmWidth * Size)));
+  const std::string wrapped = WrapText(Utf8, 0, columns);
+  for (size_t at = 0; at <= wrapped.size();) {
+    const size_t end = std::min(wrapped.find('\n', at), wrapped.size());
+    out.push_back(wrapped.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
 }
 
-std::string EmptyChart(const Chart& Data) {
-  const std::string message = "No classes yet: there is nothing to draw.";
-  const int width = std::max<int>(
-      MinWidth, static_cast<int>(
-                    std::max(TextWidth(Data.Title, TitleSize), TextWidth(message, TextSize)) + 32));
-  const int height = 160;
+// The title and subtitle centred from the top; returns the baseline of the last line.
+double Heading(Picture& p, const Chart& Data, int Width) {
+  double y = 28;
+  for (const std::string& line : Lines(Data.Title, Width - 32, TitleSize)) {
+    p.Text(Width / 2.0, y, TitleSize, "middle", line, Width - 16, " font-weight=\"bold\"");
+    y += 20;
+  }
+  y -= 2;
+  for (const std::string& line : Lines(Data.Subtitle, Width - 32, TextSize)) {
+    p.Text(Width / 2.0, y, TextSize, "middle", line, Width - 16);
+    y += 16;
+  }
+  return y - 16;
+}
+
+// The figures as words, the picture's text alternative.
+std::string Description(const Chart& Data) {
+  std::string d = Data.Subtitle;
+  for (size_t i = 0; i < Data.Semesters.size(); ++i) {
+    const ChartSemester& s = Data.Semesters[i];
+    d += (i == 0 ? (d.empty() ? "" : " ") : "; ") + s.Name + ": GPA " + Hundredths(s.Gpa) +
+         ", cumulative " + Hundredths(s.CumulativeGpa) + ", " + IntText(s.Earned) +
+         " credits earned";
+  }
+  return d;
+}
+
+std::string Document(const Picture& Body, int Wide, int Tall, const Chart& Data, ChartForm Form) {
+  std::string head = Form == ChartForm::Document
+                         ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "
+                           "xmlns=\"http://www.w3.org/2000/svg\" "
+                         : "<svg role=\"img\" aria-labelledby=\"chart-title chart-desc\" "
+                           "style=\"max-width:100%;height:auto\" ";
+  head += "width=\"" + IntText(Wide) + "\" height=\"" + IntText(Tall) + "\" viewBox=\"0 0 " +
+          IntText(Wide) + " " + IntText(Tall) +
+          "\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" fill=\"" + TextColour +
+          "\">\n<title id=\"chart-title\">";
+  AppendMarkupText(head, Data.Title);
+  head += "</title>\n<desc id=\"chart-desc\">";
+  AppendMarkupText(head, Description(Data));
+  return head + "</desc>\n" + Body.Svg + "</svg>\n";
+}
+
+std::string EmptyChart(const Chart& Data, ChartForm Form) {
+  const std::string message =
+      Data.Nothing.empty() ? "No classes yet: there is nothing to draw." : Data.Nothing;
+  const int width =
+      std::clamp(static_cast<int>(TextWidth(message, TextSize)) + 32, MinWidth, MaxChartWidth);
+  Picture body;
+  const double last = Heading(body, Data, width);
+  std::vector<std::string> lines = Lines(message, width - 32, TextSize);
+  const int height = static_cast<int>(last) + 40 + 16 * static_cast<int>(lines.size());
   Picture p;
   p.Rect(0, 0, width, height, "#ffffff");
-  p.Text(width / 2.0, 36, TitleSize, "middle", Data.Title, width - 16, true);
-  p.Text(width / 2.0, 96, TextSize, "middle", message, width - 16);
-  return Document(p, width, height, Data.Title);
+  p.Svg += body.Svg;
+  double y = last + 40;
+  for (const std::string& line : lines) {
+    p.Text(width / 2.0, y, TextSize, "middle", line, width - 16);
+    y += 16;
+  }
+  return Document(p, width, height, Data, Form);
 }
 
 }  // namespace
 
-std::string ChartSvg(const Chart& Data) {
-  if (Data.Semesters.empty()) return EmptyChart(Data);
+std::string ChartSvg(const Chart& Data, ChartForm Form) {
+  if (Data.Semesters.empty()) return EmptyChart(Data, Form);
   const auto ticks = GpaTicks(Data.Scale);
   const int64_t top = !ticks.empty() && ticks.front().first > 0 ? ticks.front().first : 400;
-  int64_t mostCredits = 0;
-  for (const ChartSemester& s : Data.Semesters) mostCredits = std::max(mostCredits, s.Credits);
-  int64_t creditsTop = 0, creditsStep = 0;
-  CreditsAxis(mostCredits, creditsTop, creditsStep);
-
-  struct Key {
-    const char* Colour;
-    const char* Text;
-  };
-  const Key keys[] = {{GpaColour, "semester GPA"},
-                      {CreditsColour, "credits (right axis)"},
-                      {LineColour, "cumulative GPA"}};
-  double keysWidth = 0;
-  for (const Key& k : keys) keysWidth += 20 + TextWidth(k.Text, TextSize) + 24;
-
-  const int count = static_cast<int>(Data.Semesters.size());
-  const int width = std::max({MinWidth, Left + count * MinSlot + Right,
-                              static_cast<int>(TextWidth(Data.Title, TitleSize)) + 32,
-                              static_cast<int>(keysWidth) + Left});
-  const int right = width - Right;  // where the plot ends (it is drawn from Left)
-  // The semesters share the plot's width; the bars keep their width in the middle of each.
-  const double slot = static_cast<double>(right - Left) / count;
-  auto centre = [&](size_t i) { return Left + (static_cast<double>(i) + 0.5) * slot; };
-  auto gpaY = [&](int64_t Hundredths) {
-    return PlotBottom - static_cast<double>(Hundredths) * PlotHeight / static_cast<double>(top);
-  };
-  auto creditsHeight = [&](int64_t Credits) {
-    return static_cast<double>(Credits) * PlotHeight / static_cast<double>(creditsTop);
-  };
-
-  Picture p;
-  p.Rect(0, 0, width, ChartHeight, "#ffffff");
-  p.Text(width / 2.0, 28, TitleSize, "middle", Data.Title, width - 16, true);
-  double at = Left;
-  for (const Key& k : keys) {
-    p.Rect(at, 44, 12, 12, k.Colour);
-    p.Text(at + 18, 54, TextSize, "start", k.Text, TextWidth(k.Text, TextSize));
-    at += 20 + TextWidth(k.Text, TextSize) + 24;
+  const auto count = static_cast<double>(Data.Semesters.size());
+  double widestName = 0;
+  int64_t mostEarned = 1;
+  for (const ChartSemester& s : Data.Semesters) {
+    widestName = std::max(widestName, TextWidth(s.Name, SmallSize));
+    mostEarned = std::max(mostEarned, s.Earned);
   }
 
-  // The grade scale's values on the left, with a line across the plot at each.
+  // The width: a slot wide enough for the widest name per semester, up to the limit.
+  const double slotWanted = std::max<double>(MinSlot, widestName + 12);
+  const double wanted = Left + count * slotWanted + Right;
+  const int width =
+      wanted >= MaxChartWidth ? MaxChartWidth : std::max(MinWidth, static_cast<int>(wanted));
+  const int right = width - Right;  // where the plot ends (it is drawn from Left)
+  const double slot = (right - Left) / count;
+  const bool turned = widestName + 6 > slot;
+  // Turned labels closer than their own height are thinned to every Step-th.
+  const size_t step =
+      turned ? static_cast<size_t>(std::ceil(TurnedLabelRoom / std::min<double>(slot, 14))) : 1;
+  const bool values = slot >= TextWidth("0.00", SmallSize) + 6;
+  const double barWidth = std::min(34.0, slot * 0.6);
+  auto centre = [&](size_t i) { return Left + (static_cast<double>(i) + 0.5) * slot; };
+
+  Picture p;
+  const double headingEnd = Heading(p, Data, width);
+
+  // The key, one row under the heading.
+  const double keyY = headingEnd + 24;
+  double at = Left;
+  auto key = [&](std::string_view text) {
+    p.Text(at + 18, keyY, TextSize, "start", text, TextWidth(text, TextSize));
+    at += 18 + TextWidth(text, TextSize) + 24;
+  };
+  p.Rect(at, keyY - 10, 12, 12, GpaColour);
+  key("semester GPA");
+  p.Rect(at, keyY - 5, 14, 2, LineColour);
+  p.Rect(at + 4, keyY - 7, 6, 6, LineColour);
+  key("cumulative GPA");
+  p.Rect(at, keyY - 10, 12, 12, CreditsColour);
+  key("earned credits");
+
+  const double plotTop = keyY + 20;
+  const double plotBottom = plotTop + PlotHeight;
+  auto gpaY = [&](int64_t Hundredths) {
+    return plotBottom - static_cast<double>(Hundredths) * PlotHeight / static_cast<double>(top);
+  };
+
+  // The grade scale's values on the left, with a line across the plot at each; a label
+  // that would touch the one above it is left out, its line kept.
+  double lastLabel = -1e9;
   for (const auto& [points, grades] : ticks) {
     const double y = gpaY(points);
     p.Rect(Left, y, right - Left, 1, GridColour);
-    const std::string label = Hundredths(points) + " " + grades;
-    p.Text(Left - 8, y + 4, SmallSize, "end", label, Left - 12);
+    if (y - lastLabel < SmallSize + 2) continue;
+    p.Text(Left - 8, y + 4, SmallSize, "end", Hundredths(points) + " " + grades, Left - 12);
+    lastLabel = y;
   }
-  for (int64_t c = 0; c <= creditsTop; c += creditsStep) {
-    const double y = PlotBottom - creditsHeight(c);
-    p.Rect(right, y, 5, 1, AxisColour);
-    p.Text(right + 9, y + 4, SmallSize, "start", Int(c), Right - 12);
+  p.Rect(Left - 1, plotTop, 1, PlotHeight, AxisColour);
+  p.Rect(Left - 1, plotBottom, right - Left + 2, 1, AxisColour);
+
+  // Under the plot: the semesters' names, then the rows of values, then the credits band.
+  const double namesEnd = turned ? plotBottom + 8 + widestName + 6 : plotBottom + 24;
+  const double gpaRow = namesEnd + 14, cumulativeRow = gpaRow + 16;
+  const double bandTop = (values ? cumulativeRow + 8 : namesEnd) + 6;
+  const double bandBottom = bandTop + 14 + BandBars;
+  const int height = static_cast<int>(bandBottom) + 14;
+  if (values) {
+    p.Text(Left - 8, gpaRow, SmallSize, "end", "GPA", Left - 12);
+    p.Text(Left - 8, cumulativeRow, SmallSize, "end", "cumulative", Left - 12,
+           (std::string(" fill=\"") + LineColour + "\"").c_str());
   }
-  p.Rect(Left - 1, PlotTop, 1, PlotHeight, AxisColour);
-  p.Rect(right, PlotTop, 1, PlotHeight, AxisColour);
-  p.Rect(Left - 1, PlotBottom, right - Left + 2, 1, AxisColour);
+  p.Text(Left - 8, bandTop + 26, SmallSize, "end", "earned", Left - 12);
+  p.Text(Left - 8, bandTop + 39, SmallSize, "end", "credits", Left - 12);
+  p.Rect(Left - 1, bandBottom, right - Left + 2, 1, AxisColour);
 
   std::string line;
   for (size_t i = 0; i < Data.Semesters.size(); ++i) {
     const ChartSemester& s = Data.Semesters[i];
-    const double x = centre(i) - MinSlot / 2.0;
-    const double gpaHeight = s.Gpa < 0 ? 0 : PlotBottom - gpaY(s.Gpa);
-    p.Rect(x + GpaBarAt, PlotBottom - gpaHeight, BarWidth, gpaHeight, GpaColour);
-    p.Text(x + GpaBarAt + BarWidth / 2.0, PlotBottom - gpaHeight - 4, SmallSize, "middle",
-           Hundredths(s.Gpa), BarWidth + 4);
-    const double credits = creditsHeight(s.Credits);
-    p.Rect(x + CreditsBarAt, PlotBottom - credits, BarWidth, credits, CreditsColour);
-    p.Text(x + CreditsBarAt + BarWidth / 2.0, PlotBottom - credits - 4, SmallSize, "middle",
-           Int(s.Credits), BarWidth + 4);
-    p.Text(centre(i), PlotBottom + 20, TextSize, "middle", s.Name, slot - 8);
+    const double x = centre(i);
+    const double gpaHeight = s.Gpa < 0 ? 0 : plotBottom - gpaY(s.Gpa);
+    p.Rect(x - barWidth / 2, plotBottom - gpaHeight, barWidth, gpaHeight, GpaColour);
+    if (!turned)
+      p.Text(x, plotBottom + 18, SmallSize, "middle", s.Name, slot - 6);
+    else if (i % step == 0)
+      p.Turned(x + 4, plotBottom + 8, SmallSize, s.Name);
+    if (values) {
+      p.Text(x, gpaRow, SmallSize, "middle", Hundredths(s.Gpa), slot - 6);
+      p.Text(x, cumulativeRow, SmallSize, "middle", Hundredths(s.CumulativeGpa), slot - 6,
+             (std::string(" fill=\"") + LineColour + "\"").c_str());
+    }
+    const double earned =
+        static_cast<double>(s.Earned) * BandBars / static_cast<double>(mostEarned);
+    p.Rect(x - barWidth / 2, bandBottom - earned, barWidth, earned, CreditsColour);
+    const std::string credits = IntText(s.Earned);
+    if (TextWidth(credits, SmallSize) + 4 <= slot)
+      p.Text(x, bandBottom - earned - 3, SmallSize, "middle", credits, slot - 4);
     if (s.CumulativeGpa >= 0)
-      line += (line.empty() ? "" : " ") + Number(centre(i)) + "," + Number(gpaY(s.CumulativeGpa));
+      line += (line.empty() ? "" : " ") + Number(x) + "," + Number(gpaY(s.CumulativeGpa));
   }
   if (!line.empty()) {
     p.Svg += "<polyline fill=\"none\" stroke=\"" + std::string(LineColour) +
              "\" stroke-width=\"2\" points=\"" + line + "\"/>\n";
-    for (size_t i = 0; i < Data.Semesters.size(); ++i) {
+    for (size_t i = 0; i < Data.Semesters.size() && slot >= 10; ++i) {
       const ChartSemester& s = Data.Semesters[i];
       if (s.CumulativeGpa < 0) continue;
       p.Svg += "<circle cx=\"" + Number(centre(i)) + "\" cy=\"" + Number(gpaY(s.CumulativeGpa)) +
                "\" r=\"4\" fill=\"" + LineColour + "\"/>\n";
     }
   }
-  return Document(p, width, ChartHeight, Data.Title);
+  Picture whole;
+  whole.Rect(0, 0, width, height, "#ffffff");
+  whole.Svg += p.Svg;
+  return Document(whole, width, height, Data, Form);
 }

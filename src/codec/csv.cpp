@@ -1,6 +1,10 @@
 #include "codec/csv.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <utility>
 
 #include "codec/byte_words.h"
 #include "codec/text_codec.h"
@@ -9,21 +13,32 @@ namespace {
 
 constexpr size_t kBufferSize = 1 << 16;
 constexpr int kEnd = -1;
+constexpr size_t kReadRoom = 16;  // the least room a CsvRead is given
 
 // Keeps at least Want bytes ahead of Pos when the input has them.
 void Fill(CsvReader& r, size_t Want) {
   if (r.End - r.Pos >= Want || r.AtEnd) return;
   if (r.Buffer.size() < kBufferSize) r.Buffer.resize(kBufferSize);
   std::memmove(r.Buffer.data(), r.Buffer.data() + r.Pos, r.End - r.Pos);
+  r.Before += r.Pos;
   r.End -= r.Pos;
   r.Pos = 0;
   while (r.End - r.Pos < Want && !r.AtEnd) {
-    r.In->read(r.Buffer.data() + r.End, static_cast<std::streamsize>(r.Buffer.size() - r.End));
-    const auto got = static_cast<size_t>(r.In->gcount());
+    size_t got;
+    bool failed = false;
+    if (r.Read != nullptr) {
+      // A converter needs room for a few characters; 0 from it means the end.
+      if (r.Buffer.size() - r.End < kReadRoom) break;
+      got = r.Read(r.ReadContext, r.Buffer.data() + r.End, r.Buffer.size() - r.End, failed);
+    } else {
+      r.In->read(r.Buffer.data() + r.End, static_cast<std::streamsize>(r.Buffer.size() - r.End));
+      got = static_cast<size_t>(r.In->gcount());
+      failed = r.In->bad();
+    }
     r.End += got;
     if (got == 0) {
       r.AtEnd = true;
-      r.Failed = r.In->bad();
+      r.Failed = failed;
     }
   }
 }
@@ -54,7 +69,7 @@ struct RowState {
 
 void Keep(CsvReader& r, RowState& s, const char* bytes, size_t n) {
   if (!s.Field) return;
-  std::string& text = s.Field->Text;
+  std::string& text = s.Field->Kept;
   if (text.size() + n > r.MaxFieldBytes) {
     s.Field->Cut = true;
     n = r.MaxFieldBytes - text.size();
@@ -85,26 +100,27 @@ void TakeChar(CsvReader& r, RowState& s) {
 }
 
 // The bytes that end a run of plain characters: the start of a multi-byte character, a
-// quote, a line break, and (outside quotes) a comma; one table for each.
+// quote and a line break, and (outside quotes) the separator.
 struct RunStops {
-  bool Stop[2][256];
+  bool Stop[256];
 };
 constexpr RunStops MakeRunStops() {
   RunStops t{};
-  for (int quoted = 0; quoted < 2; ++quoted)
-    for (int c = 0; c < 256; ++c)
-      t.Stop[quoted][c] = c >= 0x80 || c == '"' || c == '\r' || c == '\n' || (c == ',' && !quoted);
+  for (int c = 0; c < 256; ++c) t.Stop[c] = c >= 0x80 || c == '"' || c == '\r' || c == '\n';
   return t;
 }
 constexpr RunStops kRunStops = MakeRunStops();
+
+bool StopsRun(char c, bool quoted, char separator) {
+  return kRunStops.Stop[static_cast<unsigned char>(c)] || (!quoted && c == separator);
+}
 
 // Runs of plain characters are kept in one piece.
 void TakeRun(CsvReader& r, RowState& s, bool Quoted) {
   const char* p = r.Buffer.data() + r.Pos;
   const char* end = r.Buffer.data() + r.End;
   const char* q = p;
-  const bool* stop = kRunStops.Stop[Quoted ? 1 : 0];
-  while (q < end && !stop[static_cast<unsigned char>(*q)]) ++q;
+  while (q < end && !StopsRun(*q, Quoted, r.Separator)) ++q;
   if (q == p) {
     TakeChar(r, s);
     return;
@@ -139,17 +155,101 @@ CsvStatus ReadFailure(CsvReader& r, CsvError& e) {
 }
 
 // Where the run of plain characters from p (before stop) ends, eight bytes at a time.
-const char* PlainRunEnd(const char* p, const char* stop, bool quoted) {
+const char* PlainRunEnd(const char* p, const char* stop, bool quoted, char separator) {
   for (; p + 8 <= stop; p += 8) {
     const uint64_t w = LoadWord(p);
     uint64_t marks =
         (w & kByteHighs) | BytesEqual(w, '"') | BytesEqual(w, '\r') | BytesEqual(w, '\n');
-    if (!quoted) marks |= BytesEqual(w, ',');
+    if (!quoted) marks |= BytesEqual(w, separator);
     if (marks != 0) return p + FirstMarked(marks);
   }
-  while (p < stop && !kRunStops.Stop[quoted ? 1 : 0][static_cast<unsigned char>(*p)]) ++p;
+  while (p < stop && !StopsRun(*p, quoted, separator)) ++p;
   return p;
 }
+
+#if defined(__SSE2__)
+// The common line, sixteen bytes at a time: no quote, no CR but the one before its LF, all
+// in the buffer, within the limits; its bytes above 0x7F (if any) valid UTF-8. Its fields
+// run from separator to separator. Anything else is left to the readers below.
+bool TakeSimpleLine(CsvReader& r, CsvRow& Row) {
+  const char* start = r.Buffer.data() + r.Pos;
+  const char* end = r.Buffer.data() + r.End;
+  const __m128i sep = _mm_set1_epi8(r.Separator);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i del = _mm_set1_epi8(0x7F);
+  size_t count = 0;
+  bool wide = false;  // a byte above 0x7F: columns are counted in characters
+  bool printable = true;
+  const char* from = start;
+  auto add = [&](const char* to) {
+    if (Row.Fields.size() <= count) Row.Fields.emplace_back();
+    CsvField& f = Row.Fields[count++];
+    f.Text = std::string_view(from, static_cast<size_t>(to - from));
+    f.Line = r.Line;
+    f.Column = static_cast<long>(from - start);  // a byte count until the line is known
+    f.Cut = false;
+    f.Quoted = false;
+  };
+  for (const char* p = start;; p += 16) {
+    if (end - p < 16) return false;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto nl = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    const unsigned before = nl == 0 ? 0xFFFFu : (nl & (0u - nl)) - 1;  // the bytes before it
+    auto seps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, sep))) & before;
+    const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))) & before;
+    const auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+    if ((quotes & before) != 0 || (crs & ~(nl >> 1)) != 0) return false;
+    wide = wide || (static_cast<unsigned>(_mm_movemask_epi8(v)) & before) != 0;
+    // Below a blank (and, compared as signed, above 0x7F) or DEL, not counting the
+    // separators (a tab may be one) and the CR before the line's end, which no field holds.
+    const auto odd = static_cast<unsigned>(_mm_movemask_epi8(
+                         _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del)))) &
+                     before & ~seps & ~crs;
+    printable = printable && odd == 0;
+    for (; seps != 0; seps &= seps - 1) {
+      if (count + 1 >= r.MaxFields) return false;
+      const char* at = p + __builtin_ctz(seps);
+      if (static_cast<size_t>(at - from) > r.MaxFieldBytes) return false;
+      add(at);
+      from = at + 1;
+    }
+    if (nl == 0) continue;
+    const char* line = p + __builtin_ctz(nl);
+    const char* stop = crs != 0 ? line - 1 : line;
+    if (static_cast<size_t>(stop - from) > r.MaxFieldBytes) return false;
+    if (wide && InvalidUtf8Position(std::string_view(start, static_cast<size_t>(stop - start))))
+      return false;
+    add(stop);
+    // Columns: bytes, or with wide characters the characters before each field.
+    size_t chars = 0;
+    const char* counted = start;
+    for (size_t i = 0; i < count; ++i) {
+      CsvField& f = Row.Fields[i];
+      if (wide) {
+        for (const char* q = counted; q < f.Text.data(); ++q)
+          chars += (static_cast<unsigned char>(*q) & 0xC0) != 0x80;
+        counted = f.Text.data();
+        f.Column = r.Column + static_cast<long>(chars);
+      } else {
+        f.Column += r.Column;
+      }
+    }
+    Row.Count = count;
+    Row.Printable = printable;
+    r.Pos += static_cast<size_t>(line + 1 - start);
+    ++r.Line;
+    r.Column = 1;
+    return true;
+  }
+}
+#else
+bool TakeSimpleLine(CsvReader&, CsvRow&) {
+  return false;
+}
+#endif
 
 // A whole line already in the buffer whose fields are plain ASCII, each unquoted or quoted
 // without quotes inside, is split in one pass; it reads as the byte-at-a-time reader would
@@ -167,14 +267,15 @@ bool TakePlainLine(CsvReader& r, CsvRow& Row) {
     if (count == r.MaxFields) return false;
     const bool quoted = p < stop && *p == '"';
     const char* from = quoted ? p + 1 : p;
-    const char* q = PlainRunEnd(from, stop, quoted);
+    const char* q = PlainRunEnd(from, stop, quoted, r.Separator);
     if (quoted && (q == stop || *q != '"')) return false;
     const char* after = quoted ? q + 1 : q;
-    if (after < stop && *after != ',') return false;  // a quote, a CR, a byte above 0x7F, ...
+    if (after < stop && *after != r.Separator)
+      return false;  // a quote, a CR, a byte above 0x7F, ...
     if (static_cast<size_t>(q - from) > r.MaxFieldBytes) return false;
     if (Row.Fields.size() <= count) Row.Fields.emplace_back();
     CsvField& f = Row.Fields[count++];
-    f.Text.assign(from, static_cast<size_t>(q - from));
+    f.Text = std::string_view(from, static_cast<size_t>(q - from));
     f.Line = r.Line;
     f.Column = r.Column + (p - start);
     f.Cut = false;
@@ -195,30 +296,91 @@ bool NeedsQuotes(std::string_view f) {
   return false;
 }
 
+// The byte order mark, once, before the first row.
+void Start(CsvReader& r) {
+  if (r.Started) return;
+  r.Started = true;
+  Fill(r, CsvByteOrderMark.size());
+  if (std::string_view(r.Buffer.data() + r.Pos, r.End - r.Pos).starts_with(CsvByteOrderMark)) {
+    r.Pos += CsvByteOrderMark.size();
+    r.HadByteOrderMark = true;
+  }
+}
+
 }  // namespace
 
 void CsvOpen(CsvReader& Reader, std::istream& In) {
-  const size_t maxField = Reader.MaxFieldBytes;
-  const size_t maxFields = Reader.MaxFields;
-  Reader = CsvReader{};
-  Reader.In = &In;
-  Reader.MaxFieldBytes = maxField;
-  Reader.MaxFields = maxFields;
+  CsvReader fresh;
+  fresh.In = &In;
+  fresh.MaxFieldBytes = Reader.MaxFieldBytes;
+  fresh.MaxFields = Reader.MaxFields;
+  fresh.Separator = Reader.Separator;
+  fresh.Read = Reader.Read;
+  fresh.ReadContext = Reader.ReadContext;
+  Reader = std::move(fresh);
 }
 
-CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
-  if (!r.Started) {
-    r.Started = true;
-    Fill(r, CsvByteOrderMark.size());
-    if (std::string_view(r.Buffer.data() + r.Pos, r.End - r.Pos).starts_with(CsvByteOrderMark)) {
-      r.Pos += CsvByteOrderMark.size();
-      r.HadByteOrderMark = true;
+std::string_view CsvFirstLine(CsvReader& r) {
+  Start(r);
+  Fill(r, kBufferSize);
+  const std::string_view ahead(r.Buffer.data() + r.Pos, r.End - r.Pos);
+  std::string_view line = ahead.substr(0, ahead.find('\n'));
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+char CsvSniffSeparator(std::string_view Line, bool (*Known)(std::string_view Name)) {
+  char best = ',';
+  size_t bestKnown = 0, bestFields = 0;
+  for (const char sep : {',', ';', '\t'}) {
+    size_t known = 0, fields = 0;
+    std::string name;
+    bool quoted = false;
+    for (size_t i = 0; i <= Line.size(); ++i) {
+      const char c = i < Line.size() ? Line[i] : sep;
+      if (quoted) {
+        if (c == '"' && i + 1 < Line.size() && Line[i + 1] == '"') {
+          name += '"';
+          ++i;
+        } else if (c == '"') {
+          quoted = false;
+        } else {
+          name += c;
+        }
+      } else if (c == '"') {
+        quoted = true;
+      } else if (c == sep) {
+        ++fields;
+        if (Known(name)) ++known;
+        name.clear();
+      } else {
+        name += c;
+      }
+    }
+    if (known > bestKnown || (known == bestKnown && fields > bestFields)) {
+      best = sep;
+      bestKnown = known;
+      bestFields = fields;
     }
   }
+  return best;
+}
+
+namespace {
+
+bool IsSeparatorOrEnd(int c, char separator) {
+  return c == separator || c == '\r' || c == '\n' || c == kEnd;
+}
+
+}  // namespace
+
+CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
+  Start(r);
   Row.Line = r.Line;
   Row.Count = 0;
+  Row.Printable = false;
   if (Peek(r) == kEnd) return r.Failed ? ReadFailure(r, Error) : CsvStatus::End;
-  if (!r.Failed && TakePlainLine(r, Row)) return CsvStatus::Row;
+  if (!r.Failed && (TakeSimpleLine(r, Row) || TakePlainLine(r, Row))) return CsvStatus::Row;
 
   RowState s{nullptr, false, 0, 0};
   for (;;) {
@@ -226,7 +388,7 @@ CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
     if (Row.Count < r.MaxFields) {
       if (Row.Fields.size() <= Row.Count) Row.Fields.emplace_back();
       s.Field = &Row.Fields[Row.Count];
-      s.Field->Text.clear();
+      s.Field->Kept.clear();
       s.Field->Line = r.Line;
       s.Field->Column = r.Column;
       s.Field->Cut = false;
@@ -264,14 +426,14 @@ CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
         }
       }
       c = Peek(r);
-      if (c != ',' && c != '\r' && c != '\n' && c != kEnd) {
+      if (!IsSeparatorOrEnd(c, r.Separator)) {
         const long line = r.Line;
         const long column = r.Column;
         SkipRestOfLine(r);
         return Fail(Error, line, column, "text after the closing quote of a field");
       }
     } else {
-      for (c = Peek(r); c != ',' && c != '\r' && c != '\n' && c != kEnd; c = Peek(r)) {
+      for (c = Peek(r); !IsSeparatorOrEnd(c, r.Separator); c = Peek(r)) {
         if (c == '"') {
           const long line = r.Line;
           const long column = r.Column;
@@ -281,7 +443,7 @@ CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
         TakeRun(r, s, false);
       }
     }
-    if (c == ',') {
+    if (c == r.Separator) {
       ++r.Pos;
       ++r.Column;
       continue;
@@ -291,6 +453,9 @@ CsvStatus CsvReadRow(CsvReader& r, CsvRow& Row, CsvError& Error) {
   }
   if (r.Failed) return ReadFailure(r, Error);
   if (s.Bad) return Fail(Error, s.BadLine, s.BadColumn, "not valid UTF-8");
+  // The fields are whole and the vector done growing: each text is what it kept.
+  for (size_t i = 0; i < Row.Count && i < Row.Fields.size(); ++i)
+    Row.Fields[i].Text = Row.Fields[i].Kept;
   return CsvStatus::Row;
 }
 

@@ -174,6 +174,10 @@ GlyphDecode AppendBytesFromUtf8(std::string& Out, std::string_view Utf8) {
   return d;
 }
 
+int StoredByteOf(char32_t C) {
+  return ByteOfGlyph(TheTables(), C);
+}
+
 size_t InvalidUtf8Position(std::string_view Utf8) {
   size_t position = 1;
   for (size_t i = 0; i < Utf8.size(); ++position) {

@@ -50,6 +50,9 @@ GlyphDecode BytesFromUtf8(std::string_view Utf8, char* Out, size_t Room, size_t&
 // or 0 for an invalid or cut-short sequence (strict, as below).
 size_t DecodeUtf8(std::string_view Utf8, size_t At, char32_t& Out);
 
+// The stored byte whose glyph is C, or -1 when no byte has it.
+int StoredByteOf(char32_t C);
+
 // Checks strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF). Returns
 // 0 when valid, else the 1-based character index at which the invalid sequence starts.
 size_t InvalidUtf8Position(std::string_view Utf8);

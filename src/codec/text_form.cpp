@@ -57,6 +57,7 @@ std::string CsvLine(const std::vector<std::string>& Fields) {
 
 std::string WrapText(std::string_view Utf8, size_t Indent, size_t Width, size_t Start) {
   std::string out;
+  out.reserve(Utf8.size() + 2 * Indent);
   size_t column = 0;  // of the line being filled, Indent included after the first
   size_t start = 0;
   bool first = true;
@@ -76,7 +77,8 @@ std::string WrapText(std::string_view Utf8, size_t Indent, size_t Width, size_t 
       out += word;
       column += 1 + w;
     } else {
-      out += '\n' + std::string(Indent, ' ');
+      out += '\n';
+      out.append(Indent, ' ');
       out += word;
       column = Indent + w;
     }

@@ -3,9 +3,9 @@
 // screens cannot reach, and semesters that differ only in case or blanks. Faults are told
 // from notes: a pass or neutral grade the scale names, or an attempt the repeats rule
 // replaces, is the rules at work, not a fault.
+#include <cstring>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -17,6 +17,7 @@
 #include "commands/commands.h"
 #include "domain/course_list.h"
 #include "domain/grading.h"
+#include "domain/repeated_keys.h"
 #include "domain/text_fold.h"
 #include "interchange/course_key.h"
 
@@ -31,16 +32,6 @@ struct Finding {
   bool Note = false;  // the rules at work, not a fault
 };
 
-// A class's section and course number as one key (the number's six bytes as stored,
-// zero read as zero).
-std::string KeyOf(const CourseRecord& rec) {
-  std::string key(rec.Section.View());
-  key += '\0';
-  if (!Float48IsZero(rec.CourseNumber))
-    key.append(reinterpret_cast<const char*>(rec.CourseNumber.Bytes), 6);
-  return key;
-}
-
 // The text form names a class once, on a line that fits 80 columns (its name cut to fit),
 // and gives each finding below it.
 struct Emitter {
@@ -48,6 +39,25 @@ struct Emitter {
   OutputForm Format;
   JsonArray Array;
   size_t LastPlace = 0;
+  // Course numbers' texts by their bytes, the last few: each is a search of decimals, and
+  // a long record names the same numbers again and again.
+  struct NumberText {
+    uint8_t Bytes[6];
+    bool Made;
+    std::string Text;
+  };
+  NumberText Numbers[64] = {};
+
+  const std::string& NumberTextOf(const Float48& n) {
+    NumberText& t =
+        Numbers[(n.Bytes[0] ^ n.Bytes[1] * 7u ^ n.Bytes[5] * 31u ^ n.Bytes[4] * 131u) % 64];
+    if (!t.Made || std::memcmp(t.Bytes, n.Bytes, 6) != 0) {
+      std::memcpy(t.Bytes, n.Bytes, 6);
+      t.Made = true;
+      t.Text = CourseNumberText(n);
+    }
+    return t.Text;
+  }
 
   void operator()(const Finding& f) {
     const CourseRecord& r = *f.Rec;
@@ -63,7 +73,7 @@ struct Emitter {
     if (f.Place != LastPlace) {
       const std::string head = "class " + IntText(static_cast<int64_t>(f.Place)) + " (" +
                                Glyphs(r.Semester.View()) + ", section " + Glyphs(r.Section.View()) +
-                               ", number " + CourseNumberText(r.CourseNumber) + ", ";
+                               ", number " + NumberTextOf(r.CourseNumber) + ", ";
       const size_t used = GlyphWidth(head) + 2;
       const size_t room = used + 10 < 80 ? 80 - used : 10;
       Put(Io.Out, WrapText(head + CutText(Glyphs(r.CourseName.View()), room) + "):", 2, 80) + "\n");
@@ -81,7 +91,7 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
   RulesReport figures;
   // A time order that cannot be had is a check that could not be made: 2, not "found"; a
   // filter that picks nothing is 1, as for every command.
-  if (!EvaluateForCommand(rule, {}, Io, figures))
+  if (!EvaluateForCommand(rule, {.Cumulative = false}, Io, figures))
     return figures.Status == RulesStatus::Unreadable ? ExitUsage : ExitData;
   const CourseFilter filter = MakeCourseFilter(rule);
   Emitter emitter{Io, format, JsonArray{Io.Out}};
@@ -101,17 +111,26 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
     emitter(f);
   };
   if (!CourseListEmpty()) {
-    std::unordered_map<std::string, size_t> firstOf;  // section and number: first place
+    // The classes the filters pick whose section and number a class before them has.
+    struct Picker {
+      const CourseFilter& Filter;
+      static bool Takes(const CourseRecord& rec, void* self) {
+        const CourseFilter& f = static_cast<Picker*>(self)->Filter;
+        return !FiltersAnything(f) || PicksCourse(f, rec);
+      }
+    } picker{filter};
+    const KeyGroups keys = GroupKeys(Picker::Takes, &picker);
     std::map<std::string, std::string> semesterSeen;  // folded text: first exact text
-    std::unordered_set<std::string> spellings;        // exact texts met
+    std::unordered_set<std::string_view> spellings;   // exact texts met, in the records
     const Float48 thousand = Float48FromInt(1000);
+    const bool filters = FiltersAnything(filter);
     size_t place = 0;
-    std::string lastSemester;
-    bool lastPicked = false;
+    std::string_view lastSemester;
+    bool lastPicked = true;
     for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
       ++place;
       // Only the classes the filters pick (a semester's classes mostly lie together).
-      if (place == 1 || rec->Semester.View() != lastSemester) {
+      if (filters && (place == 1 || rec->Semester.View() != lastSemester)) {
         lastSemester = rec->Semester.View();
         lastPicked = PicksSemester(filter, lastSemester);
       }
@@ -139,18 +158,18 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
                   "and keeps digits it was not given (450 typed over 0.00 stores 4500); type "
                   "it again after Ctrl+X, which clears the field"});
 
-      auto [at, fresh] = firstOf.emplace(KeyOf(*rec), place);
       // Under a repeats rule a class taken again is an attempt the rules name.
-      if (!fresh)
+      if (const uint32_t g = keys.GroupOf[place - 1]; g != 0 && keys.First[g - 1] != place - 1)
         emit({place, rec, "unreachable",
               "the deletion and change screens cannot reach it: class " +
-                  IntText(static_cast<int64_t>(at->second)) +
+                  IntText(static_cast<int64_t>(keys.First[g - 1]) + 1) +
                   " has the same section and course number",
               rule.Repeats != RepeatRule::All});
 
       // Each further spelling of a semester is told once, at its first class.
-      std::string text(rec->Semester.View());
-      if (!spellings.insert(text).second) continue;
+      const std::string_view view = rec->Semester.View();
+      if (!spellings.insert(view).second) continue;
+      const std::string text(view);
       auto [seen, first] = semesterSeen.emplace(Folded(text), text);
       if (!first)
         emit({place, rec, "semester",

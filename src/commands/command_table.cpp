@@ -6,15 +6,18 @@
 #include "cli/option_values.h"
 #include "codec/grade_words.h"
 #include "codec/text_form.h"
+#include "commands/audit.h"
 #include "commands/class_edit.h"
 #include "commands/commands.h"
 #include "domain/rules.h"
 #include "interchange/course_fields.h"
+#include "interchange/transfer.h"
 
 namespace {
 
-const std::vector<std::string> TextCsvJsonSvg = {"text", "csv", "json", "svg"};
+const std::vector<std::string> ReportForms = {"text", "csv", "json", "svg", "html"};
 const std::vector<std::string> TextJson = {"text", "json"};
+const std::vector<std::string> TextCsvJson = {"text", "csv", "json"};
 const std::vector<std::string> CsvJson = {"csv", "json"};
 
 bool SetForm(CommandArgs& a, std::string_view v, std::string&) {
@@ -195,6 +198,7 @@ std::vector<OptionRow> With(std::vector<OptionRow> rows, const std::vector<Optio
 
 // Every grade whatif gives must be one the rules' scale knows.
 bool WhatIfGradesKnown(const CommandArgs& a, std::string& why) {
+  if (a.WhatIf.Audit && !RequirementsGiven(a, why)) return false;
   for (const WhatIfChange& c : a.WhatIf.Changes) {
     if (c.What == WhatIfChange::Kind::Drop) continue;
     int index = -1;
@@ -253,16 +257,17 @@ bool ExcelIsCsv(CommandArgs& a, bool excel, std::string& why) {
   if (!excel) return true;
   if (!a.Form) a.Form = OutputForm::Csv;
   if (a.Form == OutputForm::Csv) return true;
-  why = std::string("--excel is a form of CSV, not of ") + (a.Form == OutputForm::Json  ? "JSON"
-                                                            : a.Form == OutputForm::Svg ? "SVG"
-                                                                                        : "text");
+  why = std::string("--excel is a form of CSV, not of ") + (a.Form == OutputForm::Json   ? "JSON"
+                                                            : a.Form == OutputForm::Svg  ? "SVG"
+                                                            : a.Form == OutputForm::Html ? "HTML"
+                                                                                         : "text");
   return false;
 }
 
 bool ReportCheck(CommandArgs& a, std::string& why) {
   if (!ExcelIsCsv(a, a.Report.Excel, why)) return false;
-  if (a.Report.Output && a.Form != OutputForm::Svg) {
-    why = "-o FILE is where the picture goes: give --format svg";
+  if (a.Report.Output && a.Form != OutputForm::Svg && a.Form != OutputForm::Html) {
+    why = "-o FILE is where the picture or the page goes: give --format svg or --format html";
     return false;
   }
   return true;
@@ -343,11 +348,14 @@ const CommandRow Commands[] = {
                {.Long = "--ascii",
                 .Help = "Bars of plain # even where the locale is UTF-8",
                 .Update = SetFlag<&CommandArgs::Report, &ReportArgs::Ascii>},
-               FormatRow(TextCsvJsonSvg, "Output form (default text); svg: a picture"),
+               FormatRow(ReportForms,
+                         "Output form (default text); svg: a picture; html: an unofficial "
+                         "transcript to print or send"),
                {.Long = "--excel",
                 .Help = ExcelHelp,
                 .Update = SetFlag<&CommandArgs::Report, &ReportArgs::Excel>},
-               OutputRow("Write the picture to FILE (replaced whole or not at all), not stdout",
+               OutputRow("Write the picture or the page to FILE (replaced whole or not at all), "
+                         "not stdout",
                          SetText<&CommandArgs::Report, &ReportArgs::Output>)},
               RuleRows(false)),
      .Uses = ReadsTheList,
@@ -396,6 +404,9 @@ const CommandRow Commands[] = {
                     [](CommandArgs& a, std::string_view v, std::string& why) {
                       return AddChange(a, WhatIfChange::Kind::Retake, "--retake", v, why);
                     }},
+               {.Long = "--audit",
+                .Help = "The degree audit after the changes (grades audit)",
+                .Update = SetFlag<&CommandArgs::WhatIf, &WhatIfArgs::Audit>},
                FormatRow(TextJson, "Output form (default text)")},
               RuleRows(false)),
      .Uses = ReadsTheList,
@@ -430,6 +441,21 @@ const CommandRow Commands[] = {
      .Rules = RuleUse::All,
      .CheckRules = TargetWithinScale,
      .Run = RunTarget},
+    {.Name = "audit",
+     .Help = "Each degree requirement of the configuration: what counts toward it, what is "
+             "done and left, and why each class is where it is.",
+     .Options = With({{.Long = "--classes",
+                       .Help = "List one by one the classes no requirement picks too (else "
+                               "their number)",
+                       .Update = SetFlag<&CommandArgs::Audit, &AuditArgs::Classes>},
+                      FormatRow(TextCsvJson, "Output form (default text)")},
+                     RuleRows(false, false)),
+     .Uses = ReadsTheList,
+     .Rules = RuleUse::All,
+     .CheckRules = RequirementsGiven,
+     .Run = RunAudit,
+     .Exits = "Exit status: 0 done (met or not), 1 the data file or its data cannot be used, 2 "
+              "usage (no requirement configured, or a fault in the configuration)."},
     {.Name = "check",
      .Help = "Every class the GPA screen (G) does not count or the screens cannot reach, and why.",
      .Options = With({FormatRow(TextJson, "Output form (default text)")}, RuleRows(false, false)),
@@ -454,7 +480,8 @@ const CommandRow Commands[] = {
      .Run = RunExport,
      .WritesText = NeverText},
     {.Name = "import",
-     .Help = "Classes from CSV or JSON as export writes them, checked before anything is saved.",
+     .Help = "Classes from CSV or JSON, as export writes them or as a spreadsheet does, checked "
+             "before anything is saved.",
      .Options = {{.Long = "FILE",
                   .Kind = OptionKind::OptionalPositional,
                   .ValueName = "FILE|-",
@@ -466,13 +493,59 @@ const CommandRow Commands[] = {
                   .Help = "Put the classes in place of the list instead of after it",
                   .Update = SetFlag<&CommandArgs::Import, &ImportArgs::Replace>},
                  {.Long = "--dry-run",
-                  .Help = "Check and show what would be added; write nothing",
+                  .Help = "Check and show what would be added (and changed); write nothing",
                   .Update = SetFlag<&CommandArgs::Import, &ImportArgs::DryRun>},
                  {.Long = "--keep-duplicates",
                   .Help = "Add a class even when one with the same seven fields is in the list "
                           "or earlier in the input (else it is skipped and counted)",
-                  .Update = SetFlag<&CommandArgs::Import, &ImportArgs::KeepDuplicates>}},
+                  .Update = SetFlag<&CommandArgs::Import, &ImportArgs::KeepDuplicates>},
+                 {.Long = "--update",
+                  .Help = "A row naming one class of the list by semester, section and course "
+                          "number changes that class's fields the file has columns for; other "
+                          "rows are added, nothing is removed",
+                  .Update = SetFlag<&CommandArgs::Import, &ImportArgs::Update>},
+                 {.Long = "--delimiter",
+                  .Kind = OptionKind::Value,
+                  .ValueName = "SEP",
+                  .Help = "CSV fields separated by comma, semicolon or tab (, ; or a tab "
+                          "character also do); default: the one that splits the header best",
+                  .Update =
+                      [](CommandArgs& a, std::string_view v, std::string& why) {
+                        const char sep = v == "comma" || v == ","       ? ','
+                                         : v == "semicolon" || v == ";" ? ';'
+                                         : v == "tab" || v == "\t"      ? '\t'
+                                                                        : 0;
+                        if (sep == 0) why = "--delimiter takes comma, semicolon or tab";
+                        a.Import.Delimiter = sep;
+                        return sep != 0;
+                      }},
+                 {.Long = "--encoding",
+                  .Kind = OptionKind::Value,
+                  .ValueName = "NAME",
+                  .Help = "The file's character encoding, as iconv names it (windows-1252, "
+                          "latin1, utf-16, ...); default UTF-8, with or without a byte order "
+                          "mark",
+                  .Update =
+                      [](CommandArgs& a, std::string_view v, std::string& why) {
+                        a.Import.Encoding = std::string(v);
+                        why = EncodingProblem(a.Import.Encoding);
+                        if (!why.empty()) why = "--encoding: " + why;
+                        return why.empty();
+                      }},
+                 {.Long = "--transliterate",
+                  .Help = "Store a character the code page lacks as its nearest letter (o for "
+                          "\u00F8, e for \u1EC5), each change told on standard error, instead "
+                          "of refusing it",
+                  .Update = SetFlag<&CommandArgs::Import, &ImportArgs::Transliterate>}},
      .Uses = ImportUses,
+     .Check =
+         [](CommandArgs& a, std::string& why) {
+           if (a.Import.Update && a.Import.Replace)
+             why = "--update changes classes of the list, which --replace leaves out";
+           else if (a.Import.Delimiter != 0 && a.Form == OutputForm::Json)
+             why = "--delimiter is for CSV, not for JSON";
+           return why.empty();
+         },
      .Run = RunImport,
      .WritesText = AlwaysText,
      .Undone = "nothing imported",

@@ -14,3 +14,4 @@ int RunChange(const CommandArgs& Args, CommandIo& Io);
 int RunRemove(const CommandArgs& Args, CommandIo& Io);
 int RunHelp(const CommandArgs& Args, CommandIo& Io);
 int RunCompletion(const CommandArgs& Args, CommandIo& Io);
+int RunAudit(const CommandArgs& Args, CommandIo& Io);

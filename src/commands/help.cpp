@@ -15,7 +15,10 @@ int RunHelp(const CommandArgs& Args, CommandIo& Io) {
     return OutputWritten(Io, "the help") ? ExitOk : ExitData;
   }
   if (Args.Help.Command == "rules" || Args.Help.Command == "screens") {
-    Put(Io.Out, Args.Help.Command == "rules" ? RulesHelpText() : ScreensHelpText());
+    if (Args.Help.Command == "rules")
+      Put(Io.Out, std::string(RulesHelpText()) + "\n" + DegreeHelpText());
+    else
+      Put(Io.Out, ScreensHelpText());
     return OutputWritten(Io, "the help") ? ExitOk : ExitData;
   }
   std::vector<std::string> names = {"rules", "screens"};

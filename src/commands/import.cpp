@@ -19,16 +19,28 @@
 
 namespace {
 
-// As many grades off the scale as the import warns of one by one.
-constexpr size_t kShownOffScale = 10;
-
 struct Reporter {
   CommandIo* Io;
   std::string Source;
+  const ImportArgs* Args;
+  bool ToldEncoding = false;
+  bool ToldTransliterate = false;
 };
 
-void Report(const ImportProblem& p, void* context) {
-  const auto& r = *static_cast<Reporter*>(context);
+void Report(const ImportProblem& problem, void* context) {
+  auto& r = *static_cast<Reporter*>(context);
+  ImportProblem p = problem;
+  // The option that takes what is refused, named once.
+  if (p.Hint == ImportHint::Encoding && r.Args->Encoding.empty() && !r.ToldEncoding) {
+    r.ToldEncoding = true;
+    p.Message +=
+        "; if the file is in another encoding, name it with --encoding (windows-1252, "
+        "latin1, utf-16, ...)";
+  }
+  if (p.Hint == ImportHint::Transliterate && !r.Args->Transliterate && !r.ToldTransliterate) {
+    r.ToldTransliterate = true;
+    p.Message += "; --transliterate stores the nearest letter the code page has";
+  }
   Put(r.Io->Err, "grades: " + EscapeControls(r.Source + ": " + DescribeProblem(p)) + "\n");
 }
 
@@ -36,11 +48,29 @@ std::string Classes(size_t n) {
   return std::to_string(n) + (n == 1 ? " class" : " classes");
 }
 
-// What was left out, and the grades off the scale beyond those warned of one by one.
+// What was left out or skipped besides the classes added.
 std::string Skipped(const ImportOutcome& outcome, bool dryRun) {
-  if (outcome.Duplicates == 0) return "";
-  return "; " + Classes(outcome.Duplicates) + " already present, " +
-         (dryRun ? "would be skipped" : "skipped") + " (--keep-duplicates adds them)";
+  std::string out;
+  if (outcome.Duplicates != 0)
+    out += "; " + Classes(outcome.Duplicates) + " already present, " +
+           (dryRun ? "would be skipped" : "skipped") + " (--keep-duplicates adds them)";
+  if (outcome.Unchanged != 0)
+    out += "; " + Classes(outcome.Unchanged) + " already as the file has " +
+           (outcome.Unchanged == 1 ? "it" : "them");
+  if (outcome.EmptyRows != 0)
+    out += "; " + std::to_string(outcome.EmptyRows) +
+           (outcome.EmptyRows == 1 ? " empty row" : " empty rows") + " skipped";
+  if (outcome.EmptyColumns != 0)
+    out += "; " + std::to_string(outcome.EmptyColumns) +
+           (outcome.EmptyColumns == 1 ? " empty column" : " empty columns") + " skipped";
+  return out;
+}
+
+// "1 class" or, with --update, "1 class and changed 2" (would add / would change).
+std::string Done(const ImportOutcome& outcome, bool update, const char* changed) {
+  std::string out = Classes(outcome.Classes);
+  if (update) out += std::string(" and ") + changed + " " + std::to_string(outcome.Changed);
+  return out;
 }
 
 bool EndsWith(const std::string& s, const char* suffix) {
@@ -56,12 +86,17 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
           : TransferFormat::Csv;
   const bool dryRun = args.Import.DryRun;
   const size_t before = CourseListEmpty() ? 0 : CourseCount();
-  Reporter reporter{&io, source};
-  const ImportOutcome outcome =
-      ImportCourses(in, format, Report, &reporter, ImportOptions{args.Import.KeepDuplicates});
-  if (outcome.OffScale > kShownOffScale)
+  Reporter reporter{&io, source, &args.Import};
+  ImportOptions options;
+  options.KeepDuplicates = args.Import.KeepDuplicates;
+  options.Update = args.Import.Update;
+  options.Transliterate = args.Import.Transliterate;
+  options.Separator = args.Import.Delimiter;
+  options.Encoding = args.Import.Encoding;
+  const ImportOutcome outcome = ImportCourses(in, format, Report, &reporter, options);
+  if (outcome.OffScale > OffScaleWarnings)
     Put(io.Err, "grades: " + EscapeControls(source) + ": " +
-                    std::to_string(outcome.OffScale - kShownOffScale) +
+                    std::to_string(outcome.OffScale - OffScaleWarnings) +
                     " more grades off the scale, imported as they stand\n");
   if (outcome.Problems > 0)
     return DataError(io, "nothing imported: " + std::to_string(outcome.Problems) +
@@ -75,11 +110,19 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
                              " would be left as "
                              "a list the file cannot hold: " +
                              ListNotStorableWords);
+  const bool update = args.Import.Update;
   if (dryRun) {
     ExportCourses(outcome.First, ExportStyle{format, false}, StreamSink, io.Out);
-    Put(io.Err, "grades: would add " + Classes(outcome.Classes) + " to " +
+    Put(io.Err, "grades: would add " + Done(outcome, update, "change") + " to " +
                     EscapeControls(FileName()) + ", which would then hold " +
                     std::to_string(after) + Skipped(outcome, true) + "\n");
+    return ExitOk;
+  }
+  // Nothing new: the file stays as it is, not even rewritten.
+  if (outcome.Classes == 0 && outcome.Changed == 0 && !args.Import.Replace) {
+    Put(io.Err, "grades: nothing to import into " + EscapeControls(FileName()) +
+                    ", which still holds " + std::to_string(after) + Skipped(outcome, false) +
+                    "; the file is unchanged\n");
     return ExitOk;
   }
   try {
@@ -93,7 +136,7 @@ int Import(const CommandArgs& args, CommandIo& io, std::istream& in, const std::
   io.Saved = true;
   // Messages go to standard error, so the output holds data alone (and a full disk there
   // cannot be taken for a failed import).
-  Put(io.Err, "grades: imported " + Classes(outcome.Classes) + " into " +
+  Put(io.Err, "grades: imported " + Done(outcome, update, "changed") + " into " +
                   EscapeControls(FileName()) + ", which now holds " + std::to_string(after) +
                   Skipped(outcome, false) + "\n");
   return ExitOk;

@@ -12,15 +12,18 @@
 #include "cli/output_file.h"
 #include "cli/record_read.h"
 #include "cli/rules_words.h"
+#include "cli/standing_words.h"
 #include "cli/svg_chart.h"
 #include "codec/csv.h"
 #include "codec/grade_words.h"
 #include "codec/text_form.h"
 #include "commands/commands.h"
+#include "commands/report_page.h"
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
 #include "domain/grading.h"
 #include "domain/rules.h"
+#include "domain/standing.h"
 #include "interchange/course_key.h"
 
 namespace {
@@ -28,6 +31,8 @@ namespace {
 struct Report {
   const Rules& Rule;
   RulesReport Figures;
+  const StandingRules* Standing = nullptr;  // when the configuration has [standing]
+  StandingReport Marks;
   // Under filters, with --need: the credits earned on the whole record in all and through
   // each semester row, by its text, since progress counts them all.
   bool Filtered = false;
@@ -83,25 +88,8 @@ std::string CourseHeader() {
   return CourseColumns("#", "SECT", "NUMBER", "COURSE NAME", "CR", "GRADE", "POINTS", "QUALITY");
 }
 
-// A class's verdict under the rules, its points and quality points on their scale, and the
-// words for it.
-struct CourseNumbers {
-  CourseVerdict Verdict;
-  bool Graded;
-  Float48 Points, Quality;
-  std::string Words;
-};
-
 CourseNumbers NumbersOf(const Report& rep, const CoursePlace& m) {
-  CourseNumbers n{};
-  n.Verdict = VerdictOf(rep.Rule, rep.Figures, *m.Rec, m.Place, true);
-  n.Graded = n.Verdict.Kind == GradeKind::Graded;
-  if (n.Graded) {
-    n.Points = rep.Rule.Scale.Graded[static_cast<size_t>(n.Verdict.GradeIndex)].Points;
-    n.Quality = Float48Mul(Float48FromInt(n.Verdict.Credits), n.Points);
-  }
-  n.Words = VerdictWords(rep.Rule, n.Verdict, *m.Rec);
-  return n;
+  return NumbersOf(rep.Rule, rep.Figures, m);
 }
 
 std::string CourseLineText(const Report& rep, const CoursePlace& m) {
@@ -157,6 +145,7 @@ void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
           ProgressText(rep.Rule, rep.EarnedInAll, rep.Filtered ? f.Total.Earned : -1);
       !progress.empty())
     Put(out, "\n" + WrapText(progress, 2, 80) + "\n");
+  if (rep.Standing != nullptr) PutStandingText(io, *rep.Standing, f, rep.Marks);
   if (f.Rows.empty()) return;
   Put(out, std::string("\nGPA per semester on a scale of 0 to 4, ") +
                (fine ? "a full block" : "each #") + " a tenth of a grade point:\n");
@@ -329,6 +318,10 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
         .Int("replaced", r.Replaced);
     AddCreditFigures(j, r.Own);
     AddCreditFigures(j, r.Cumulative, "cumulative_");
+    if (rep.Standing != nullptr)
+      j.Raw("standing",
+            SemesterStandingJson(*rep.Standing,
+                                 rep.Marks.Semesters[static_cast<size_t>(&r - fig.Rows.data())]));
     if (!classes) {
       semesters.Element(j.Close());
       continue;
@@ -346,6 +339,9 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
   total.Int("class_count", fig.Classes).Int("not_counted", fig.NotCounted);
   total.Int("replaced", fig.Replaced);
   AddCreditFigures(total, fig.Total);
+  if (rep.Standing != nullptr)
+    total.Bool("on_probation", rep.Marks.OnProbation)
+        .Raw("honours", HonoursJson(*rep.Standing, rep.Marks));
   std::string tailText = ",\n  \"total\": " + total.Close();
   if (const std::string progress =
           ProgressJson(rep.Rule, rep.EarnedInAll, rep.Filtered ? fig.Total.Earned : -1);
@@ -354,23 +350,10 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
   Put(io.Out, tailText + "\n}\n");
 }
 
-// The picture: each semester's shown GPA and counted credits, the cumulative GPA, and the
-// grade scale's points on its axis; the rules in its title.
-int WriteSvg(CommandIo& io, const Report& rep, const std::optional<std::string>& output) {
-  Chart chart;
-  chart.Title = "GPA per semester: " + FileName();
-  if (const std::string rules = RulesText(rep.Rule); !rules.empty())
-    chart.Title += " (rules: " + Glyphs(rules) + ")";
-  for (const ScaleGradePoints& g : rep.Rule.Scale.Graded) {
-    int64_t points = 0;
-    for (char c : Float48ToFixed(g.Points, 2))
-      if (c >= '0' && c <= '9') points = points * 10 + (c - '0');
-    chart.Scale.push_back({Glyphs(g.Grade), points});
-  }
-  for (const SemesterFigures& r : rep.Figures.Rows)
-    chart.Semesters.push_back({Glyphs(r.Text), ShownHundredths(r.Own.Gpa), r.Own.Gpa.Credits,
-                               ShownHundredths(r.Cumulative.Gpa)});
-  const std::string svg = ChartSvg(chart);
+// The picture of the record, as the page shows it too.
+int WriteSvg(CommandIo& io, const Report& rep, const CommandArgs& Args) {
+  const std::string svg = ChartSvg(RecordChart(rep.Rule, rep.Figures, Args.Student));
+  const std::optional<std::string>& output = Args.Report.Output;
   if (!output) {
     Put(io.Out, svg);
     return ExitOk;
@@ -385,15 +368,22 @@ int WriteSvg(CommandIo& io, const Report& rep, const std::optional<std::string>&
 }  // namespace
 
 int RunReport(const CommandArgs& Args, CommandIo& Io) {
-  const bool classes = Args.Report.Classes;
-  Report rep{Args.Rule, {}, false, 0, {}};
-  if (!EvaluateForCommand(Args.Rule, {nullptr, classes}, Io, rep.Figures)) return ExitData;
+  const bool classes = Args.Report.Classes || Args.Form == OutputForm::Html;
+  Report rep{Args.Rule, {}, nullptr, {}, false, 0, {}};
+  // A lowest grade for the dean's list is judged on each semester's classes.
+  const bool standing = Args.Degree.HasStanding;
+  const bool keep = classes || (standing && !Args.Degree.Standing.DeansLowest.empty());
+  if (!EvaluateForCommand(Args.Rule, {nullptr, keep}, Io, rep.Figures)) return ExitData;
   rep.EarnedInAll = rep.Figures.Total.Earned;
   RulesReport all;
   if (Args.Rule.Need >= 0 && WithoutFilters(Args.Rule, {}, all)) {
     rep.Filtered = true;
     rep.EarnedInAll = all.Total.Earned;
     for (const SemesterFigures& r : all.Rows) rep.EarnedThrough[r.Text] = r.Cumulative.Earned;
+  }
+  if (standing) {
+    rep.Standing = &Args.Degree.Standing;
+    rep.Marks = EvaluateStanding(Args.Degree.Standing, Args.Rule, rep.Figures);
   }
   switch (Args.Form.value_or(OutputForm::Text)) {
     case OutputForm::Text:
@@ -406,7 +396,9 @@ int RunReport(const CommandArgs& Args, CommandIo& Io) {
       WriteJson(Io, rep, classes);
       break;
     case OutputForm::Svg:
-      return WriteSvg(Io, rep, Args.Report.Output);
+      return WriteSvg(Io, rep, Args);
+    case OutputForm::Html:
+      return WritePage(Io, Args, rep.Figures);
   }
   return ExitOk;
 }

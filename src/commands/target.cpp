@@ -2,7 +2,8 @@
 // average needed over N more credits for the GPA to show at least a target, the lowest
 // single grade of the rules' scale that gets there, and the fewest credits of its top
 // grade that do, both for what the G screen shows and for the value in fact. Without
-// --credits, --need's credits still to go are the horizon.
+// --credits, --need's credits still to go are the horizon, else the configuration's
+// [degree] credits still to go.
 #include <string>
 
 #include "cli/json_out.h"
@@ -36,7 +37,7 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
   if (CourseListEmpty())
     return DataError(Io, FileName() + ": the record holds no class: there is no GPA to build on");
   RulesReport figures;
-  if (!EvaluateForCommand(rule, {}, Io, figures)) return ExitData;
+  if (!EvaluateForCommand(rule, {.Cumulative = false}, Io, figures)) return ExitData;
   // Progress counts every credit earned, whatever the filters pick.
   const int64_t earned = EarnedInAll(rule, figures);
   const int64_t picked = FiltersAnything(MakeCourseFilter(rule)) ? figures.Total.Earned : -1;
@@ -48,6 +49,12 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
   if (credits == 0 && rule.Need >= 0) {
     credits = CreditsLeft(rule, earned);
     if (credits > 0) horizon = "need";
+  }
+  // Else the credits the configuration's [degree] still asks for.
+  if (const int64_t degree = Args.Degree.Degree.Degree.Credits;
+      credits == 0 && rule.Need < 0 && degree > figures.Total.Earned) {
+    credits = degree - figures.Total.Earned;
+    horizon = "degree";
   }
   const TargetAnswer a = SolveTarget(scale, figures.Total, {target, credits, MaxTargetCredits});
   const int lowest = a.LowestGrade;
@@ -118,9 +125,11 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
   const std::string more = creditWord(credits);
   say("Now: " + IntText(now.Credits) + " credits, GPA " + GpaText(now));
   say("Target: at least " + targetText +
-      (credits > 0
-           ? " after " + more + (horizon == std::string("need") ? " (the credits still to go)" : "")
-           : ""));
+      (credits > 0 ? " after " + more +
+                         (horizon == std::string("need")     ? " (the credits still to go)"
+                          : horizon == std::string("degree") ? " (the degree's credits still to go)"
+                                                             : "")
+                   : ""));
   // What the value in fact does, when it differs from what the screen shows.
   auto inFactLine = [&] {
     if (a.InFactNever) {

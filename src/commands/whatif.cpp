@@ -12,6 +12,7 @@
 #include "cli/rules_words.h"
 #include "codec/grade_words.h"
 #include "codec/text_form.h"
+#include "commands/audit.h"
 #include "commands/commands.h"
 #include "domain/course_list.h"
 #include "domain/course_match.h"
@@ -84,7 +85,7 @@ const Attempt* Choose(WhatIfRun& run, const WhatIfChange& c, const std::vector<A
       c.What != WhatIfChange::Kind::Drop)
     return chosen;
   // Which attempts count, on the list as the changes so far left it.
-  const RulesReport now = EvaluateRules(run.Rule);
+  const RulesReport now = EvaluateRules(run.Rule, {.Cumulative = false});
   auto counting = std::find_if(all.begin(), all.end(),
                                [&](const Attempt& a) { return Counts(run.Rule, now, a); });
   const bool byRule = !named && run.Rule.Repeats != RepeatRule::All && counting != all.end();
@@ -233,7 +234,8 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
   const std::vector<WhatIfChange>& changes = Args.WhatIf.Changes;
   RulesReport figures;
   // Before the changes the filters may pick nothing: the classes added may be what they pick.
-  if (!EvaluateForCommand(Args.Rule, {}, Io, figures, false, true)) return ExitData;
+  if (!EvaluateForCommand(Args.Rule, {.Cumulative = false}, Io, figures, false, true))
+    return ExitData;
   const CreditFigures beforeAll = figures.Total;
   WhatIfRun run{Args.Rule, {}, {}, {}};
   for (const WhatIfChange& c : changes) {
@@ -245,7 +247,9 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
   }
   const CourseRecord* added = run.Added.empty() ? nullptr : run.Added.front();
   for (CourseRecord* rec : run.Added) AddCourse(rec);
-  if (!EvaluateForCommand(Args.Rule, {added, false}, Io, figures, true)) return ExitData;
+  if (!EvaluateForCommand(Args.Rule, {.AddedFrom = added, .Cumulative = false, .TotalOnly = true},
+                          Io, figures, true))
+    return ExitData;
   SayWhatDoesNotCount(run, figures);
   const CreditFigures afterAll = figures.Total;
   const int64_t earned = EarnedInAll(Args.Rule, figures, {added, false});
@@ -274,7 +278,13 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
     j.Raw("notes", notes + "]");
     if (const std::string progress = ProgressJson(Args.Rule, earned, picked); !progress.empty())
       j.Raw("progress", progress);
-    Put(Io.Out, j.Close() + "\n");
+    if (Args.WhatIf.Audit) {
+      Put(Io.Out, j.Text + ",\"audit\":{");
+      PutAuditJson(Io, Args, AuditOfList(Args, figures), false, "\n  ");
+      Put(Io.Out, "\n}}\n");
+    } else {
+      Put(Io.Out, j.Close() + "\n");
+    }
   } else {
     PutRulesLine(Io, Args.Rule);
     Put(Io.Out, "          CREDITS   GPA\n");
@@ -284,6 +294,10 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
     for (const std::string& n : run.Notes) Put(Io.Out, WrapText(n, 2, 80) + "\n");
     if (const std::string p = ProgressText(Args.Rule, earned, picked); !p.empty())
       Put(Io.Out, p + "\n");
+    if (Args.WhatIf.Audit) {
+      Put(Io.Out, "\nAfter the changes:\n");
+      PutAuditText(Io, Args, AuditOfList(Args, figures), false);
+    }
   }
   return ExitOk;
 }

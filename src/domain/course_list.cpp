@@ -1,15 +1,9 @@
 #include "domain/course_list.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <string_view>
 
+#include "base/pages.h"
 #include "base/program_end.h"
 
 namespace {
@@ -23,8 +17,7 @@ namespace {
 // list through Next, by 1-based slot number.
 
 // The address space tried first: 2^31 slots (their distances fit 32 bits), halved where
-// the address space is limited. None of it is memory until made usable, and only that is
-// counted against the system's memory, so running out shows as a failed mprotect.
+// the address space is limited (base/pages: none of it is memory until made usable).
 constexpr size_t MaxSlots = size_t{1} << 31;
 constexpr size_t MinSlots = size_t{1} << 16;
 // Growth steps of 4096 records (107 pages of 4 KiB).
@@ -36,26 +29,18 @@ constexpr size_t StepBytes = 4096 * sizeof(CourseRecord);
 constexpr size_t HeadSlot = 63;
 constexpr size_t FirstLoadedSlot = HeadSlot + 1;
 // A list loaded from a file gets huge pages for the whole huge pages its records fill,
-// where the system backs memory with transparent huge pages: each is filled in whole as
-// it is made usable (MADV_POPULATE_WRITE, where the kernel has it), so the file is read
-// into memory that takes no page faults. Everything else (a short list, the end of a long
-// one, every list on a system without them) has small pages, filled in as far as used.
-constexpr const char* HugePageSizeFile = "/sys/kernel/mm/transparent_hugepage/hpage_pmd_size";
-constexpr const char* HugePageModeFile = "/sys/kernel/mm/transparent_hugepage/enabled";
+// where the system backs memory with transparent huge pages, filled in whole as they are
+// made usable, so the file is read into memory that takes no page faults. Everything else
+// (a short list, the end of a long one, every list on a system without them) has small
+// pages, filled in as far as used.
 
 struct Arena {
-  uint8_t* Map = nullptr;  // the reservation, on a page boundary
-  size_t MapBytes = 0;
+  PageRange Pages;
   CourseRecord* Base = nullptr;  // slot 0; FirstLoadedSlot lies on a huge page boundary
-  uint8_t* UsableEnd = nullptr;  // readable and writable from Map on
-  uint8_t* FilledEnd = nullptr;  // huge pages filled in ahead up to here
   size_t Slots = 0;              // slots the reservation holds
   size_t Used = 0;               // slots handed out from the base, released or not
   size_t FreeHead = 0;           // 1-based slot of a released record, 0 when none
-  size_t HugeSize = 0;           // the boundary the first loaded slot lies on, 0 for none
-  uint8_t* HugeFrom = nullptr;   // huge pages from here up to HugeEnd, where asked for
-  uint8_t* HugeEnd = nullptr;
-  bool Prefault = false;  // fill in what is used ahead of its use
+  bool FilePages = false;        // a file's pages lie in it (AdoptCourseRunInPlace)
 };
 
 struct ListState {
@@ -93,44 +78,6 @@ CourseRecord* Follow(const CourseRecord* rec, uint32_t link) {
   return const_cast<CourseRecord*>(rec) + static_cast<int32_t>(link);
 }
 
-size_t PageSize() {
-  long page = sysconf(_SC_PAGESIZE);
-  return page > 0 ? static_cast<size_t>(page) : 4096;
-}
-
-size_t RoundUp(size_t n, size_t to) {
-  return (n + to - 1) / to * to;
-}
-
-uint8_t* RoundUp(uint8_t* at, size_t to) {
-  return reinterpret_cast<uint8_t*>(RoundUp(reinterpret_cast<uintptr_t>(at), to));
-}
-
-// The first line of a small system file, or empty.
-std::string_view ReadSmallFile(const char* path, char (&buf)[128]) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  ssize_t n = read(fd, buf, sizeof buf - 1);
-  close(fd);
-  return std::string_view(buf, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-// The size of a transparent huge page where they can be had on request, else 0. It is a
-// property of the running system, so it is read once.
-size_t HugePageSize() {
-  static const size_t size = [] {
-    char buf[128];
-    if (ReadSmallFile(HugePageModeFile, buf).find("[never]") != std::string_view::npos)
-      return size_t{0};
-    std::string_view text = ReadSmallFile(HugePageSizeFile, buf);
-    if (text.empty()) return size_t{0};
-    buf[text.size()] = 0;
-    const unsigned long long n = std::strtoull(buf, nullptr, 10);
-    return n > PageSize() && n % PageSize() == 0 ? static_cast<size_t>(n) : size_t{0};
-  }();
-  return size;
-}
-
 uint8_t* SlotAddress(const Arena& a, size_t slot) {
   return reinterpret_cast<uint8_t*>(a.Base + slot);
 }
@@ -138,71 +85,24 @@ uint8_t* SlotAddress(const Arena& a, size_t slot) {
 // Reserves the address space: the head's small pages, then the loaded records from a huge
 // page boundary on (a page boundary where huge pages are not to be had).
 void Reserve(Arena& a) {
-  const size_t pageSize = PageSize();
-  const size_t huge = g_Pages == CoursePages::SmallOnly ? 0 : HugePageSize();
-  const size_t align = huge != 0 ? huge : pageSize;
+  const bool huge = g_Pages != CoursePages::SmallOnly;
   const size_t headBytes = FirstLoadedSlot * sizeof(CourseRecord);
-  const size_t lead = RoundUp(headBytes, pageSize);
+  const size_t lead = RoundUpTo(headBytes, PageSize());
   for (size_t slots = MaxSlots; slots >= MinSlots; slots /= 2) {
-    const size_t bytes = RoundUp(slots * sizeof(CourseRecord), align);
-    // Room to move the boundary onto a huge page; the rest is given back.
-    const size_t mapped = lead + bytes + (align - pageSize);
-    void* map = mmap(nullptr, mapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) continue;
-    auto* start = static_cast<uint8_t*>(map);
-    uint8_t* boundary = RoundUp(start + lead, align);
-    uint8_t* from = boundary - lead;
-    if (from > start) munmap(start, static_cast<size_t>(from - start));
-    if (start + mapped > boundary + bytes)
-      munmap(boundary + bytes, static_cast<size_t>(start + mapped - (boundary + bytes)));
-    a.Map = from;
-    a.MapBytes = lead + bytes;
-    a.Base = reinterpret_cast<CourseRecord*>(boundary - headBytes);
-    a.UsableEnd = a.FilledEnd = from;
+    if (!ReservePageRange(a.Pages, lead, slots * sizeof(CourseRecord), huge)) continue;
+    a.Base = reinterpret_cast<CourseRecord*>(a.Pages.Map + lead - headBytes);
     a.Slots = slots;
-    a.HugeSize = huge;
-#ifdef MADV_POPULATE_WRITE
-    a.Prefault = g_Pages != CoursePages::SmallOnly;
-#endif
     return;
   }
   EndProgram(CodeOutOfMemory);
-}
-
-// Fills in the huge pages up to To ahead of their use; a kernel without the call (EINVAL)
-// is not asked again, and any other failure leaves the pages to be faulted in as they are
-// touched. Small pages gain nothing by it over an ordinary fault.
-void Prefault(Arena& a, uint8_t* to) {
-  uint8_t* from = a.FilledEnd > a.HugeFrom ? a.FilledEnd : a.HugeFrom;
-  if (!a.Prefault || to <= from) return;
-#ifdef MADV_POPULATE_WRITE
-  if (madvise(from, static_cast<size_t>(to - from), MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
-    a.Prefault = false;
-#endif
-  a.FilledEnd = to;
 }
 
 // Slots up to Slots (exclusive) can be used; beyond the reservation, or with no memory
 // left, the program ends with CodeOutOfMemory.
 void MakeUsable(Arena& a, size_t slots) {
   if (a.Base == nullptr) Reserve(a);
-  if (slots > a.Slots) EndProgram(CodeOutOfMemory);
-  // Small pages are filled in as far as they are used; a huge page whole.
-  uint8_t* limit = a.Map + a.MapBytes;
-  uint8_t* need = SlotAddress(a, slots);
-  const bool huge = a.HugeEnd != nullptr && need > a.HugeFrom && need <= a.HugeEnd;
-  const size_t granule = huge ? a.HugeSize : PageSize();
-  uint8_t* want = RoundUp(need, granule);
-  if (want > limit) want = limit;
-  if (want > a.UsableEnd) {
-    uint8_t* end =
-        RoundUp(a.UsableEnd + StepBytes > want ? a.UsableEnd + StepBytes : want, granule);
-    if (end > limit) end = limit;
-    if (mprotect(a.UsableEnd, static_cast<size_t>(end - a.UsableEnd), PROT_READ | PROT_WRITE) != 0)
-      EndProgram(CodeOutOfMemory);
-    a.UsableEnd = end;
-  }
-  if (huge) Prefault(a, want);
+  if (slots > a.Slots || !MakeUsableTo(a.Pages, SlotAddress(a, slots), StepBytes))
+    EndProgram(CodeOutOfMemory);
 }
 
 bool InArena(const CourseRecord* rec) {
@@ -267,16 +167,50 @@ CourseRecord* ReserveCourseRun(size_t Want, size_t& Got) {
 void ExpectCourseRecords(size_t Count) {
   Arena& a = g.Records;
   if (a.Base == nullptr) Reserve(a);
-  if (a.HugeSize == 0 || Count > a.Slots - a.Used) return;
-  // The whole huge pages the records will fill, from the first one not yet in use (or the
-  // end of those asked for before): the pages below it and the part of the last one they
-  // leave stay small.
-  uint8_t* from = a.HugeEnd != nullptr ? a.HugeEnd : RoundUp(SlotAddress(a, a.Used), a.HugeSize);
-  uint8_t* end = reinterpret_cast<uint8_t*>(
-      reinterpret_cast<uintptr_t>(SlotAddress(a, a.Used + Count)) / a.HugeSize * a.HugeSize);
-  if (end <= from || madvise(from, static_cast<size_t>(end - from), MADV_HUGEPAGE) != 0) return;
-  if (a.HugeEnd == nullptr) a.HugeFrom = from;
-  a.HugeEnd = end;
+  if (Count > a.Slots - a.Used) return;
+  // The whole huge pages the records will fill, from the first one not yet in use: the
+  // pages below it and the part of the last one they leave stay small.
+  AskHugePagesFor(a.Pages, SlotAddress(a, a.Used), SlotAddress(a, a.Used + Count));
+}
+
+CourseRecord* CourseRunInPlace(size_t Count, size_t Bytes) {
+  Arena& a = g.Records;
+  if (a.Base == nullptr) Reserve(a);
+  // Behind every slot in use and every page made usable, so the pages replace only
+  // reserved address space; a record lies on a page boundary once in every PageSize()
+  // slots at most.
+  const size_t page = PageSize();
+  const ptrdiff_t usable = a.Pages.UsableEnd - SlotAddress(a, 0);
+  size_t from =
+      usable <= 0 ? 0
+                  : (static_cast<size_t>(usable) + sizeof(CourseRecord) - 1) / sizeof(CourseRecord);
+  if (from < a.Used) from = a.Used;
+  for (size_t slot = from; slot < from + page && slot < a.Slots; ++slot) {
+    if (reinterpret_cast<uintptr_t>(SlotAddress(a, slot)) % page != 0) continue;
+    const size_t needed = (Bytes + sizeof(CourseRecord) - 1) / sizeof(CourseRecord);
+    if (Count > needed || needed > a.Slots - slot) return nullptr;
+    return a.Base + slot;
+  }
+  return nullptr;
+}
+
+void AdoptCourseRunInPlace(CourseRecord* First, size_t Count, size_t Bytes) {
+  Arena& a = g.Records;
+  CourseRecord* old = g.Head;
+  const size_t first = static_cast<size_t>(First - a.Base);
+  // Every slot the pages touch is taken, so nothing made later shares a page with them.
+  a.Used = first + (Bytes + sizeof(CourseRecord) - 1) / sizeof(CourseRecord);
+  uint8_t* end = reinterpret_cast<uint8_t*>(First) + Bytes;
+  if (a.Pages.UsableEnd < end) a.Pages.UsableEnd = end;
+  a.FilePages = true;
+  g.Live += Count;
+  g.Head = First;
+  g.Tail = First + (Count - 1);
+  g.Count = Count;
+  // As a file read into the placeholder: a lone record numbered 0 is the empty list.
+  g.HeadIsPlaceholder = Count == 1;
+  g.RunLength = 0;
+  ReleaseCourseRecord(old);
 }
 
 void SetCoursePages(CoursePages Pages) {
@@ -411,6 +345,7 @@ void NoteCourseChanged() {
 }
 
 void ReleaseCourseList() {
-  if (g.Records.Map != nullptr) munmap(g.Records.Map, g.Records.MapBytes);
+  if (g.Records.FilePages) ForgetFilePages();
+  ReleasePageRange(g.Records.Pages);
   g = ListState{};
 }

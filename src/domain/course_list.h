@@ -47,6 +47,16 @@ void ExpectCourseRecords(size_t Count);
 // order (their Next bytes are overwritten); the rest of the run goes back to the arena.
 void AppendCourseRun(CourseRecord* First, size_t Count);
 
+// Reading in place (base/pages' MapFilePages): where Count records and the Bytes of pages
+// they lie in would start in the arena, on a page boundary (the list unchanged); nullptr
+// when the arena has no such room.
+CourseRecord* CourseRunInPlace(size_t Count, size_t Bytes);
+// The list becomes the Count records from First (CourseRunInPlace's, its Bytes now holding
+// a file's pages), linked as such a file's markers link them (1 in every record but the
+// last, 0 there); the placeholder head is released, and records made later lie behind the
+// pages. Releasing the list gives the pages back.
+void AdoptCourseRunInPlace(CourseRecord* First, size_t Count, size_t Bytes);
+
 // Saving: hands the whole list to Write, from the head in list order, in runs of up to
 // MaxRecords records that lie one after another in memory, so a long run goes to the
 // file in one call. During each call the run's Next bytes read as the file's markers (1

@@ -1,17 +1,19 @@
 // The rules engine. One walk of the list in list order sums every figure; a second walk
 // comes first only when repeated classes are settled (which attempt counts must be known
-// before any sum is formed, since truncating sums cannot be undone), and a last one only
-// for cumulative rows whose classes do not form a front part of the list.
+// before any sum is formed, since truncating sums cannot be undone; the key groups take
+// walks of their own), and a last one, the nested sums, only for cumulative rows whose
+// classes do not form a front part of the list.
 #include "domain/rules.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
-#include <unordered_map>
 
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
+#include "domain/nested_sums.h"
+#include "domain/repeated_keys.h"
 #include "domain/text_fold.h"
 
 namespace {
@@ -137,8 +139,7 @@ struct ScaleTable {
   }
 };
 
-// ---- semesters by their exact text: the last few found are tried first, since the
-// classes of one semester mostly lie together.
+// ---- semesters by their exact text, in a table of their stored bytes
 
 struct RowWork {
   std::string Text;
@@ -154,36 +155,63 @@ struct RowWork {
 
 class SemesterIndex {
  public:
-  explicit SemesterIndex(std::vector<RowWork>& rows) : rows_(rows) {}
+  explicit SemesterIndex(std::vector<RowWork>& rows) : rows_(rows), slots_(256) {}
 
   // The semester's row, made when the text is new (then Created is set).
-  size_t Find(std::string_view text, bool& created) {
+  size_t Find(const CountedString<11>& semester, bool& created) {
     created = false;
-    for (size_t r : recent_)
-      if (r != None && rows_[r].Text == text) return r;
-    auto found = byText_.find(std::string(text));
-    size_t row;
-    if (found != byText_.end()) {
-      row = found->second;
-    } else {
-      row = rows_.size();
+    // The length byte and the characters, zero behind them, as 12 bytes.
+    uint8_t b[12] = {};
+    const std::string_view text = semester.View();
+    b[0] = static_cast<uint8_t>(text.size());
+    std::memcpy(b + 1, text.data(), text.size());
+    uint64_t lo;
+    uint32_t hi;
+    std::memcpy(&lo, b, 8);
+    std::memcpy(&hi, b + 8, 4);
+    if (last_ != 0 && lastLo_ == lo && lastHi_ == hi) return last_ - 1;
+    if ((rows_.size() + 1) * 2 > slots_.size()) Grow();
+    const size_t mask = slots_.size() - 1;
+    size_t i = Slot(lo, hi);
+    while (slots_[i].Row != 0 && (slots_[i].Lo != lo || slots_[i].Hi != hi)) i = (i + 1) & mask;
+    if (slots_[i].Row == 0) {
+      slots_[i] = {lo, hi, static_cast<uint32_t>(rows_.size() + 1)};
       rows_.emplace_back();
       rows_.back().Text = std::string(text);
-      byText_.emplace(rows_.back().Text, row);
       created = true;
     }
-    recent_[next_] = row;
-    next_ = (next_ + 1) % Recent;
-    return row;
+    lastLo_ = lo;
+    lastHi_ = hi;
+    last_ = slots_[i].Row;
+    return last_ - 1;
   }
 
  private:
-  static constexpr size_t None = static_cast<size_t>(-1);
-  static constexpr size_t Recent = 4;
+  struct Entry {
+    uint64_t Lo = 0;
+    uint32_t Hi = 0;
+    uint32_t Row = 0;  // + 1; 0 empty
+  };
+  size_t Slot(uint64_t lo, uint32_t hi) const {
+    const uint64_t h = lo * 0x9E3779B97F4A7C15ULL ^ hi * 0xC2B2AE3D27D4EB4FULL;
+    return static_cast<size_t>(h >> 40) & (slots_.size() - 1);
+  }
+  void Grow() {
+    std::vector<Entry> old(slots_.size() * 2);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Entry& e : old) {
+      if (e.Row == 0) continue;
+      size_t i = Slot(e.Lo, e.Hi);
+      while (slots_[i].Row != 0) i = (i + 1) & mask;
+      slots_[i] = e;
+    }
+  }
   std::vector<RowWork>& rows_;
-  std::unordered_map<std::string, size_t> byText_;
-  size_t recent_[Recent] = {None, None, None, None};
-  size_t next_ = 0;
+  std::vector<Entry> slots_;
+  uint64_t lastLo_ = 0;
+  uint32_t lastHi_ = 0;
+  uint32_t last_ = 0;  // row + 1 of the last text found; 0 none
 };
 
 // ---- filters
@@ -198,77 +226,19 @@ struct ClassNote {
 
 // ---- repeated classes
 
-// A class's section and course number, the key of the D and C screens, in 11 bytes: the
-// section's length and characters, the number's six bytes (every zero as zero).
-struct CourseKey {
-  uint64_t Lo;
-  uint32_t Hi;
-};
-
-CourseKey KeyOf(const CourseRecord& rec) {
-  uint8_t b[12] = {};
-  const std::string_view section = rec.Section.View();
-  b[0] = static_cast<uint8_t>(section.size());
-  std::memcpy(b + 1, section.data(), section.size());
-  if (!Float48IsZero(rec.CourseNumber)) std::memcpy(b + 5, rec.CourseNumber.Bytes, 6);
-  CourseKey k{};
-  std::memcpy(&k.Lo, b, 8);
-  std::memcpy(&k.Hi, b + 8, 4);
-  return k;
-}
-
 // Two ways of telling the latest attempt apart while the order is not settled yet: [0]
 // semesters in list order, [1] in time order.
 constexpr int ListWay = 0, TimeWay = 1;
 
 struct Attempts {
+  // One group for each key that more than one class counted here has.
   struct Group {
-    uint64_t Lo = 0;
-    uint32_t Hi = 0;
-    bool Used = false;
     uint32_t Best[2] = {0, 0};  // place + 1 of the attempt counting so far
     uint64_t Score[2] = {0, 0};
   };
-  std::vector<Group> Table = std::vector<Group>(1024);
-  size_t Count = 0;
+  KeyGroups Keys;
+  std::vector<Group> Groups;
   std::vector<uint64_t> Replaced[2];
-
-  int Bits = 10;  // the table holds 2^Bits groups
-
-  // Multiplicative hashing: the top bits of the two words' products.
-  size_t Slot(uint64_t lo, uint32_t hi) const {
-    return static_cast<size_t>((lo * 0x9E3779B97F4A7C15ULL ^ hi * 0xC2B2AE3D27D4EB4FULL) >>
-                               (64 - Bits));
-  }
-
-  Group& Find(const CourseKey& k) {
-    if ((Count + 1) * 2 > Table.size()) Grow();
-    const size_t mask = Table.size() - 1;
-    for (size_t i = Slot(k.Lo, k.Hi);; i = (i + 1) & mask) {
-      Group& g = Table[i];
-      if (!g.Used) {
-        g.Used = true;
-        g.Lo = k.Lo;
-        g.Hi = k.Hi;
-        ++Count;
-        return g;
-      }
-      if (g.Lo == k.Lo && g.Hi == k.Hi) return g;
-    }
-  }
-
-  void Grow() {
-    std::vector<Group> old(Table.size() * 2);
-    old.swap(Table);
-    ++Bits;
-    const size_t mask = Table.size() - 1;
-    for (const Group& g : old) {
-      if (!g.Used) continue;
-      size_t i = Slot(g.Lo, g.Hi);
-      while (Table[i].Used) i = (i + 1) & mask;
-      Table[i] = g;
-    }
-  }
 
   // The bits of every place, made once for the list's length.
   void Reserve(size_t places) {
@@ -528,8 +498,21 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
   }
   if (CourseListEmpty()) return rep;
   const ScaleTable table(Rule.Scale, Rule.Attempted);
-  const bool timeAsked = Rule.Order == OrderRule::Time || picker.HasFrom || picker.HasTo;
   const bool settle = Rule.Repeats != RepeatRule::All;
+  // Only the totals of every class: one walk that reads no semester.
+  if (Options.TotalOnly && !settle && !FiltersAnything(picker) && Rule.Order != OrderRule::Time) {
+    for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec)) {
+      ++rep.Classes;
+      const uint8_t code = table.Code[GradeCode(rec->Grade.View())];
+      if (code < CodeGraded) {
+        ++rep.NotCounted;
+        if (code != CodePass && code != CodeAttempted) continue;
+      }
+      Count(rep.Total, CreditsOf(rec->Credits), code, table);
+    }
+    return rep;
+  }
+  const bool timeAsked = Rule.Order == OrderRule::Time || picker.HasFrom || picker.HasTo;
   const bool highest = Rule.Repeats == RepeatRule::Highest;
 
   std::vector<RowWork> rows;
@@ -549,7 +532,7 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
       return addedRow;
     }
     bool created = false;
-    const size_t r = index.Find(rec.Semester.View(), created);
+    const size_t r = index.Find(rec.Semester, created);
     if (created) {
       RowWork& w = rows[r];
       w.Known = ReadSemester(w.Text, w.Time);
@@ -580,6 +563,18 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
   };
   std::vector<ClassNote> notes;
   if (settle) {
+    // The classes that can be replaced: graded or passed, not added, with a key another
+    // such class has. Grouped before the notes are made, so the two never take memory
+    // at once.
+    struct Counted {
+      const ScaleTable& Table;
+      static bool Takes(const CourseRecord& rec, void* self) {
+        const uint8_t code = static_cast<Counted*>(self)->Table.Code[GradeCode(rec.Grade.View())];
+        return code == CodePass || code >= CodeGraded;
+      }
+    } counted{table};
+    attempts.Keys = GroupKeys(Counted::Takes, &counted, AddedFrom);
+    attempts.Groups.resize(attempts.Keys.First.size());
     notes.reserve(CourseCount());
     attempts.Reserve(CourseCount());
     bool added = false;
@@ -590,8 +585,10 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
       const size_t r = notes.back().Row;
       const uint8_t code = notes.back().Code;
       if (added || (code != CodePass && code < CodeGraded)) continue;
+      const uint32_t group = attempts.Keys.GroupOf[place];
+      if (group == 0) continue;  // its key's only attempt
       const uint64_t points = !highest ? 0 : code == CodePass ? 1 : table.Rank[code - CodeGraded];
-      Attempts::Group& g = attempts.Find(KeyOf(*rec));
+      Attempts::Group& g = attempts.Groups[group - 1];
       if (listWay) attempts.Offer(g, ListWay, place, points << 32 | r);
       if (timeWay && allKnown)
         attempts.Offer(g, TimeWay, place, points << 32 | static_cast<uint32_t>(rows[r].Key));
@@ -657,52 +654,65 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return rows[a].Key < rows[b].Key; });
 
-  // Cumulative figures: the integers add up in any order; the quality points are summed in
-  // list order over the classes of the rows so far. Those classes are a front part of the
-  // list when none lies behind the first class of a row still to come: their sum is then
-  // the running sum in front of that class.
   const size_t n = order.size();
-  // The row of the least First among rows k to n - 1.
-  std::vector<size_t> firstAfter(n + 1, SIZE_MAX);
-  for (size_t k = n; k-- > 0;)
-    firstAfter[k] =
-        firstAfter[k + 1] != SIZE_MAX && rows[firstAfter[k + 1]].First < rows[order[k]].First
-            ? firstAfter[k + 1]
-            : order[k];
-  std::vector<size_t> mixed;
-  std::vector<size_t> position(rows.size(), SIZE_MAX);
-  CreditFigures running;
-  size_t lastSoFar = 0;
-  for (size_t k = 0; k < n; ++k) {
-    RowWork& w = rows[order[k]];
-    position[order[k]] = k;
-    AddInts(running, w.Figures.Own);
-    w.Figures.Cumulative = running;
-    lastSoFar = std::max(lastSoFar, w.Last);
-    if (k + 1 == n) {
-      w.Figures.Cumulative.Gpa.Quality = total.Gpa.Quality;
-    } else if (k == 0) {
-      w.Figures.Cumulative.Gpa.Quality = w.Figures.Own.Gpa.Quality;
-    } else if (lastSoFar < rows[firstAfter[k + 1]].First) {
-      w.Figures.Cumulative.Gpa.Quality = rows[firstAfter[k + 1]].Before;
-    } else {
-      mixed.push_back(k);
+  if (Options.Cumulative) {
+    // Cumulative figures: the integers add up in any order; the quality points are summed in
+    // list order over the classes of the rows so far. Those classes are a front part of the
+    // list when none lies behind the first class of a row still to come: their sum is then
+    // the running sum in front of that class.
+    // The row of the least First among rows k to n - 1.
+    std::vector<size_t> firstAfter(n + 1, SIZE_MAX);
+    for (size_t k = n; k-- > 0;)
+      firstAfter[k] =
+          firstAfter[k + 1] != SIZE_MAX && rows[firstAfter[k + 1]].First < rows[order[k]].First
+              ? firstAfter[k + 1]
+              : order[k];
+    std::vector<size_t> mixed;
+    std::vector<size_t> position(rows.size(), SIZE_MAX);
+    CreditFigures running;
+    size_t lastSoFar = 0;
+    for (size_t k = 0; k < n; ++k) {
+      RowWork& w = rows[order[k]];
+      position[order[k]] = k;
+      AddInts(running, w.Figures.Own);
+      w.Figures.Cumulative = running;
+      lastSoFar = std::max(lastSoFar, w.Last);
+      if (k + 1 == n) {
+        w.Figures.Cumulative.Gpa.Quality = total.Gpa.Quality;
+      } else if (k == 0) {
+        w.Figures.Cumulative.Gpa.Quality = w.Figures.Own.Gpa.Quality;
+      } else if (lastSoFar < rows[firstAfter[k + 1]].First) {
+        w.Figures.Cumulative.Gpa.Quality = rows[firstAfter[k + 1]].Before;
+      } else {
+        mixed.push_back(k);
+      }
     }
-  }
-  if (!mixed.empty()) {
-    std::vector<Float48> sums(mixed.size(), Float48Zero);
-    eachClass(false, [&](size_t place, const ClassNote& note, const CourseRecord*) {
-      const size_t r = note.Row;
-      if (position[r] == SIZE_MAX || !note.SectionPicked) return;
-      if (settle && IsMarked(replaced, place)) return;
-      if (note.Code < CodeGraded) return;
-      const size_t i = note.Code - CodeGraded;
-      const Float48& q = table.Quality[static_cast<size_t>(note.Credits) * table.Graded + i];
-      for (size_t m = 0; m < mixed.size(); ++m)
-        if (position[r] <= mixed[m]) sums[m] = Float48Add(sums[m], q);
-    });
-    for (size_t m = 0; m < mixed.size(); ++m)
-      rows[order[mixed[m]]].Figures.Cumulative.Gpa.Quality = sums[m];
+    if (!mixed.empty()) {
+      // What a class adds to the rows from its own on, or nullptr.
+      auto addsOf = [&](size_t place, const ClassNote& note) -> const Float48* {
+        if (position[note.Row] == SIZE_MAX || !note.SectionPicked) return nullptr;
+        if ((settle && IsMarked(replaced, place)) || note.Code < CodeGraded) return nullptr;
+        const size_t i = note.Code - CodeGraded;
+        return &table.Quality[static_cast<size_t>(note.Credits) * table.Graded + i];
+      };
+      // Level k of the nested sums is the k-th row in the order and every row before it.
+      NestedSums sums;
+      StartNestedSums(sums, n);
+      eachClass(false, [&](size_t place, const ClassNote& note, const CourseRecord*) {
+        if (const Float48* q = addsOf(place, note)) AddFromLevel(sums, position[note.Row], *q);
+      });
+      std::vector<Float48> cumulative = NestedTotals(sums);
+      if (sums.Negative) {
+        // Points below 0 (no scale file gives them): each row's sum the plain way.
+        std::fill(cumulative.begin(), cumulative.end(), Float48Zero);
+        eachClass(false, [&](size_t place, const ClassNote& note, const CourseRecord*) {
+          if (const Float48* q = addsOf(place, note))
+            for (size_t k = position[note.Row]; k < n; ++k)
+              cumulative[k] = Float48Add(cumulative[k], *q);
+        });
+      }
+      for (size_t k : mixed) rows[order[k]].Figures.Cumulative.Gpa.Quality = cumulative[k];
+    }
   }
 
   rep.Rows.reserve(n);

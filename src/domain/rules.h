@@ -163,6 +163,11 @@ struct EvaluateOptions {
   // filter, and never a repeat of another class.
   const CourseRecord* AddedFrom = nullptr;
   bool KeepClasses = false;  // fill each row's Members
+  bool Cumulative = true;    // false: each row's Cumulative is left 0
+  // Only Total and the counts of classes are wanted: with no filter, every attempt
+  // counting and no time order asked for, the rows, their order and the texts not read
+  // are left out.
+  bool TotalOnly = false;
 };
 
 // Evaluates the rules over the course list.

@@ -1,6 +1,7 @@
 #include "interchange/course_fields.h"
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "base/escaped_text.h"
@@ -82,16 +83,44 @@ bool SetCourseNumber(CourseRecord& r, std::string_view text, FieldProblem& p) {
   return Problem(p, FieldCourseNumber, reading.Position, reason);
 }
 
+// Credits as a spreadsheet writes a whole number: digits, a point, zeros. Digit is the
+// one it stands for; false with the reason when it is no single digit.
+enum class CreditsForm { Other, Digit, Refused };
+CreditsForm ReadCredits(std::string_view text, char& digit, std::string& reason) {
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+  auto digits = [](std::string_view s) {
+    return s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (whole.empty() || !digits(whole) || !digits(fraction) || text.size() < 2)
+    return CreditsForm::Other;
+  const size_t lead = whole.find_first_not_of('0');
+  const std::string_view value = lead == std::string_view::npos ? "0" : whole.substr(lead);
+  const std::string shown = CutForMessage(text);
+  if (fraction.find_first_not_of('0') != std::string_view::npos) {
+    reason = "credits " + shown + " are a fraction: the data file holds one digit (0 to 9)";
+    return CreditsForm::Refused;
+  }
+  if (value.size() > 1) {
+    reason = "credits " + shown + " are above 9: the data file holds one digit (0 to 9)";
+    return CreditsForm::Refused;
+  }
+  digit = value[0];
+  return CreditsForm::Digit;
+}
+
 std::string TooLongMessage(int field) {
   return "longer than " + std::to_string(kCapacity[field]) +
          (kCapacity[field] == 1 ? " character" : " characters");
 }
 
-// A header name as it is compared: lower case, without blanks and underscores.
+// A header name as it is compared: lower case, without blanks, hyphens, dots and
+// underscores.
 std::string HeaderKey(std::string_view s) {
   std::string out;
   for (char c : s) {
-    if (c == ' ' || c == '\t' || c == '_') continue;
+    if (c == ' ' || c == '\t' || c == '_' || c == '-' || c == '.') continue;
     out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
   return out;
@@ -103,10 +132,25 @@ struct HeaderAlias {
   int Field;
 };
 constexpr HeaderAlias Aliases[] = {
-    {"term", FieldSemester},      {"number", FieldCourseNumber}, {"course", FieldCourseNumber},
-    {"instructor", FieldTeacher}, {"professor", FieldTeacher},   {"title", FieldCourseName},
+    {"term", FieldSemester},
+    {"subject", FieldSection},
+    {"dept", FieldSection},
+    {"department", FieldSection},
+    {"number", FieldCourseNumber},
+    {"catalog", FieldCourseNumber},
+    {"catalognumber", FieldCourseNumber},
+    {"course", FieldCourseNumber},
+    {"instructor", FieldTeacher},
+    {"professor", FieldTeacher},
+    {"units", FieldCredits},
+    {"hours", FieldCredits},
+    {"credithours", FieldCredits},
+    {"title", FieldCourseName},
     {"name", FieldCourseName},
+    {"coursetitle", FieldCourseName},
 };
+// The name that holds the section too when no other column does.
+constexpr std::string_view kCourseKey = "course";
 
 int HeaderField(std::string_view name) {
   const std::string key = HeaderKey(name);
@@ -168,20 +212,35 @@ bool SetCourseField(CourseRecord& Record, int Field, std::string_view Utf8, Fiel
   }
   if (Field < 0 || Field >= CourseFieldCount) return Problem(P, Field, 0, "no such field");
   if (TooLong) return Problem(P, Field, 0, TooLongMessage(Field));
-  // Most texts are printable ASCII that fits: stored as they stand.
-  if (Utf8.size() <= kCapacity[Field] && IsPrintableAscii(Utf8)) {
-    WithText(Record, Field, [&](auto& s) { s.Assign(Utf8); });
-    return true;
+  if (Field == FieldCredits && Utf8.size() > 1) {
+    char digit;
+    std::string reason;
+    switch (ReadCredits(Utf8, digit, reason)) {
+      case CreditsForm::Digit:
+        Record.Credits.Assign(std::string_view(&digit, 1));
+        return true;
+      case CreditsForm::Refused:
+        return Problem(P, Field, 0, reason);
+      case CreditsForm::Other:
+        break;
+    }
   }
+  if (SetPlainCourseText(Record, Field, Utf8)) return true;
   char bytes[sizeof(CourseRecord::CourseName.Chars)];  // the longest field
   size_t count = 0;
   const GlyphDecode d = BytesFromUtf8(Utf8, bytes, sizeof bytes, count);
-  if (d.Error == GlyphError::InvalidUtf8) return Problem(P, Field, d.Position, "not valid UTF-8");
+  if (d.Error == GlyphError::InvalidUtf8) {
+    Problem(P, Field, d.Position, "not valid UTF-8");
+    P.Fault = FieldFault::InvalidUtf8;
+    return false;
+  }
   if (d.Error == GlyphError::NoGlyph) {
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(d.Character));
-    return Problem(P, Field, d.Position,
-                   std::string("the character ") + code + " has no code page 437 glyph");
+    Problem(P, Field, d.Position,
+            std::string("the character ") + code + " has no code page 437 glyph");
+    P.Fault = FieldFault::NoGlyph;
+    return false;
   }
   if (count > kCapacity[Field]) return Problem(P, Field, 0, TooLongMessage(Field));
   WithText(Record, Field, [&](auto& s) { s.Assign(std::string_view(bytes, count)); });
@@ -199,6 +258,82 @@ bool SetCourseFieldTyped(CourseRecord& Record, int Field, std::string_view Typed
   return SetCourseField(Record, Field, Glyphs(bytes), P);
 }
 
+// Bytes [0, n) of a field's text, n at most 48, in a few moves of fixed size (which
+// overlap rather than go past either end), not a call for a copy of any length.
+void CopyShort(uint8_t* to, const char* from, size_t n) {
+  if (n >= 16) {
+    std::memcpy(to, from, 16);
+    if (n > 32) std::memcpy(to + 16, from + 16, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = static_cast<uint8_t>(from[i]);
+  }
+}
+
+bool SetPlainCourseText(CourseRecord& Record, int Field, std::string_view Text, bool Printable) {
+  if (Field == FieldCourseNumber || Field < 0 || Field >= CourseFieldCount) return false;
+  if (Text.size() > kCapacity[Field] || (!Printable && !IsPrintableAscii(Text))) return false;
+  WithText(Record, Field, [&](auto& s) {
+    CopyShort(s.Chars, Text.data(), Text.size());
+    s.Length = static_cast<uint8_t>(Text.size());
+  });
+  return true;
+}
+
+bool KnownColumnName(std::string_view Name) {
+  return HeaderField(Name) >= 0;
+}
+
+CourseCode SplitCourseCode(std::string_view Text) {
+  size_t first = 0;
+  while (first < Text.size() && Text[first] == ' ') ++first;
+  size_t digit = first;
+  while (digit < Text.size() && !(Text[digit] >= '0' && Text[digit] <= '9')) ++digit;
+  if (digit == Text.size() || digit == first) return {"", Text, 1};
+  size_t sectionEnd = digit;
+  while (sectionEnd > first && (Text[sectionEnd - 1] == ' ' || Text[sectionEnd - 1] == '-'))
+    --sectionEnd;
+  // The number's place in characters, for the messages.
+  size_t at = 1;
+  for (size_t i = 0; i < digit; ++i)
+    if ((static_cast<unsigned char>(Text[i]) & 0xC0) != 0x80) ++at;
+  return {Text.substr(first, sectionEnd - first), Text.substr(digit), at};
+}
+
+void CopyCourseField(CourseRecord& To, const CourseRecord& From, int Field) {
+  switch (Field) {
+    case FieldSemester:
+      To.Semester = From.Semester;
+      break;
+    case FieldSection:
+      To.Section = From.Section;
+      break;
+    case FieldCourseNumber:
+      To.CourseNumber = From.CourseNumber;
+      break;
+    case FieldTeacher:
+      To.Teacher = From.Teacher;
+      break;
+    case FieldCredits:
+      To.Credits = From.Credits;
+      break;
+    case FieldGrade:
+      To.Grade = From.Grade;
+      break;
+    case FieldCourseName:
+      To.CourseName = From.CourseName;
+      break;
+    default:
+      break;
+  }
+}
+
 bool CourseFieldOptional(int Field) {
   return Field == FieldTeacher || Field == FieldCourseName;
 }
@@ -210,8 +345,26 @@ bool MapCourseHeader(const std::vector<std::string_view>& Names, int (&Columns)[
   std::vector<std::string> known;
   for (std::string_view n : CourseFieldNames) known.emplace_back(n);
   for (const HeaderAlias& a : Aliases) known.emplace_back(a.Name);
+  // A "course" column is settled once the other columns are known.
+  size_t courseColumn = Names.size();
+  for (size_t i = 0; i < Names.size(); ++i)
+    if (HeaderKey(Names[i]) == kCourseKey && courseColumn == Names.size()) courseColumn = i;
+  bool sectionElsewhere = false;
+  for (size_t i = 0; i < Names.size(); ++i)
+    if (i != courseColumn && HeaderField(Names[i]) == FieldSection) sectionElsewhere = true;
   for (size_t i = 0; i < Names.size(); ++i) {
     const int f = HeaderField(Names[i]);
+    if (i == courseColumn && !sectionElsewhere) {
+      if (Columns[FieldCourseNumber] >= 0) {
+        Problems.push_back({i + 1, "column " + Quoted(Names[i]) +
+                                       " is course_number again (first in column " +
+                                       std::to_string(Columns[FieldCourseNumber] + 1) + ")"});
+        continue;
+      }
+      Columns[FieldSection] = static_cast<int>(i);
+      Columns[FieldCourseNumber] = static_cast<int>(i);
+      continue;
+    }
     if (f < 0) {
       std::string near = NearestName(HeaderKey(Names[i]), known);
       if (!near.empty()) {
@@ -236,7 +389,7 @@ bool MapCourseHeader(const std::vector<std::string_view>& Names, int (&Columns)[
 std::string ImportColumnsHelp() {
   std::string out =
       "CSV columns, in any order, named by a header row; names compare without regard to "
-      "case, blanks and underscores:\n";
+      "case, blanks, hyphens, dots and underscores:\n";
   for (int f = 0; f < CourseFieldCount; ++f) {
     std::string line = "  " + std::string(CourseFieldNames[f]);
     std::string others;
@@ -247,5 +400,8 @@ std::string ImportColumnsHelp() {
     out += line + "\n";
   }
   return out +
+         "A course column without a section column holds both: CS 101, CS-101 or CS101.\n"
+         "Credits 3.0 and 3.00 are 3. Separators: comma, semicolon or tab, chosen from the\n"
+         "header (--delimiter chooses). Empty rows and empty columns at the end are skipped.\n"
          "JSON: {\"format\":\"grades\",\"version\":1,\"classes\":[...]} with the same names.\n";
 }

@@ -1,5 +1,6 @@
 #include "interchange/course_key.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "base/escaped_text.h"
@@ -10,6 +11,18 @@
 #include "domain/float48_text.h"
 
 bool ParseCourseNumber(std::string_view Text, Float48& Number, std::string& Reason) {
+  // Most course numbers are a few digits: a whole number, exact in a Float48, read as the
+  // rule reads it without the rule's general conversion.
+  if (!Text.empty() && Text.size() <= 6) {
+    int64_t value = 0;
+    size_t i = 0;
+    while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9')
+      value = value * 10 + (Text[i++] - '0');
+    if (i == Text.size() && value != 0) {
+      Number = Float48FromInt(value);
+      return true;
+    }
+  }
   const CourseNumberReading r = ReadCourseNumber(Text);
   const size_t first = Text.find_first_not_of(' ');
   const std::string_view trimmed = first == std::string_view::npos
@@ -41,6 +54,11 @@ bool ParseCourseNumber(std::string_view Text, Float48& Number, std::string& Reas
 }
 
 std::string CourseNumberText(const Float48& Number) {
+  // A whole number (as most course numbers are) is exact in a double and reads back from
+  // its fixed text: the text without the parse, which a page of many classes would feel.
+  const double whole = Float48ToDouble(Number);
+  if (whole >= 1 && whole < 1e12 && whole == static_cast<double>(static_cast<int64_t>(whole)))
+    return IntText(static_cast<int64_t>(whole)) + ".00";
   const std::string fixed = Float48ToFixed(Number, 2);
   const Float48 back = ParseReal(fixed).Value;
   if (std::memcmp(back.Bytes, Number.Bytes, sizeof Number.Bytes) == 0) return fixed;

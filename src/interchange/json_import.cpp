@@ -1,4 +1,8 @@
 // Classes read from JSON in the export's form, through nlohmann's SAX parser.
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -21,37 +25,97 @@ constexpr size_t kMaxTextBytes = 1024;
 // meets the end of its input, and the message is the source's.
 enum class JsonFault { None, Nul, LongNumber, LongText };
 
-// JSON input through nlohmann's SAX parser, from a stream in blocks, counting lines and
-// columns for the messages. Each character is looked at as it is handed out, so a NUL
-// byte (which the parser would take for the end, ignoring what follows), a number longer
-// than any course number and a text longer than any field end the input at once: what
-// the parser and the conversion of numbers hold and cost stays small whatever the input.
+// JSON input through nlohmann's SAX parser from one contiguous buffer, the whole input.
+// Before the parse one scan finds what must stop the input before the parser holds it: a
+// NUL byte (which the parser would take for a character of its own), a number longer than
+// any course number and a text longer than any field; the parser then meets the end of
+// its input just behind it, and the message is the source's. So what the parser and the
+// conversion of numbers hold and cost stays small whatever the input. Lines and columns
+// are worked out from the place only when a message needs them.
 struct JsonSource {
-  std::istream* In;
-  std::vector<char> Buffer = std::vector<char>(kBlock);
-  size_t Pos = 0;
-  size_t End = 0;
-  bool AtEnd = false;
-  long Line = 1;
-  long Column = 0;  // of the last character handed out
-  bool InText = false;
-  bool Escape = false;
-  size_t Run = 0;  // characters of the number or text being read
+  const char* Begin;
+  const char* Pos;
+  const char* End;  // the input's end, or just behind its first fault
   JsonFault Fault = JsonFault::None;
-  long FaultLine = 0;
-  long FaultColumn = 0;
+  // The place up to which lines were counted last, and the line there.
+  const char* Counted;
+  long CountedLine = 1;
 
-  bool Ready() {
-    if (Fault != JsonFault::None) return false;
-    if (Pos < End) return true;
-    if (AtEnd) return false;
-    In->read(Buffer.data(), static_cast<std::streamsize>(Buffer.size()));
-    End = static_cast<size_t>(In->gcount());
-    Pos = 0;
-    if (End == 0) AtEnd = true;
-    return End != 0;
+  // The line of the last character handed out.
+  long Line() {
+    if (Pos < Counted) {
+      Counted = Begin;
+      CountedLine = 1;
+    }
+    for (const char* p = Counted;;) {
+      p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(Pos - p)));
+      if (p == nullptr) break;
+      ++CountedLine;
+      ++p;
+    }
+    Counted = Pos;
+    return CountedLine;
   }
+  // Its column, in characters; 0 just behind a line break.
+  long Column() const {
+    const char* p = Pos;
+    long column = 0;
+    while (p > Begin && p[-1] != '\n') {
+      --p;
+      if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++column;
+    }
+    return column;
+  }
+  // True when the parse has reached the place of the fault.
+  bool AtFault() const { return Fault != JsonFault::None && Pos == End; }
 };
+
+// The first fault of the text, or None; At is just behind the character that makes it.
+JsonFault FindFault(const char* begin, const char* end, const char*& at) {
+  const auto* nul =
+      static_cast<const char*>(std::memchr(begin, 0, static_cast<size_t>(end - begin)));
+  const char* stop = nul != nullptr ? nul : end;
+  size_t run = 0;  // characters of the number being read
+  for (const char* p = begin; p < stop;) {
+    const char c = *p;
+    if (c == '"') {
+      // A text: to its closing quote, which no odd number of backslashes stands before.
+      const char* q = p + 1;
+      for (;;) {
+        q = static_cast<const char*>(std::memchr(q, '"', static_cast<size_t>(stop - q)));
+        if (q == nullptr) break;
+        size_t slashes = 0;
+        while (q - slashes > p + 1 && q[-1 - static_cast<long>(slashes)] == '\\') ++slashes;
+        if (slashes % 2 == 0) break;
+        ++q;
+      }
+      // The characters behind the opening quote, the closing one included.
+      const size_t length = static_cast<size_t>((q == nullptr ? stop - 1 : q) - p);
+      if (length > kMaxTextBytes) {
+        at = p + kMaxTextBytes + 2;
+        return JsonFault::LongText;
+      }
+      if (q == nullptr) break;
+      p = q + 1;
+      run = 0;
+      continue;
+    }
+    if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E') {
+      if (++run > MaxCourseNumberText) {
+        at = p + 1;
+        return JsonFault::LongNumber;
+      }
+    } else {
+      run = 0;
+    }
+    ++p;
+  }
+  if (nul != nullptr) {
+    at = nul + 1;
+    return JsonFault::Nul;
+  }
+  return JsonFault::None;
+}
 
 struct JsonIterator {
   using iterator_category = std::input_iterator_tag;
@@ -60,51 +124,18 @@ struct JsonIterator {
   using pointer = const char*;
   using reference = const char&;
 
-  JsonSource* Source;  // null: the end
+  JsonSource* Source;
+  bool IsEnd;
 
-  reference operator*() const { return Source->Buffer[Source->Pos]; }
+  reference operator*() const { return *Source->Pos; }
   JsonIterator& operator++() {
-    JsonSource& s = *Source;
-    const char c = s.Buffer[s.Pos++];
-    if (c == '\n') {
-      ++s.Line;
-      s.Column = 0;
-    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      ++s.Column;
-    }
-    Look(s, c);
+    ++Source->Pos;
     return *this;
   }
-  static void Look(JsonSource& s, char c) {
-    auto fail = [&](JsonFault f) {
-      s.Fault = f;
-      s.FaultLine = s.Line;
-      s.FaultColumn = s.Column;
-    };
-    if (c == '\0') return fail(JsonFault::Nul);
-    if (s.InText) {
-      if (s.Escape)
-        s.Escape = false;
-      else if (c == '\\')
-        s.Escape = true;
-      else if (c == '"')
-        s.InText = false;
-      if (++s.Run > kMaxTextBytes) fail(JsonFault::LongText);
-      return;
-    }
-    if (c == '"') {
-      s.InText = true;
-      s.Run = 0;
-    } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E') {
-      if (++s.Run > MaxCourseNumberText) fail(JsonFault::LongNumber);
-    } else {
-      s.Run = 0;
-    }
-  }
   friend bool operator==(const JsonIterator& a, const JsonIterator& b) {
-    const bool aEnd = a.Source == nullptr || !a.Source->Ready();
-    const bool bEnd = b.Source == nullptr || !b.Source->Ready();
-    return aEnd == bEnd;
+    if (a.IsEnd == b.IsEnd) return true;
+    const JsonSource& s = *(a.IsEnd ? b.Source : a.Source);
+    return s.Pos == s.End;
   }
 };
 
@@ -120,19 +151,24 @@ struct JsonImport {
   bool HaveClasses = false;
 
   bool Stop(const std::string& message) {
-    Im.Problem(Source.Line, Source.Column, "", message);
+    Im.Problem(Source.Line(), Source.Column(), "", message);
     return false;
   }
   bool Value(std::string_view text, bool isString, const char* kind) {
     // The source cut the value short; the reason is its own.
-    if (Source.Fault != JsonFault::None) return false;
+    if (Source.AtFault()) return false;
     if (Where == At::Class) {
       if (!isString && Key != FieldCourseNumber)
         return Stop(std::string("\"") + std::string(CourseFieldNames[Key]) + "\" must be a string");
+      if (SetPlainCourseText(Im.Scratch, Key, text)) {
+        Im.Given |= 1u << Key;
+        return true;
+      }
       FieldProblem p;
-      if (!SetCourseField(Im.Scratch, Key, text, p)) {
+      const long line = Source.Line();  // for a note or a problem
+      if (!Im.SetField(Key, text, p, line)) {
         Good = false;
-        Im.Problem(Source.Line, 0, std::string(CourseFieldNames[Key]), p.Message);
+        Im.FieldProblemAt(line, 0, Key, p);
       }
       return true;
     }
@@ -197,10 +233,10 @@ struct JsonImport {
       for (int f = 0; f < CourseFieldCount; ++f) {
         if (!Seen[f] && !CourseFieldOptional(f)) {
           Good = false;
-          Im.Problem(Source.Line, 0, std::string(CourseFieldNames[f]), "missing from the class");
+          Im.Problem(Source.Line(), 0, std::string(CourseFieldNames[f]), "missing from the class");
         }
       }
-      if (Good) Im.AddScratchCourse(Source.Line);
+      if (Good) Im.AddScratchCourse(Source.Line());
       return true;
     }
     Where = At::Done;
@@ -222,10 +258,11 @@ struct JsonImport {
     return true;
   }
   bool parse_error(std::size_t, const std::string& token, const nlohmann::json::exception& e) {
-    if (Source.Fault != JsonFault::None) return false;  // told once the parse has ended
-    Im.Problem(Source.Line, Source.Column,
-               Where == At::Class && Key >= 0 ? std::string(CourseFieldNames[Key]) : "",
-               ParseErrorWords(token, e));
+    if (Source.AtFault()) return false;  // told once the parse has ended
+    const std::string words = ParseErrorWords(token, e);
+    Im.Problem(Source.Line(), Source.Column(),
+               Where == At::Class && Key >= 0 ? std::string(CourseFieldNames[Key]) : "", words,
+               words == "not valid UTF-8" ? ImportHint::Encoding : ImportHint::None);
     return false;
   }
 
@@ -281,11 +318,212 @@ struct JsonImport {
 
 }  // namespace
 
-void ImportJson(std::istream& in, Importer& im) {
-  JsonSource source{&in};
+void ImportJson(std::string_view text, Importer& im) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  const char* faultAt = end;
+  const JsonFault fault = FindFault(begin, end, faultAt);
+  JsonSource source{begin, begin, faultAt, fault, begin};
   JsonImport sax{im, source};
-  nlohmann::json::sax_parse(JsonIterator{&source}, JsonIterator{nullptr}, &sax);
-  // Told after the parse, which the source ended (or which took a NUL for the end).
-  if (source.Fault != JsonFault::None)
-    im.Problem(source.FaultLine, source.FaultColumn, "", JsonImport::FaultWords(source.Fault));
+  nlohmann::json::sax_parse(JsonIterator{&source, false}, JsonIterator{&source, true}, &sax);
+  // Told after the parse, which met the end the source put at the fault.
+  if (source.AtFault())
+    im.Problem(source.Line(), source.Column(), "", JsonImport::FaultWords(fault));
+}
+
+namespace {
+
+// The quick reader: the document as the export writes it, blanks anywhere between its
+// parts. Every step either reads what it expects or gives up (false).
+struct QuickJson {
+  const char* P;
+  const char* End;
+  long Line = 1;
+  std::string Unescaped{};
+
+  void Blanks() {
+    for (; P < End; ++P) {
+      const char c = *P;
+      if (c == '\n') {
+        ++Line;
+      } else if (c != ' ' && c != '\t' && c != '\r') {
+        return;
+      }
+    }
+  }
+  bool Take(char c) {
+    Blanks();
+    if (P == End || *P != c) return false;
+    ++P;
+    return true;
+  }
+  // A text, its escapes undone (\u escapes are left to the full reader); valid UTF-8, no
+  // control character, no longer than any field's text.
+  bool Text(std::string_view& out) {
+    if (!Take('"')) return false;
+    const char* from = P;
+#if defined(__SSE2__)
+    // The usual text, plain ASCII to its closing quote, sixteen bytes at a time.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(' ');
+    for (const char* p = from; End - p >= 16 && p - from <= static_cast<long>(kMaxTextBytes);
+         p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // A quote, a backslash, or (compared as signed) a control byte or one above 0x7F.
+      const auto marks = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                       _mm_cmplt_epi8(v, space))));
+      if (marks == 0) continue;
+      const char* at = p + __builtin_ctz(marks);
+      if (*at != '"' || static_cast<size_t>(at - from) > kMaxTextBytes) break;
+      out = std::string_view(from, static_cast<size_t>(at - from));
+      P = at + 1;
+      return true;
+    }
+#endif
+    const char* q = P;
+    bool escaped = false;
+    for (;; ++q) {
+      if (q == End || static_cast<size_t>(q - from) > kMaxTextBytes) return false;
+      const auto c = static_cast<unsigned char>(*q);
+      if (c == '"') break;
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        escaped = true;
+        if (++q == End) return false;
+      }
+    }
+    const std::string_view raw(from, static_cast<size_t>(q - from));
+    P = q + 1;
+    if (InvalidUtf8Position(raw) != 0) return false;
+    if (!escaped) {
+      out = raw;
+      return true;
+    }
+    Unescaped.clear();
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] != '\\') {
+        Unescaped += raw[i];
+        continue;
+      }
+      switch (raw[++i]) {
+        case '"':
+        case '\\':
+        case '/':
+          Unescaped += raw[i];
+          break;
+        case 'b':
+          Unescaped += '\b';
+          break;
+        case 'f':
+          Unescaped += '\f';
+          break;
+        case 'n':
+          Unescaped += '\n';
+          break;
+        case 'r':
+          Unescaped += '\r';
+          break;
+        case 't':
+          Unescaped += '\t';
+          break;
+        default:
+          return false;
+      }
+    }
+    out = Unescaped;
+    return true;
+  }
+  // A number as the full reader hands it on: its text as written (an integer without a
+  // leading zero, whose digits are the text the full reader makes of its value, or a
+  // number with a fraction or an exponent).
+  bool Number(std::string_view& out) {
+    Blanks();
+    const char* from = P;
+    auto digits = [&] {
+      const char* d = P;
+      while (P < End && *P >= '0' && *P <= '9') ++P;
+      return static_cast<size_t>(P - d);
+    };
+    const size_t whole = digits();
+    if (whole == 0 || (whole > 1 && *from == '0')) return false;
+    if (P < End && *P == '.') {
+      ++P;
+      if (digits() == 0) return false;
+    }
+    if (P < End && (*P == 'e' || *P == 'E')) {
+      ++P;
+      if (P < End && (*P == '+' || *P == '-')) ++P;
+      if (digits() == 0) return false;
+    }
+    const size_t size = static_cast<size_t>(P - from);
+    if (size > MaxCourseNumberText) return false;  // longer than any course number
+    out = std::string_view(from, size);
+    return true;
+  }
+
+  bool Class(Importer& im) {
+    if (!Take('{')) return false;
+    im.StartCourse();
+    bool seen[CourseFieldCount] = {};
+    if (Take('}')) return false;  // no field: the full reader says which are missing
+    for (int next = 0;; ++next) {
+      std::string_view name, value;
+      if (!Text(name) || !Take(':')) return false;
+      // The export's order first.
+      const int f = next < CourseFieldCount && CourseFieldNames[next] == name
+                        ? next
+                        : CourseFieldByName(name);
+      if (f < 0 || seen[f]) return false;
+      seen[f] = true;
+      if (f == FieldCourseNumber ? !Number(value) : !Text(value)) return false;
+      FieldProblem p;
+      if (!SetPlainCourseText(im.Scratch, f, value)) {
+        if (!im.SetField(f, value, p, Line)) return false;
+      } else {
+        im.Given |= 1u << f;
+      }
+      if (Take('}')) break;
+      if (!Take(',')) return false;
+    }
+    for (int f = 0; f < CourseFieldCount; ++f)
+      if (!seen[f] && !CourseFieldOptional(f)) return false;
+    im.AddScratchCourse(Line);
+    return im.Outcome.Problems == 0;
+  }
+};
+
+}  // namespace
+
+bool ImportJsonQuickly(std::string_view text, Importer& im) {
+  QuickJson q{text.data(), text.data() + text.size()};
+  if (!q.Take('{')) return false;
+  bool format = false, version = false, classes = false;
+  for (;;) {
+    std::string_view key, value;
+    if (!q.Text(key) || !q.Take(':')) return false;
+    if (key == "format" && !format) {
+      if (!q.Text(value) || value != kJsonFormatName) return false;
+      format = true;
+    } else if (key == "version" && !version) {
+      if (!q.Number(value) || value != std::to_string(kJsonVersion)) return false;
+      version = true;
+    } else if (key == "classes" && !classes) {
+      if (!q.Take('[')) return false;
+      if (!q.Take(']')) {
+        do {
+          if (!q.Class(im)) return false;
+        } while (q.Take(','));
+        if (!q.Take(']')) return false;
+      }
+      classes = true;
+    } else {
+      return false;
+    }
+    if (q.Take('}')) break;
+    if (!q.Take(',')) return false;
+  }
+  q.Blanks();
+  return version && classes && q.P == q.End;
 }

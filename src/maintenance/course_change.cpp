@@ -49,17 +49,17 @@ static_assert(PromptsEndAtTheirColumns());
 
 // The record's field that a field number edits; the course number is never edited in
 // place (see ChangeCourseNumber).
-FieldTarget TargetOf(CourseRecord& rec, CourseField field) {
+FieldTarget TargetOf(CourseRecord& rec, FieldNumber field) {
   switch (field) {
-    case CourseField::Teacher:
+    case FieldNumber::Teacher:
       return TextOf(rec.Teacher);
-    case CourseField::CourseName:
+    case FieldNumber::CourseName:
       return TextOf(rec.CourseName);
-    case CourseField::Credits:
+    case FieldNumber::Credits:
       return TextOf(rec.Credits);
-    case CourseField::Section:
+    case FieldNumber::Section:
       return TextOf(rec.Section);
-    case CourseField::Grade:
+    case FieldNumber::Grade:
       return TextOf(rec.Grade);
     default:
       return TextOf(rec.Semester);
@@ -79,7 +79,7 @@ void ChangeCourseNumber(CourseRecord& rec) {
 }
 
 // A change of one field: the browse listing that shows it, then the change.
-template <ListingMode Mode, CourseField Field>
+template <ListingMode Mode, FieldNumber Field>
 void BrowseAndChange() {
   ShowListing(Mode);
   ChangeCourse(Field);
@@ -94,19 +94,19 @@ struct ChangeMenuEntry {
 };
 constexpr ChangeMenuEntry ChangeMenuEntries[] = {
     {1, "C&OURSE SECTION NAME    ",
-     BrowseAndChange<ListingMode::BrowseToChangeRegular, CourseField::Section>},
+     BrowseAndChange<ListingMode::BrowseToChangeRegular, FieldNumber::Section>},
     {1, "CO&URSE NUMBER ",
-     BrowseAndChange<ListingMode::BrowseToChangeRegular, CourseField::CourseNumber>},
+     BrowseAndChange<ListingMode::BrowseToChangeRegular, FieldNumber::CourseNumber>},
     {2, "NUMBER OF C&REDITS      ",
-     BrowseAndChange<ListingMode::BrowseToChangeRegular, CourseField::Credits>},
+     BrowseAndChange<ListingMode::BrowseToChangeRegular, FieldNumber::Credits>},
     {2, "&TEACHER NAME",
-     BrowseAndChange<ListingMode::BrowseToChangeExtended, CourseField::Teacher>},
+     BrowseAndChange<ListingMode::BrowseToChangeExtended, FieldNumber::Teacher>},
     {3, "&GRADE                  ",
-     BrowseAndChange<ListingMode::BrowseToChangeRegular, CourseField::Grade>},
+     BrowseAndChange<ListingMode::BrowseToChangeRegular, FieldNumber::Grade>},
     {3, "COURSE N&AME ",
-     BrowseAndChange<ListingMode::BrowseToChangeExtended, CourseField::CourseName>},
+     BrowseAndChange<ListingMode::BrowseToChangeExtended, FieldNumber::CourseName>},
     {4, "&SEMESTER               ",
-     BrowseAndChange<ListingMode::BrowseToChangeRegular, CourseField::Semester>},
+     BrowseAndChange<ListingMode::BrowseToChangeRegular, FieldNumber::Semester>},
     {4, "VIEW &EXTENDED LISTING", [] { ShowListing(ListingMode::Extended); }},
     {5, "&VIEW REGULAR LISTING   ", [] { ShowListing(ListingMode::Regular); }},
     {5, "&QUIT", nullptr},
@@ -143,7 +143,7 @@ void ChangeMenu() {
   }
 }
 
-void ChangeCourse(CourseField Field) {
+void ChangeCourse(FieldNumber Field) {
   const auto number = static_cast<int16_t>(Field);
   if (number < 1 || number > 7) return;
   if (UpperCaseKey(ListingKey()) != 'C') return;
@@ -158,7 +158,7 @@ void ChangeCourse(CourseField Field) {
   const ChangeField& f = ChangeFields[number - 1];
   GotoXY(1, PromptRow);
   WriteChecked(f.Prompt);
-  if (Field == CourseField::CourseNumber)
+  if (Field == FieldNumber::CourseNumber)
     ChangeCourseNumber(*rec);
   else
     Edit(TargetOf(*rec, Field), f);

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 // The fields the change menu can change, by the numbers the original program gave them.
-enum class CourseField : int16_t {
+enum class FieldNumber : int16_t {
   Teacher = 1,
   CourseName = 2,
   Credits = 3,
@@ -15,4 +15,4 @@ enum class CourseField : int16_t {
 void ChangeMenu();
 // After a browse listing: when it ended with C, asks the course key and changes Field of the
 // course found. A value outside the enumeration changes nothing.
-void ChangeCourse(CourseField Field);
+void ChangeCourse(FieldNumber Field);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,6 +78,9 @@ int DupPosix(int fd) {
 int ClosePosix(int fd) {
   return ::close(fd);
 }
+void* MmapPosix(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
+  return ::mmap(addr, length, prot, flags, fd, offset);
+}
 
 const SystemCalls kPosix{
     .Open = OpenPosix,
@@ -96,6 +100,7 @@ const SystemCalls kPosix{
     .Mkdirat = MkdiratPosix,
     .Dup = DupPosix,
     .Close = ClosePosix,
+    .Mmap = MmapPosix,
 };
 
 }  // namespace

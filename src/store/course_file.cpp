@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/escaped_text.h"
+#include "base/pages.h"
 #include "base/program_end.h"
 #include "base/signal_cleanups.h"
 #include "base/system_calls.h"
@@ -55,6 +56,10 @@ volatile std::sig_atomic_t g_Unclaimed = 0;
 
 // Why the last save failed, when its code does not say it.
 std::string g_SaveWords;
+
+// The file whose pages hold the list (MapRecords), kept open to ask it afterwards whether
+// another program changed it meanwhile.
+int g_MappedFd = -1;
 
 [[noreturn]] void FailWithErrno() {
   EndProgram(ErrnoOr(EIO));
@@ -308,7 +313,63 @@ void ReadRecords(int fd, size_t count) {
   }
 }
 
+void CloseMappedFile() {
+  if (g_MappedFd >= 0) Sys().Close(g_MappedFd);
+  g_MappedFd = -1;
+}
+
+// Reading in place: the file's pages become the list, copy on write, so reading costs no
+// fresh memory (which the system may be slow to hand out on first touch) and no copy. Only a file
+// whose markers are the list's own links qualifies (1 in every record but the last, as every file
+// this program writes); false, with nothing changed, for any other, or where the table or the
+// system maps nothing: then the file is read. A file cut short meanwhile ends as one that ends
+// inside the list; one changed later is found by CourseFileReadWhole.
+bool MapRecords(int fd, size_t count) {
+  if (Sys().Mmap == nullptr) return false;
+  const size_t bytes = RoundUpTo(count * RecordSize, PageSize());
+  CourseRecord* first = CourseRunInPlace(count, bytes);
+  if (first == nullptr || !MapFilePages(reinterpret_cast<uint8_t*>(first), bytes, fd, Sys().Mmap))
+    return false;
+  static constexpr uint8_t next[4] = {1, 0, 0, 0}, last[4] = {};
+  size_t listed = 0;
+  bool ended = false;
+  while (listed < count && !ended) {
+    const uint8_t* marker = first[listed++].Next;
+    ended = std::memcmp(marker, last, 4) == 0;
+    if (!ended && std::memcmp(marker, next, 4) != 0) {
+      UnmapFilePages();
+      return false;
+    }
+  }
+  // Without a descriptor to ask the file later, the pages cannot be trusted: it is read.
+  g_MappedFd = Sys().Dup(fd);
+  if (g_MappedFd < 0) {
+    UnmapFilePages();
+    return false;
+  }
+  // Cut short meanwhile, the records past its new end read as zeros (the rest of its
+  // last page) or faulted (FilePagesLost), and the list seemed to end there.
+  if (!ended || !CourseFileReadWhole()) {
+    UnmapFilePages();
+    CloseMappedFile();
+    CloseAndFail(fd, CodeFileShortRead);  // the file ends inside the list
+  }
+  AdoptCourseRunInPlace(first, listed, bytes);
+  return true;
+}
+
 }  // namespace
+
+bool CourseFileReadWhole() {
+  if (g_MappedFd < 0) return true;
+  // The screens' list: whole once its pages are its own, unless the file changed first.
+  if (OwningFilePages()) {
+    WaitForOwnFilePages();
+    return !FilePagesLost();
+  }
+  struct stat now {};
+  return !FilePagesLost() && Sys().Fstat(g_MappedFd, &now) == 0 && UnchangedFile(now, g_Read);
+}
 
 LoadOutcome LoadCourseFile(CreatingNotice announce) {
   EnsureResolved();
@@ -325,7 +386,12 @@ LoadOutcome LoadCourseFile(CreatingNotice announce) {
     return LoadOutcome::CreatedEmpty;
   }
 
-  ReadRecords(fd, count);
+  // The file's pages at once, made the list's own meanwhile: the first frame need not
+  // wait for fresh memory, which the system may be slow to hand out on first touch.
+  if (MapRecords(fd, count))
+    OwnFilePagesInBackground(fd, g_Read);
+  else
+    ReadRecords(fd, count);
   if (Sys().Close(fd) != 0) FailWithErrno();
   return LoadOutcome::Loaded;
 }
@@ -342,6 +408,10 @@ const std::string& SaveFailureWords() {
 
 void SaveCourseFile() {
   g_SaveWords.clear();
+  if (!CourseFileReadWhole()) {
+    g_SaveWords = "another program changed it while it was read";
+    EndProgram(CodeFileChanged);
+  }
   if (!CourseListStorable()) {
     g_SaveWords = ListNotStorableWords;
     EndProgram(CodeListNotStorable);
@@ -396,7 +466,7 @@ void LoadCourseFileReadOnly() {
   if (fd < 0) FailWithErrno();
   // Too short for a record: the list is empty, as the screens find it.
   size_t count = CountRecords(fd);
-  if (count >= 1) ReadRecords(fd, count);
+  if (count >= 1 && !MapRecords(fd, count)) ReadRecords(fd, count);
   if (Sys().Close(fd) != 0) FailWithErrno();
 }
 
@@ -413,6 +483,7 @@ void CloseCourseFile() {
 
 void ReleaseCourseFile() {
   CloseCourseFile();
+  CloseMappedFile();
   if (WriterLockMadeFile() && !g_Claimed) RemoveUnclaimedFile();
   g_Unclaimed = 0;
   ReleaseWriterLock();

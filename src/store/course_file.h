@@ -51,8 +51,15 @@ LoadOutcome LoadCourseFile(CreatingNotice announce = nullptr);
 // with ELOOP), opened read-only without waiting (a FIFO is refused at once, as anything
 // that is no regular file), its records into the list; no console, no lock, nothing
 // created or changed. The list must hold the placeholder head. An absent file ends with
-// ENOENT; every other failure as in LoadCourseFile.
+// ENOENT; every other failure as in LoadCourseFile. A file this program wrote is not
+// copied: its pages become the list, copy on write (changes stay in memory).
 void LoadCourseFileReadOnly();
+// False when the file whose pages hold the list has been changed by another program since
+// it was read (its size, modification or change time): cut short, the records past its new
+// end read as zeros, so what was made from the list is not the file's. The screens' list
+// (LoadCourseFile) is asked once its pages are its own, which this waits for; a list read
+// into memory is always whole.
+bool CourseFileReadWhole();
 // True when st describes the file that was last loaded (its device and inode): a command
 // that writes a file of its own never writes over the data file.
 bool IsCourseFile(const struct stat& st);

@@ -127,7 +127,7 @@ TEST_F(RulesConfigTest, AScaleFileBesideTheConfiguration) {
 
 TEST_F(RulesConfigTest, FaultsAreToldWithLineAndColumn) {
   struct Case {
-    const char* Text;
+    std::string Text;
     const char* Where;  // "LINE:COLUMN"
     const char* What;   // part of the message
   };
@@ -164,6 +164,10 @@ TEST_F(RulesConfigTest, FaultsAreToldWithLineAndColumn) {
       {"[scale]\nname = \"\"\npoints = { A = 4 }\n", "2:8", "the name must be 1 to 24"},
       {"repeats = latest\n", "1:11", ""},  // not TOML: the parser's own words
       {"need = 10\nneed = 20\n", "2:8", "cannot redefine"},
+      {"student = \"Ada\"\n", "1:11", "student must be a table"},
+      {"[student]\nnmae = \"Ada\"\n", "2:1", "unknown key 'nmae' in [student]"},
+      {"[student]\nname = 7\n", "2:8", "name must be a string, not a whole number"},
+      {"[student]\nschool = \"" + std::string(121, 'x') + "\"\n", "2:10", "at most 120 characters"},
   };
   // Keys and headers deep enough to end the parser on its own stack are refused before it
   // reads them; strings and comments are not counted.
@@ -299,6 +303,8 @@ TEST_F(RulesConfigTest, TheHelpsSampleIsAGoodFile) {
   EXPECT_EQ(keys[1], keys[2]) << "2022-23 SPRING is SPRING 2023";
   EXPECT_LT(keys[2], keys[4]) << "SPRING 2023 before FALL 2023";
   EXPECT_EQ(config.Rule.Scale.Graded.size(), 7u);
+  EXPECT_EQ(config.Student.Name, "Ada Lovelace");
+  EXPECT_EQ(config.Student.Programme, "BSc Mathematics");
   // Every line of the help fits 80 columns.
   for (size_t at = 0, end; (end = help.find('\n', at)) != std::string::npos; at = end + 1)
     EXPECT_LE(end - at, 80u) << help.substr(at, end - at);

@@ -43,6 +43,59 @@ TEST(SvgChart, ASemesterWithoutCountedCredits) {
   EXPECT_NE(svg.find("<polyline"), std::string::npos);
 }
 
+int WidthOf(const std::string& Svg) {
+  const size_t at = Svg.find(" width=\"");
+  return std::stoi(Svg.substr(at + 8));
+}
+
+// The width follows the number of semesters to the limit; past it the labels turn, and
+// past what turned labels can hold only every so many is drawn; 10,000 semesters still
+// make a picture a renderer takes.
+TEST(SvgChart, TheWidthGrowsToTheLimitThenTheLabelsTurn) {
+  struct Case {
+    size_t Semesters;
+    bool Turned;
+    size_t Labels;  // semester labels drawn
+  };
+  const Case cases[] = {
+      {1, false, 1}, {12, false, 12}, {18, true, 18}, {60, true, 60}, {10000, true, 78}};
+  int before = 0;
+  for (const Case& k : cases) {
+    Chart c = Sample();
+    c.Semesters.clear();
+    for (size_t i = 0; i < k.Semesters; ++i)
+      c.Semesters.push_back({"FALL " + std::to_string(1000 + i), 300, 3, 300});
+    const std::string svg = ChartSvg(c);
+    const int width = WidthOf(svg);
+    EXPECT_LE(width, MaxChartWidth) << k.Semesters;
+    EXPECT_GE(width, before) << k.Semesters;
+    before = width;
+    size_t labels = 0, turned = 0;
+    for (size_t at = svg.find("</desc>"); (at = svg.find(">FALL ", at)) != std::string::npos; ++at)
+      ++labels;
+    for (size_t at = 0; (at = svg.find("rotate(-90", at)) != std::string::npos; ++at) ++turned;
+    EXPECT_EQ(turned > 0, k.Turned) << k.Semesters;
+    EXPECT_EQ(labels, k.Labels) << k.Semesters;
+  }
+  EXPECT_EQ(WidthOf(ChartSvg(Sample())), 520);
+}
+
+// The same picture as a file and inside a page: the page's has no XML declaration and is
+// labelled by its title and its text alternative.
+TEST(SvgChart, AFileOrAnElementOfAPage) {
+  Chart c = Sample();
+  c.Title = "Ada <&>: GPA per semester";
+  const std::string file = ChartSvg(c), inline_ = ChartSvg(c, ChartForm::Inline);
+  EXPECT_EQ(file.rfind("<?xml", 0), 0u);
+  EXPECT_EQ(inline_.rfind("<svg role=\"img\" aria-labelledby=\"chart-title chart-desc\"", 0), 0u);
+  EXPECT_NE(file.find("<title id=\"chart-title\">Ada &lt;&amp;&gt;: GPA per semester</title>"),
+            std::string::npos);
+  EXPECT_NE(inline_.find("<desc id=\"chart-desc\">FALL 21: GPA 3.22, cumulative 3.22, 6 credits "
+                         "earned; SPRING 22: GPA 0.00"),
+            std::string::npos)
+      << inline_;
+}
+
 class SvgReport : public ::testing::Test {
  protected:
   TempDir dir;
@@ -84,6 +137,18 @@ TEST_F(SvgReport, RefusedWithoutLosingAnything) {
   EXPECT_EQ(itself.Status, 1);
   EXPECT_NE(itself.Err.find("the data file itself"), std::string::npos) << itself.Err;
   EXPECT_EQ(ReadFile("GRDBK2"), data);
+}
+
+// Whose record: the [student] name, never the data file's.
+TEST_F(SvgReport, TheTitleNamesTheStudentNotTheFile) {
+  WriteFile("config.toml", "[student]\nname = \"Ada Lovelace\"\n");
+  CliRun r = Cli({"report", "--format", "svg", "--config", "config.toml"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find(">Ada Lovelace: GPA per semester</text>"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find(">7 credits earned, 7 in the GPA, cumulative GPA 3.43. Rules: the"),
+            std::string::npos)
+      << r.Out;
+  EXPECT_EQ(r.Out.find("GRDBK2"), std::string::npos);
 }
 
 TEST_F(SvgReport, AnEmptyRecordSaysThereIsNothingYet) {

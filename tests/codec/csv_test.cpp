@@ -27,7 +27,7 @@ std::vector<std::string> ReadAll(const std::string& input, CsvReader reader = {}
       continue;
     }
     std::string r = std::to_string(row.Line) + ":";
-    for (size_t i = 0; i < row.Count; ++i) r += (i ? "|" : "") + row.Fields[i].Text;
+    for (size_t i = 0; i < row.Count; ++i) r += (i ? "|" : "") + std::string(row.Fields[i].Text);
     out.push_back(r);
   }
   return out;
@@ -133,8 +133,8 @@ std::string Dump(const std::string& input, size_t maxFieldBytes, size_t maxField
     out += "R" + std::to_string(row.Line) + " " + std::to_string(row.Count) + ":";
     for (size_t i = 0; i < row.Count && i < row.Fields.size(); ++i) {
       const CsvField& f = row.Fields[i];
-      out += " [" + f.Text + "]" + std::to_string(f.Line) + "." + std::to_string(f.Column) +
-             (f.Cut ? "c" : "") + (f.Quoted ? "q" : "");
+      out += " [" + std::string(f.Text) + "]" + std::to_string(f.Line) + "." +
+             std::to_string(f.Column) + (f.Cut ? "c" : "") + (f.Quoted ? "q" : "");
     }
     out += "\n";
   }
@@ -263,6 +263,111 @@ TEST(CsvWriterTest, ReadsBackAsWritten) {
     for (size_t i = 0; i < fields.size(); ++i) ASSERT_EQ(row.Fields[i].Text, fields[i]);
   }
   EXPECT_EQ(CsvReadRow(reader, row, error), CsvStatus::End);
+}
+
+}  // namespace
+
+namespace {
+
+// A semicolon or a tab separates as the comma does, and the comma is then text; the
+// quick path for whole lines and the byte-at-a-time reader agree.
+TEST(CsvReaderTest, OtherSeparators) {
+  struct Case {
+    char Separator;
+    std::string Input;
+    Rows Expected;
+  };
+  const Case cases[] = {
+      {';', "a;b,c\n\"x;y\";z\n", {"1:a|b,c", "2:x;y|z"}},
+      {';', "a;\"q\"\"\";\xC3\xA9,1\n;\n", {"1:a|q\"|\xC3\xA9,1", "2:|"}},
+      {';', "\"a\"b;c\nd\n", {"E1:4 text after the closing quote of a field", "2:d"}},
+      {'\t', "Term\tGrade\r\nFALL 2023\tA,B\r\n", {"1:Term|Grade", "2:FALL 2023|A,B"}},
+      {'\t', "a\t\t\n", {"1:a||"}},
+  };
+  for (const Case& c : cases) {
+    CsvReader reader;
+    reader.Separator = c.Separator;
+    EXPECT_EQ(ReadAll(c.Input, reader), c.Expected) << c.Input;
+  }
+}
+
+bool KnownForTest(std::string_view name) {
+  return name == "Term" || name == "Grade" || name == "Course Title" || name == "Units";
+}
+
+TEST(CsvReaderTest, TheSeparatorIsTheOneThatSplitsTheHeaderBest) {
+  struct Case {
+    std::string Header;
+    char Expected;
+  };
+  const Case cases[] = {
+      {"Term,Grade,Units", ','},
+      {"Term;Grade;Units", ';'},
+      {"Term\tGrade\tUnits", '\t'},
+      {"Course Title;Notes, more;Grade", ';'},  // a comma inside a name does not win
+      {"\"Term;x\",Grade", ','},                // nor a semicolon inside quotes
+      {"a;b;c", ';'},                           // no name known: the most fields
+      {"a,b;c", ','},                           // a tie: the comma
+      {"", ','},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CsvSniffSeparator(c.Header, KnownForTest), c.Expected) << c.Header;
+}
+
+// The first line is looked at without being taken: reading starts with it, behind a mark.
+TEST(CsvReaderTest, TheFirstLineIsSeenBeforeItIsRead) {
+  std::istringstream in("\xEF\xBB\xBFTerm;Grade\r\nF;A\r\n");
+  CsvReader reader;
+  CsvOpen(reader, in);
+  EXPECT_EQ(CsvFirstLine(reader), "Term;Grade");
+  reader.Separator = ';';
+  CsvRow row;
+  CsvError error;
+  ASSERT_EQ(CsvReadRow(reader, row, error), CsvStatus::Row);
+  EXPECT_EQ(row.Count, 2u);
+  EXPECT_EQ(row.Fields[0].Text, "Term");
+  EXPECT_TRUE(reader.HadByteOrderMark);
+}
+
+}  // namespace
+
+namespace {
+
+// A row says when every text is printable ASCII, so that a reader may skip that check;
+// it never says so wrongly (saying it less often only costs time).
+TEST(CsvReaderTest, APrintableRowIsToldSo) {
+  struct Case {
+    char Separator;
+    std::string Line;
+    bool Printable;
+  };
+  const std::string pad(40, 'x');  // long enough for any way of splitting a line
+  const Case cases[] = {
+      {',', "a,b,c\n", true},         {',', "a,b\r\n", true},       {',', "a\tb,c\n", false},
+      {'\t', "a\tb\tc\n", true},      {',', "\xC3\xA9,x\n", false}, {',', "a\x7F,b\n", false},
+      {',', "a\x01,b\n", false},      {',', "a\rb,c\n", false},     {';', "a;b,c;~ \n", true},
+      {',', "\"quoted\",x\n", false},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& line : {c.Line, pad + c.Line}) {
+      std::istringstream in(line + pad + "\n");
+      CsvReader reader;
+      reader.Separator = c.Separator;
+      CsvOpen(reader, in);
+      CsvRow row;
+      CsvError error;
+      const CsvStatus st = CsvReadRow(reader, row, error);
+      if (st != CsvStatus::Row) continue;  // refused: nothing is said of the row
+      if (row.Printable) {
+        EXPECT_TRUE(c.Printable) << line;
+        for (size_t i = 0; i < row.Count; ++i)
+          for (const char ch : row.Fields[i].Text) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << line;
+      }
+      if (c.Printable) {
+        EXPECT_TRUE(row.Printable) << line;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "platform/signals.h"
 #include "store/course_file.h"
 #include "support/command_run.h"
+#include "support/cut_file.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
 
@@ -344,6 +345,41 @@ TEST(CommandFiles, ControlBytesInMessagesAreEscaped) {
             "grades (process " +
                 std::to_string(getpid()) + ")");
   SetCourseFilePath(nullptr);
+}
+
+// The data file cut short by another program while a command reads it, during the read
+// (the mapping made, its records not yet walked) or after it (while the command works on
+// the list): every reading command ends as an unreadable file ends, with a message and its
+// status, an -o file is not made, and the process never takes SIGBUS.
+TEST(CommandFiles, AFileCutShortUnderACommandsReadIsAReadError) {
+  struct Command {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Command commands[] = {
+      {{"report"}, ExitData},
+      {{"report", "--format", "json"}, ExitData},
+      {{"check"}, ExitUsage},
+      {{"whatif", "--add", "3:A"}, ExitData},
+      {{"target", "3.9"}, ExitData},
+      {{"export"}, ExitData},
+      {{"export", "-o", "out.csv"}, ExitData},
+  };
+  TempDir dir;
+  for (bool atMap : {true, false}) {
+    for (const Command& c : commands) {
+      SCOPED_TRACE(c.args[0] + (atMap ? ", cut during the read" : ", cut after it"));
+      WriteCourses(Classes(400));
+      CutDataFileAt(atMap ? CutAt::Mapping : CutAt::CloseAfterMapping);
+      const CliRun run = Cli(c.args, CuttingSystemCalls());
+      EXPECT_EQ(run.Status, c.status) << run.Err;
+      EXPECT_NE(run.Err.find(atMap ? "ends inside the list" : "changed the file"),
+                std::string::npos)
+          << run.Err;
+      EXPECT_FALSE(std::filesystem::exists("out.csv"));
+    }
+  }
+  CutDataFileAt(CutAt::Never);
 }
 
 // Help or a version that cannot be written (a full disk) is a failure, not a success.

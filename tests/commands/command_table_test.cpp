@@ -152,7 +152,7 @@ TEST(CommandTable, CompletionsOfferExactlyTheTable) {
   std::set<std::string> commands;
   for (const CommandRow& c : CommandTable()) commands.insert(c.Name);
   std::set<std::string> top = commands;
-  top.insert({"-f", "--file", "-h", "--help", "--version"});
+  top.insert({"-f", "--file", "-h", "--help", "--version", "--config"});
   EXPECT_EQ(Words(BashOffers(bash, {""})), top);
   EXPECT_EQ(Words(BashOffers(bash, {"-f", "x", "rep"})), std::set<std::string>{"report"});
   for (const CommandRow& c : CommandTable()) {

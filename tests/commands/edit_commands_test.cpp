@@ -171,8 +171,8 @@ TEST(EditCommands, EveryRefusalNamesEachProblemAndWritesNothing) {
        1,
        {"grades: SEMESTER: longer than 11 characters", "grades: SECTION: longer than 4 characters",
         "grades: NUMBER: the course number 0 is not allowed (0 marks an empty list)",
-        "grades: CREDITS: longer than 1 character", "grades: GRADE: longer than 2 characters",
-        "grades: --teacher: longer than 25 characters",
+        "grades: CREDITS: credits 33 are above 9: the data file holds one digit (0 to 9)",
+        "grades: GRADE: longer than 2 characters", "grades: --teacher: longer than 25 characters",
         "grades: --name: longer than 40 characters"}},
       {{"add", "FALL 2025", "CS101", "3", "A"}, 1, {"'CS101' is not SECTION:NUMBER"}},
       {{"add", "FALL 2025", "CS:1e99", "3", "A"}, 1, {"grades: NUMBER: the course number"}},
@@ -197,7 +197,7 @@ TEST(EditCommands, EveryRefusalNamesEachProblemAndWritesNothing) {
       {{"change", "S0:101", "--credits", "10", "--section", "TOOLONG"},
        1,
        {"grades: --section: longer than 4 characters",
-        "grades: --credits: longer than 1 character"}},
+        "grades: --credits: credits 10 are above 9: the data file holds one digit (0 to 9)"}},
       {{"remove", "A", "B", "S0:101"}, 2, {"remove takes no further argument 'S0:101'"}},
   };
   for (const Case& k : cases) {

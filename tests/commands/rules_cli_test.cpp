@@ -127,15 +127,19 @@ TEST_F(RulesCliTest, MachineFormsNameTheRules) {
 TEST_F(RulesCliTest, ThePictureDrawsTheRulesFigures) {
   CliRun r = Cli({"report", "--format", "svg", "--scale", "plus", "--repeats", "latest"});
   EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_NE(
-      r.Out.find("<title>GPA per semester: GRDBK2 (rules: scale plus, repeats latest)</title>"),
-      std::string::npos)
+  // Whose record (no name configured: nothing about the file), the rules in words.
+  EXPECT_NE(r.Out.find("<title id=\"chart-title\">GPA per semester</title>"), std::string::npos)
+      << r.Out;
+  EXPECT_EQ(r.Out.find("GRDBK2"), std::string::npos);
+  EXPECT_NE(r.Out.find("Rules: the plus scale, a class taken again counts its latest attempt."),
+            std::string::npos)
       << r.Out;
   // The plus scale marks its axis with A+; the G screen's scale has none.
   EXPECT_NE(r.Out.find(">4.30 A+</text>"), std::string::npos) << r.Out;
   r = Cli({"report", "--format", "svg"});
   EXPECT_EQ(r.Out.find(" A+</text>"), std::string::npos);
-  EXPECT_EQ(r.Out.find("rules:"), std::string::npos);
+  EXPECT_NE(r.Out.find("Rules: the GPA screen&#39;s scale, every attempt of a class counts."),
+            std::string::npos);
 }
 
 TEST_F(RulesCliTest, TheConfigurationAndTheOptionsOverIt) {
@@ -580,7 +584,7 @@ TEST_F(RulesCliTest, ExportPicksClassesInListOrder) {
 TEST_F(RulesCliTest, HelpRules) {
   CliRun r = Cli({"help", "rules"});
   EXPECT_EQ(r.Status, 0);
-  EXPECT_EQ(r.Out, RulesHelpText());
+  EXPECT_EQ(r.Out, std::string(RulesHelpText()) + "\n" + DegreeHelpText());
   for (const char* command : {"report", "whatif", "target", "check"}) {
     r = Cli({"help", command});
     for (const char* option : {"--scale", "--repeats", "--order", "--semester", "--from", "--to",

@@ -345,12 +345,17 @@ TEST(TransferCommands, ImportTwiceIsImportOnce) {
             "grades: imported 2 classes into GRDBK2, which now holds 4; 1 class already present, "
             "skipped (--keep-duplicates adds them)\n");
   const std::string once = ReadFile("GRDBK2");
+  struct stat before {};
+  ASSERT_EQ(stat("GRDBK2", &before), 0);
   const CliRun again = Cli({"import", "more.csv"});
   EXPECT_EQ(again.Status, 0);
-  EXPECT_NE(again.Err.find("imported 0 classes into GRDBK2, which now holds 4; 3 classes already "
-                           "present, skipped"),
-            std::string::npos)
-      << again.Err;
+  // Nothing new: the file is not written at all (a save would put a new file in its place).
+  EXPECT_EQ(again.Err,
+            "grades: nothing to import into GRDBK2, which still holds 4; 3 classes already "
+            "present, skipped (--keep-duplicates adds them); the file is unchanged\n");
+  struct stat after {};
+  ASSERT_EQ(stat("GRDBK2", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(ReadFile("GRDBK2"), once);
   // Kept on request; and bytes behind a text's length do not make two classes differ.
   EXPECT_EQ(Cli({"import", "more.csv", "--keep-duplicates"}).Status, 0);
@@ -403,6 +408,257 @@ TEST(TransferCommands, AnExcelExportImportsBack) {
   const CliRun in = Cli({"import", "sheet.csv"});
   ASSERT_EQ(in.Status, 0) << in.Err;
   ExpectSameClasses(ReadCourses(), list);
+}
+
+// Every line of standard error that tells a problem of the file.
+std::vector<std::string> ProblemLines(const std::string& err) {
+  std::vector<std::string> out;
+  for (size_t at = 0, next; at < err.size(); at = next + 1) {
+    next = err.find('\n', at);
+    if (next == std::string::npos) next = err.size();
+    const std::string line = err.substr(at, next - at);
+    if (line.rfind("grades: sheet.csv: ", 0) == 0) out.push_back(line);
+  }
+  return out;
+}
+
+std::string Utf16Le(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (const char c : ascii) out += std::string{c, '\0'};
+  return out;
+}
+
+// Spreadsheets' own files, as Excel, LibreOffice and Google Sheets write them: each is
+// imported on the first try, or refused with one message that names the option taking it
+// (and then imported with that option).
+TEST(TransferCommands, ASpreadsheetsFileAsItComes) {
+  struct Case {
+    const char* Name;
+    std::string File;
+    std::vector<std::string> Options;  // that take it, where the plain import refuses
+    const char* Refusal;               // words of the one message, nullptr: imported at once
+    std::vector<CourseRecord> Want;
+    const char* Summary = "";  // words the summary also holds
+  };
+  const CourseRecord intro = MakeCourse("FALL 2023", "CS", "101", "Intro to CS", "A", "3", "Smith");
+  const Case cases[] = {
+      {"Excel, CSV UTF-8: byte order mark, CRLF, a course code",
+       "\xEF\xBB\xBFTerm,Course,Title,Instructor,Units,Grade\r\n"
+       "FALL 2023,CS 101,Intro to CS,Smith,3,A\r\n"
+       "FALL 2023,MATH-220,\"Calculus II, part 2\",Jones,4,B+\r\n",
+       {},
+       nullptr,
+       {intro, MakeCourse("FALL 2023", "MATH", "220", "Calculus II, part 2", "B+", "4", "Jones")}},
+      {"Excel in a European locale: semicolons, Windows-1252",
+       "Term;Subject;Catalog;Title;Instructor;Credits;Grade\r\n"
+       "FALL 2023;CS;101;Th\xE9orie;M\xFCller;3;A\r\n",
+       {"--encoding", "windows-1252"},
+       "line 2, column 20: not valid UTF-8; if the file is in another encoding, name it with "
+       "--encoding",
+       {MakeCourse("FALL 2023", "CS", "101", "Th\x82orie", "A", "3", "M\x81ller")}},
+      {"LibreOffice: text quoted, numbers as shown",
+       "\"Semester\",\"Dept\",\"Number\",\"Course Title\",\"Hours\",\"Grade\"\n"
+       "\"SPRING 2024\",\"CS\",201,\"Data Structures\",3.00,\"A-\"\n",
+       {},
+       nullptr,
+       {MakeCourse("SPRING 2024", "CS", "201", "Data Structures", "A-", "3")}},
+      {"Google Sheets: empty columns at the end, an empty row, CS101",
+       "Term,Course,Title,Credits,Grade,,\r\n"
+       "FALL 2023,CS101,Intro to CS,3.0,A,,\r\n"
+       ",,,,,,\r\n"
+       "SPRING 2024,CS102,Next,3.0,B,,\r\n",
+       {},
+       nullptr,
+       {MakeCourse("FALL 2023", "CS", "101", "Intro to CS", "A", "3"),
+        MakeCourse("SPRING 2024", "CS", "102", "Next", "B", "3")},
+       "; 1 empty row skipped; 2 empty columns skipped"},
+      {"Google Sheets, tab-separated",
+       "Term\tSubject\tNumber\tTitle\tInstructor\tUnits\tGrade\n"
+       "FALL 2023\tCS\t101\tIntro to CS\tSmith\t3\tA\n",
+       {},
+       nullptr,
+       {intro}},
+      {"Excel, Unicode text: UTF-16 with tabs",
+       Utf16Le("Term\tCourse\tTitle\tInstructor\tUnits\tGrade\r\n"
+               "FALL 2023\tCS 101\tIntro to CS\tSmith\t3\tA\r\n"),
+       {"--encoding", "utf-16"},
+       "line 1, column 1: not valid UTF-8; if the file is in another encoding, name it with "
+       "--encoding",
+       {intro}},
+      {"a name the code page lacks a letter of",
+       "Term,Course,Title,Instructor,Units,Grade\nFALL 2023,CS 101,Intro to CS,S\xC3\xB8ren,3,A\n",
+       {"--transliterate"},
+       "line 2, column 31 (teacher): the character U+00F8 has no code page 437 glyph; "
+       "--transliterate stores the nearest letter the code page has",
+       {MakeCourse("FALL 2023", "CS", "101", "Intro to CS", "A", "3", "Soren")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    WriteFile("sheet.csv", c.File);
+    const CliRun plain = Cli({"import", "sheet.csv"});
+    if (c.Refusal != nullptr) {
+      EXPECT_EQ(plain.Status, 1);
+      const std::vector<std::string> problems = ProblemLines(plain.Err);
+      ASSERT_EQ(problems.size(), 1u) << plain.Err;
+      EXPECT_EQ(problems[0].find(std::string("grades: sheet.csv: ") + c.Refusal), 0u)
+          << problems[0];
+      EXPECT_FALSE(FileExists("GRDBK2"));
+      std::vector<std::string> args = {"import", "sheet.csv"};
+      args.insert(args.end(), c.Options.begin(), c.Options.end());
+      const CliRun taken = Cli(args);
+      ASSERT_EQ(taken.Status, 0) << taken.Err;
+      EXPECT_NE(taken.Err.find("grades: imported"), std::string::npos) << taken.Err;
+    } else {
+      ASSERT_EQ(plain.Status, 0) << plain.Err;
+      EXPECT_EQ(plain.Err, "grades: imported " + std::to_string(c.Want.size()) +
+                               (c.Want.size() == 1 ? " class" : " classes") +
+                               " into GRDBK2, which now holds " + std::to_string(c.Want.size()) +
+                               c.Summary + "\n");
+    }
+    ExpectSameClasses(ReadCourses(), c.Want);
+  }
+}
+
+// Refusals that no option takes say why in the file's own terms.
+TEST(TransferCommands, ASpreadsheetsValuesTheRecordCannotHold) {
+  TempDir dir;
+  WriteFile("sheet.csv",
+            "Term,Course,Title,Units,Grade\n"
+            "FALL 2023,CS 101,Intro,1.5,A\n"
+            "FALL 2023,CS 102,Next,12,A\n"
+            "FALL 2023,COMPSCI 103,Last,3,A\n");
+  const CliRun in = Cli({"import", "sheet.csv", "--transliterate"});
+  EXPECT_EQ(in.Status, 1);
+  EXPECT_EQ(in.Err,
+            "grades: sheet.csv: line 2, column 24 (credits): credits 1.5 are a fraction: the data "
+            "file holds one digit (0 to 9)\n"
+            "grades: sheet.csv: line 3, column 23 (credits): credits 12 are above 9: the data "
+            "file holds one digit (0 to 9)\n"
+            "grades: sheet.csv: line 4, column 11 (section): longer than 4 characters\n"
+            "grades: nothing imported: 3 problems in sheet.csv\n");
+  EXPECT_FALSE(FileExists("GRDBK2"));
+  // An unknown encoding and a separator that is none are usage errors.
+  EXPECT_EQ(Cli({"import", "sheet.csv", "--encoding", "klingon"}).Status, 2);
+  EXPECT_EQ(Cli({"import", "sheet.csv", "--delimiter", "|"}).Status, 2);
+  EXPECT_EQ(Cli({"import", "sheet.csv", "--update", "--replace"}).Status, 2);
+}
+
+// --transliterate tells every change; the classes then hold the nearest letters.
+TEST(TransferCommands, TransliterationIsToldChangeByChange) {
+  TempDir dir;
+  WriteFile("sheet.csv",
+            "Term,Course,Title,Instructor,Units,Grade\n"
+            "FALL 2023,CS 101,Đại số,Nguyễn,3,A\n"
+            "FALL 2023,CS 102,Plain,Smith,3,A\n");
+  const CliRun in = Cli({"import", "sheet.csv", "--transliterate"});
+  ASSERT_EQ(in.Status, 0) << in.Err;
+  EXPECT_EQ(in.Err,
+            "grades: sheet.csv: line 2 (teacher): \"Nguyễn\" stored as \"Nguyen\" "
+            "(--transliterate)\n"
+            "grades: sheet.csv: line 2 (course_name): \"Đại số\" stored as \"Dai so\" "
+            "(--transliterate)\n"
+            "grades: imported 2 classes into GRDBK2, which now holds 2\n");
+  ExpectSameClasses(ReadCourses(),
+                    {MakeCourse("FALL 2023", "CS", "101", "Dai so", "A", "3", "Nguyen"),
+                     MakeCourse("FALL 2023", "CS", "102", "Plain", "A", "3", "Smith")});
+}
+
+// The same sheet again after one grade was corrected: with --update that class changes
+// (the fields the sheet has no column for stay), the rest are as they were, a new row is
+// added, and nothing is removed.
+TEST(TransferCommands, UpdateChangesTheClassesTheSheetNames) {
+  TempDir dir;
+  std::vector<CourseRecord> list = {
+      MakeCourse("FALL 2023", "CS", "101", "Intro", "B", "3", "Smith"),
+      MakeCourse("FALL 2023", "CS", "102", "Next", "A", "3", "Jones"),
+      MakeCourse("FALL 2023", "EN", "100", "Essay", "A", "3", "Kim"),
+  };
+  WriteCourses(list);
+  WriteFile("sheet.csv",
+            "Term,Course,Title,Grade,Credits\n"
+            "FALL 2023,CS 101,Intro,A,3\n"
+            "FALL 2023,CS 102,Next,A,3\n"
+            "SPRING 2024,CS 201,Data,B,4\n");
+  const std::string before = ReadFile("GRDBK2");
+  const CliRun dry = Cli({"import", "sheet.csv", "--update", "--dry-run"});
+  ASSERT_EQ(dry.Status, 0) << dry.Err;
+  EXPECT_EQ(dry.Out,
+            "semester,section,course_number,teacher,credits,grade,course_name\n"
+            "SPRING 2024,CS,201,,4,B,Data\n");
+  EXPECT_EQ(dry.Err,
+            "grades: sheet.csv: line 2: FALL 2023 CS 101 changed: grade \"B\" to \"A\"\n"
+            "grades: would add 1 class and change 1 to GRDBK2, which would then hold 4; 1 class "
+            "already as the file has it\n");
+  EXPECT_EQ(ReadFile("GRDBK2"), before);
+  const CliRun in = Cli({"import", "sheet.csv", "--update"});
+  ASSERT_EQ(in.Status, 0) << in.Err;
+  EXPECT_NE(in.Err.find("grades: imported 1 class and changed 1 into GRDBK2, which now holds 4"),
+            std::string::npos)
+      << in.Err;
+  list[0].Grade.Assign("A");
+  list.push_back(MakeCourse("SPRING 2024", "CS", "201", "Data", "B", "4"));
+  ExpectSameClasses(ReadCourses(), list);
+  // JSON too: the grade back to B, told as the change it is.
+  const std::string json = Cli({"export", "--format", "json"}).Out;
+  const size_t at = json.find("\"grade\":\"A\",\"course_name\":\"Intro\"");
+  ASSERT_NE(at, std::string::npos) << json;
+  std::string back = json;
+  back.replace(at + 9, 1, "B");
+  WriteFile("back.json", back);
+  const CliRun viaJson = Cli({"import", "back.json", "--update"});
+  EXPECT_EQ(viaJson.Err,
+            "grades: back.json: line 2: FALL 2023 CS 101 changed: grade \"A\" to \"B\"\n"
+            "grades: imported 0 classes and changed 1 into GRDBK2, which now holds 4; 3 classes "
+            "already as the file has them\n");
+  ASSERT_EQ(Cli({"import", "sheet.csv", "--update"}).Status, 0);
+  // Again: every row names a class that has its fields; nothing is written.
+  const CliRun again = Cli({"import", "sheet.csv", "--update"});
+  EXPECT_EQ(again.Err,
+            "grades: nothing to import into GRDBK2, which still holds 4; 3 classes already as "
+            "the file has them; the file is unchanged\n");
+
+  // A row naming two classes of the list, or one class twice, is refused.
+  list.push_back(list[0]);
+  list.back().Teacher.Assign("Other");
+  WriteCourses(list);
+  WriteFile("twice.csv",
+            "Term,Subject,Number,Grade,Credits\n"
+            "FALL 2023,CS,101,B,3\n");
+  const CliRun ambiguous = Cli({"import", "twice.csv", "--update"});
+  EXPECT_EQ(ambiguous.Status, 1);
+  EXPECT_EQ(ambiguous.Err,
+            "grades: twice.csv: line 2: FALL 2023 CS 101 names 2 classes of the list; --update "
+            "changes a class only where no other has its semester, section and number\n"
+            "grades: nothing imported: 1 problem in twice.csv\n");
+  WriteFile("twice.csv",
+            "Term,Subject,Number,Grade,Credits\n"
+            "FALL 2023,CS,102,B,3\n"
+            "FALL 2023,CS,102,C,3\n");
+  const CliRun twice = Cli({"import", "twice.csv", "--update"});
+  EXPECT_EQ(twice.Status, 1);
+  EXPECT_EQ(twice.Err,
+            "grades: twice.csv: line 3: FALL 2023 CS 102 again (first on line 2): --update "
+            "changes a class once\n"
+            "grades: nothing imported: 1 problem in twice.csv\n");
+  ExpectSameClasses(ReadCourses(), list);
+}
+
+// What export writes imports back to the same bytes, through the sniffer too.
+TEST(TransferCommands, ExportImportsBackToTheSameBytesWhateverItsTexts) {
+  TempDir dir;
+  std::vector<CourseRecord> list = {
+      MakeCourse("FALL 2023", "CS", "101", "a;b\tc", "A", "3", "x;y"),
+      MakeCourse("F;23", "C;", "1", ";", "B", "4", "\t"),
+  };
+  WriteCourses(list);
+  const std::string before = ReadFile("GRDBK2");
+  const CliRun out = Cli({"export"});
+  ASSERT_EQ(out.Status, 0);
+  WriteFile("classes.csv", out.Out);
+  unlink("GRDBK2");
+  ASSERT_EQ(Cli({"import", "classes.csv"}).Status, 0);
+  EXPECT_EQ(ReadFile("GRDBK2"), before);
 }
 
 }  // namespace

@@ -478,4 +478,107 @@ TEST_F(RulesTest, RepeatsAgreeWithTheRuleReadPlainly) {
   }
 }
 
+// Cumulative rows of many interleaved semesters under every scale (and one of extreme
+// points), with and without settled repeats: each row's quality points are the plain
+// Float48Add loop, in list order, over the counted classes of it and the rows before it.
+TEST_F(RulesTest, CumulativeRowsOfInterleavedSemestersAreThePlainLoop) {
+  std::vector<std::string> semesters;
+  for (int year = 1990; year < 2010; ++year)
+    for (const char* term : {"FALL ", "SPRING "}) semesters.push_back(term + std::to_string(year));
+  GradingScale extreme = *BuiltInScale("standard");
+  extreme.Name = "extreme";
+  for (auto [grade, points] : {std::pair{"A", "10"}, {"B", "0.0000001"}, {"C", "9.9999999999"}})
+    for (ScaleGradePoints& g : extreme.Graded)
+      if (g.Grade == grade) {
+        ASSERT_TRUE(PointsFromText(points, g.Points));
+      }
+  std::vector<GradingScale> scales = {extreme};
+  for (const char* name : {"screen", "standard", "plus", "thirds"})
+    scales.push_back(*BuiltInScale(name));
+  std::mt19937 rng(1848);
+  for (int round = 0; round < 40; ++round) {
+    // All semesters at random, or in order with a few classes out of place.
+    Drawn d = Draw(rng, 1 + static_cast<int>(rng() % 800), semesters, 300);
+    if (round % 2 == 1) {
+      std::vector<size_t> at(d.List.size());
+      for (size_t i = 0; i < at.size(); ++i) at[i] = i;
+      std::stable_sort(at.begin(), at.end(),
+                       [&](size_t a, size_t b) { return d.Semesters[a] < d.Semesters[b]; });
+      Drawn sorted;
+      for (size_t i : at) {
+        sorted.List.push_back(d.List[i]);
+        sorted.Semesters.push_back(d.Semesters[i]);
+      }
+      for (int swaps = 0; swaps < 3 && sorted.List.size() > 1; ++swaps) {
+        const size_t a = rng() % sorted.List.size(), b = rng() % sorted.List.size();
+        std::swap(sorted.List[a], sorted.List[b]);
+        std::swap(sorted.Semesters[a], sorted.Semesters[b]);
+      }
+      d = sorted;
+    }
+    SetList(d.List);
+    for (const GradingScale& scale : scales) {
+      for (RepeatRule repeats : {RepeatRule::All, RepeatRule::Latest}) {
+        Rules rules;
+        rules.Scale = scale;
+        rules.Repeats = repeats;
+        rules.Order = round % 3 == 0 ? OrderRule::List : OrderRule::Auto;
+        const RulesReport r = EvaluateRules(rules);
+        const std::string what = "round " + std::to_string(round) + " " + scale.Name;
+        std::set<std::string> upTo;
+        for (const SemesterFigures& row : r.Rows) {
+          upTo.insert(row.Text);
+          Float48 want = Float48Zero;
+          for (size_t i = 0; i < d.List.size(); ++i) {
+            if (upTo.count(d.Semesters[i]) == 0) continue;
+            const CourseVerdict v = VerdictOf(rules, r, d.List[i], i, true);
+            if (!v.InGpa) continue;
+            const Float48& points = scale.Graded[static_cast<size_t>(v.GradeIndex)].Points;
+            want = Float48Add(want, Float48Mul(Float48FromInt(v.Credits), points));
+          }
+          ASSERT_EQ(std::memcmp(row.Cumulative.Gpa.Quality.Bytes, want.Bytes, 6), 0)
+              << what << " " << row.Text;
+        }
+      }
+    }
+  }
+}
+
+// The evaluation's shortcuts give the same figures as the whole of it: without cumulative
+// rows the rest is unchanged, and the totals alone (a what-if's second evaluation) are the
+// totals of the rows, with added classes too.
+TEST_F(RulesTest, ShortcutsKeepEveryFigureTheyGive) {
+  const std::vector<std::string> semesters = {"FALL 20", "SPRING 21", "FALL 21", "MIDTERM"};
+  std::mt19937 rng(99);
+  for (int round = 0; round < 60; ++round) {
+    const Drawn d = Draw(rng, 1 + static_cast<int>(rng() % 300), semesters, 50);
+    SetList(d.List);
+    const CourseRecord* added = nullptr;
+    if (round % 2 == 1) {
+      const size_t from = rng() % d.List.size();
+      added = Head();
+      for (size_t i = 0; i < from; ++i) added = NextCourse(added);
+    }
+    Rules rules;
+    rules.Scale = *BuiltInScale(round % 3 == 0 ? "screen" : "plus");
+    const RulesReport whole = EvaluateRules(rules, {.AddedFrom = added});
+    const RulesReport noCumulative =
+        EvaluateRules(rules, {.AddedFrom = added, .Cumulative = false});
+    const RulesReport totals = EvaluateRules(rules, {.AddedFrom = added, .TotalOnly = true});
+    const std::string what = "round " + std::to_string(round);
+    for (const RulesReport* r : {&noCumulative, &totals}) {
+      EXPECT_TRUE(SameTotals(r->Total.Gpa, whole.Total.Gpa)) << what;
+      EXPECT_EQ(r->Total.Attempted, whole.Total.Attempted) << what;
+      EXPECT_EQ(r->Total.Earned, whole.Total.Earned) << what;
+      EXPECT_EQ(r->Classes, whole.Classes) << what;
+      EXPECT_EQ(r->NotCounted, whole.NotCounted) << what;
+    }
+    ASSERT_EQ(noCumulative.Rows.size(), whole.Rows.size()) << what;
+    for (size_t k = 0; k < whole.Rows.size(); ++k) {
+      EXPECT_EQ(noCumulative.Rows[k].Text, whole.Rows[k].Text) << what;
+      EXPECT_TRUE(SameTotals(noCumulative.Rows[k].Own.Gpa, whole.Rows[k].Own.Gpa)) << what;
+    }
+  }
+}
+
 }  // namespace

@@ -55,3 +55,13 @@ def main(cases):
 
 def run_main(cases):
     sys.exit(main(cases))
+
+
+# The glyphs the program shows for code page 437 bytes: the PC's own for the control
+# bytes and 0x7F, the symbol for null for 0x00 (so that every byte has one of its own).
+_LOW = "␀☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+
+
+def glyphs(data):
+    return "".join(_LOW[b] if b < 0x20 else "⌂" if b == 0x7F else bytes([b]).decode("cp437")
+                   for b in data)

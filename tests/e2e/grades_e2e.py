@@ -305,7 +305,7 @@ class Session:
             pass
         return False
 
-    def start(self, extra_env=None, ignore=""):
+    def start(self, extra_env=None, ignore="", args=()):
         """Starts the program in the pane (a new server on the first start), with the
         signals named in ignore (as the shell's trap knows them) ignored, as nohup does."""
         self.runs += 1
@@ -322,7 +322,8 @@ class Session:
         # No core dumps: a crash signal's end is told by the status alone.
         trap = f"trap '' {ignore}; " if ignore else ""
         script = (f"cd {shlex.quote(self.dir)}; ulimit -c 0; {trap}stty -g > stty.before; "
-                  f"{assigns} sh -c 'echo $$ > pid; exec \"$0\"' {shlex.quote(self.binary)} "
+                  f"{assigns} sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' {shlex.quote(self.binary)} "
+                  f"{' '.join(shlex.quote(a) for a in args)} "
                   f"2> stderr; echo $? > status; stty -g > stty.after")
         cmd = ["sh", "-c", script]
         # Each bell the pane's program rings adds one to @bells, inside tmux itself, so a
@@ -1542,16 +1543,19 @@ def quit_without_saving_keeps_the_file(g: Session):
 # ------------------------------------------------------------------------------------
 # The screens' manners: each one chosen in a [screens] table, the trap it takes away.
 
-def start_with_config(g: Session, text, courses=None):
-    """Starts the program with $GRADES_CONFIG naming a file holding text, on a data file
-    of courses (none: a fresh one)."""
+def start_with_config(g: Session, text, courses=None, option=False):
+    """Starts the program with $GRADES_CONFIG (or, with option, --config) naming a file
+    holding text, on a data file of courses (none: a fresh one)."""
     path = os.path.join(g.dir, "config.toml")
     with open(path, "w") as f:
         f.write(text)
     if courses is not None:
         with open(os.path.join(g.dir, "GRDBK2"), "wb") as f:
             f.write(file_image(courses))
-    g.start(extra_env={"GRADES_CONFIG": path})
+    if option:
+        g.start(args=("--config", path))
+    else:
+        g.start(extra_env={"GRADES_CONFIG": path})
     g.wait(is_menu, "the main menu")
 
 
@@ -1583,6 +1587,17 @@ def save_and_read(g: Session):
 def manner_full_fields_wait(g: Session):
     """3 Enter A Enter Algorithms Enter stores credits 3, grade A, name Algorithms."""
     start_with_config(g, "[screens]\nfull_fields_wait = true\n")
+    enter_typed(g, "FALL 2023", [("CS", "Enter"), ("", "C-x"), ("101", "Enter"),
+                                 ("SMITH", "Enter"), ("3", "Enter"), ("A", "Enter"),
+                                 ("Algorithms", "Enter")])
+    want = Course("FALL 2023", "CS", "101", "SMITH", "3", "A", "Algorithms")
+    check(save_and_read(g) == file_image([want]), "the class was not stored as typed")
+
+
+@case
+def manner_from_the_config_option(g: Session):
+    """grades --config FILE runs the screens with that file's [screens] table."""
+    start_with_config(g, "[screens]\nfull_fields_wait = true\n", option=True)
     enter_typed(g, "FALL 2023", [("CS", "Enter"), ("", "C-x"), ("101", "Enter"),
                                  ("SMITH", "Enter"), ("3", "Enter"), ("A", "Enter"),
                                  ("Algorithms", "Enter")])

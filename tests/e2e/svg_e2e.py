@@ -21,10 +21,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import command_cases  # noqa: E402
 
 # The picture's colours, as a viewer tells its bars and its line apart.
-GPA_BAR = (0x1F, 0x5F, 0xBF)
-CREDITS_BAR = (0x8F, 0xBF, 0x5F)
-LINE = (0xD9, 0x48, 0x0F)
+GPA_BAR = (0x5B, 0x8F, 0xD0)
+CREDITS_BAR = (0x73, 0x73, 0x73)
+LINE = (0x6B, 0x2A, 0x00)
 AXIS = (0, 0, 0)
+SVG = "{http://www.w3.org/2000/svg}"
 
 # Six semesters, every one with counted credits, GPAs from 0.00 to 4.00; a semester whose
 # text is markup, one of eleven wide letters, one beyond ASCII (ÉTÉ─22 in code page 437).
@@ -136,16 +137,19 @@ def figures(binary, directory):
     doc = json.loads(run(binary, ["report", "--format", "json"], directory))
     def hundredths(text):
         return None if text == "-" else round(float(text) * 100)
-    return [(s["semester"], hundredths(s["gpa_text"]), s["credits"],
+    return [(s["semester"], hundredths(s["gpa_text"]), s["earned"],
              hundredths(s["cumulative_gpa_text"])) for s in doc["semesters"]]
 
 
 def case_bars_match_the_figures(binary, directory):
-    """Each GPA bar as tall as its GPA on the axis, within one pixel; the credits bars in
-    proportion; the cumulative line's points on their GPAs; each semester labelled."""
+    """Each GPA bar as tall as its GPA on the axis, within one pixel; the earned credits'
+    bars in proportion in their band; the cumulative line's points on their GPAs; each
+    semester labelled. Where each semester is drawn comes from its label in the SVG; how
+    tall each thing is, from the rendered pixels."""
     write_fixture(directory)
     want = figures(binary, directory)
     run(binary, ["report", "--format", "svg", "-o", "chart.svg"], directory)
+    root = ET.parse(os.path.join(directory, "chart.svg")).getroot()
     px = render(os.path.join(directory, "chart.svg"), os.path.join(directory, "chart.png"))
     height, width = len(px), len(px[0])
     rgb = lambda x, y: px[y][x][:3]  # noqa: E731
@@ -156,51 +160,50 @@ def case_bars_match_the_figures(binary, directory):
         for a, b in runs(rgb(x, y) == AXIS for y in range(height)):
             if b - a > best[2] - best[1]:
                 best = (x, a, b)
-    _, top, end = best
+    axis_x, top, end = best
     base = end - 1  # the row of the horizontal axis
     per_hundredth = (base - top) / 400
     check(base - top > 100, f"no GPA axis found ({best})")
+    # The credits band's base: the lowest long horizontal run of the axis colour.
+    band = max(y for y in range(base + 1, height)
+               if sum(1 for x in range(width) if rgb(x, y) == AXIS) > width // 2)
 
-    def column_height(x, colour):
-        ys = [y for y in range(top, base) if rgb(x, y) == colour]
-        return base - min(ys) if ys else 0
+    def column_height(x, colour, lowest, highest):
+        ys = [y for y in range(highest, lowest) if rgb(x, y) == colour]
+        return lowest - min(ys) if ys else 0
 
-    credit_bars = runs(rgb(x, base - 1) == CREDITS_BAR for x in range(width))
-    check(len(credit_bars) == len(want), f"{len(credit_bars)} credits bars for {len(want)} semesters")
-    left = 0
-    heights = []
-    for (name, gpa, credits, cumulative), (a, b) in zip(want, credit_bars):
-        cols = [x for x in range(left, a) if any(rgb(x, y) == GPA_BAR for y in range(top, base))]
-        got = median([column_height(x, GPA_BAR) for x in cols]) if cols else 0
+    labels = {t.text: float(t.get("x")) for t in root.iter(SVG + "text")}
+    bars = [(float(r.get("x")), float(r.get("width"))) for r in root.iter(SVG + "rect")
+            if r.get("fill") == "#5b8fd0" and float(r.get("y")) + float(r.get("height")) > top]
+    check(len(bars) == len(want), f"{len(bars)} GPA bars for {len(want)} semesters")
+    most = max(w[2] for w in want)
+    for (name, gpa, earned, cumulative), (left, bar) in zip(want, bars):
+        check(name in labels, f"{name}: no label")
+        centre = labels[name]
+        check(abs(left + bar / 2 - centre) < 0.01, f"{name}: its bar is not under its label")
+        cols = range(int(left) + 2, int(left + bar) - 1)
+        got = median([column_height(x, GPA_BAR, base, top - 2) for x in cols])
         check(abs(got - gpa * per_hundredth) <= 1,
               f"{name}: the GPA bar is {got} px for {gpa / 100:.2f}, want {gpa * per_hundredth:.1f}")
-        heights.append(median([column_height(x, CREDITS_BAR) for x in range(a + 1, b - 1)]))
-        # The cumulative GPA's point between the two bars.
-        middle = (max(cols) + 1 + a) // 2 if cols else a - 3
-        ys = [y for y in range(top - 8, base + 8) if rgb(middle, y) == LINE]
-        check(ys, f"{name}: no point of the cumulative line at x={middle}")
-        centre = (min(ys) + max(ys)) / 2
-        check(abs(centre - (base - cumulative * per_hundredth)) <= 1,
-              f"{name}: the cumulative point at y={centre}, want {base - cumulative * per_hundredth}")
-        # Its label under the axis, in ink.
-        ink = [(x, y) for x in range(left, b) for y in range(base + 4, min(height, base + 30))
-               if sum(rgb(x, y)) < 300]
-        check(ink, f"{name}: no label under its bars")
-        left = b
-    most = max(range(len(want)), key=lambda k: want[k][2])
-    for k, (name, _, credits, _) in enumerate(want):
-        wanted = heights[most] * credits / want[most][2]
-        check(abs(heights[k] - wanted) <= 1, f"{name}: credits bar {heights[k]} px, want {wanted:.1f}")
+        credits = median([column_height(x, CREDITS_BAR, band, base + 1) for x in cols])
+        check(abs(credits - 44 * earned / most) <= 1,
+              f"{name}: credits bar {credits} px for {earned}, want {44 * earned / most:.1f}")
+        ys = [y for y in range(top - 8, base + 8) if rgb(round(centre), y) == LINE]
+        check(ys, f"{name}: no point of the cumulative line at x={centre}")
+        middle = (min(ys) + max(ys)) / 2
+        check(abs(middle - (base - cumulative * per_hundredth)) <= 1,
+              f"{name}: the cumulative point at y={middle}, want {base - cumulative * per_hundredth}")
 
 
 def case_text_stays_inside_the_picture(binary, directory):
     """Rendered with nothing cut off at its edges, on a page larger than the picture, not a
-    pixel lies outside it: the long title, the wide names, the axis labels all fit."""
+    pixel lies outside it: the long title (a student's name of 120 characters, wrapped),
+    the wide names, the axis labels all fit."""
     write_fixture(directory)
-    long_name = "a-data-file-with-a-rather-long-name-" + "x" * 60
-    shutil.copy(os.path.join(directory, "GRDBK2"), os.path.join(directory, long_name))
+    with open(os.path.join(directory, "config.toml"), "w") as f:
+        f.write('[student]\nname = "%s"\n' % ("Wolfgang " * 13 + "Amadeus")[:120])
     for args, name in ((["report", "--format", "svg"], "wide.svg"),
-                       (["-f", long_name, "report", "--format", "svg"], "long.svg")):
+                       (["report", "--format", "svg", "--config", "config.toml"], "long.svg")):
         svg = run(binary, args, directory)
         root = ET.fromstring(svg)
         w, h = int(root.get("width")), int(root.get("height"))
@@ -229,7 +232,8 @@ def case_texts_are_escaped_and_nothing_is_outside_it(binary, directory):
     check("FALL & 23" in texts and "ÉTÉ─22" in texts, f"the semesters' texts: {texts}")
     for el in root.iter():
         tag = el.tag.split("}")[-1]
-        check(tag in ("svg", "title", "rect", "text", "polyline", "circle"), f"an element <{tag}>")
+        check(tag in ("svg", "title", "desc", "rect", "text", "polyline", "circle"),
+              f"an element <{tag}>")
         for key, value in el.attrib.items():
             name = key.split("}")[-1]
             check(name != "href" and not name.startswith("on"), f"<{tag} {name}=...>")
@@ -246,6 +250,144 @@ def case_an_empty_record_says_there_is_nothing_yet(binary, directory):
     check("No classes yet" in texts, texts)
     px = render(path, path + ".png")
     check(sum(1 for row in px for p in row if sum(p[:3]) < 300) > 100, "the message is not drawn")
+
+
+EM = 0.6021  # the advance of the picture's monospace font, in ems
+
+
+def text_boxes(root):
+    """(text, x0, y0, x1, y1) of every text, from its anchor, size and turn: as wide as its
+    characters (or its textLength), from 0.8 of its size above the baseline to 0.25 below."""
+    boxes = []
+    for t in root.iter(SVG + "text"):
+        size = float(t.get("font-size"))
+        x, y = float(t.get("x")), float(t.get("y"))
+        w = float(t.get("textLength") or len(t.text or "") * EM * size)
+        start = {"start": x, "middle": x - w / 2, "end": x - w}[t.get("text-anchor", "start")]
+        if t.get("transform"):
+            check(t.get("transform") == f"rotate(-90 {t.get('x')} {t.get('y')})"
+                  and t.get("text-anchor") == "end", f"an unexpected turn {t.get('transform')}")
+            boxes.append((t.text, x - 0.8 * size, y, x + 0.25 * size, y + w))
+        else:
+            boxes.append((t.text, start, y - 0.8 * size, start + w, y + 0.25 * size))
+    return boxes
+
+
+def crosses(box, a, b):
+    """Whether the segment from a to b enters the box (Liang-Barsky)."""
+    _, x0, y0, x1, y1 = box
+    t0, t1 = 0.0, 1.0
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    for p, q in ((-dx, a[0] - x0), (dx, x1 - a[0]), (-dy, a[1] - y0), (dy, y1 - a[1])):
+        if p == 0:
+            if q < 0:
+                return False
+        else:
+            r = q / p
+            if p < 0:
+                t0 = max(t0, r)
+            else:
+                t1 = min(t1, r)
+            if t0 > t1:
+                return False
+    return True
+
+
+def check_geometry(svg, what):
+    root = ET.fromstring(svg)
+    width = int(root.get("width"))
+    check(width <= 1200, f"{what}: {width} px wide")
+    boxes = text_boxes(root)
+    for i, a in enumerate(boxes):
+        check(a[1] >= 0 and a[3] <= width, f"{what}: {a[0]!r} outside the picture")
+        for b in boxes[i + 1:]:
+            overlap = min(a[3], b[3]) - max(a[1], b[1]), min(a[4], b[4]) - max(a[2], b[2])
+            check(overlap[0] <= 0.5 or overlap[1] <= 0.5, f"{what}: {a[0]!r} overlaps {b[0]!r}")
+    shapes = [("rect", float(r.get("x")), float(r.get("y")),
+               float(r.get("x")) + float(r.get("width")), float(r.get("y")) + float(r.get("height")))
+              for r in root.iter(SVG + "rect") if r.get("fill") not in ("#ffffff", "#dddddd")]
+    shapes += [("point", float(c.get("cx")) - 4, float(c.get("cy")) - 4, float(c.get("cx")) + 4,
+                float(c.get("cy")) + 4) for c in root.iter(SVG + "circle")]
+    for box in boxes:
+        for shape in shapes:
+            overlap = min(box[3], shape[3]) - max(box[1], shape[1]), \
+                min(box[4], shape[4]) - max(box[2], shape[2])
+            check(overlap[0] <= 0.5 or overlap[1] <= 0.5, f"{what}: {box[0]!r} meets a {shape}")
+    lines = list(root.iter(SVG + "polyline"))
+    check(len(lines) == 1, f"{what}: {len(lines)} cumulative lines")
+    points = [tuple(map(float, p.split(","))) for p in lines[0].get("points").split()]
+    for a, b in zip(points, points[1:]):
+        for box in boxes:
+            check(not crosses(box, a, b), f"{what}: the cumulative line crosses {box[0]!r}")
+    return root
+
+
+def many_semesters(directory, count, per=1):
+    with open(os.path.join(directory, "GRDBK2"), "wb") as f:
+        for i in range(count * per):
+            k = i // per
+            name = (b"FALL " if k % 2 else b"SPRING ") + str(1900 + k // 2).encode() \
+                if count <= 200 else b"T" + str(k).encode()
+            f.write(command_cases.record(name, b"CS", 100 + i % 800, b"T", b"%d" % (1 + i % 4),
+                                         [b"A", b"B", b"C+", b"F", b"P"][i % 5], b"C",
+                                         i + 1 == count * per))
+
+
+def case_no_label_meets_another_a_bar_or_the_line(binary, directory):
+    """From the SVG's own geometry: no text box overlaps another, a bar or a point, and no
+    segment of the cumulative line enters one; as the semesters grow from 6 to 10,000 the
+    picture stays at most 1200 px wide (labels turned, then thinned), and still renders."""
+    write_fixture(directory)
+    for args in ([], ["--scale", "plus", "--repeats", "latest"], ["--scale", "thirds"]):
+        check_geometry(run(binary, ["report", "--format", "svg", *args], directory), str(args))
+    for count in (18, 60, 10000):
+        many_semesters(directory, count)
+        svg = run(binary, ["report", "--format", "svg", "-o", "many.svg"], directory)
+        with open(os.path.join(directory, "many.svg"), "rb") as f:
+            root = check_geometry(f.read(), f"{count} semesters")
+        turned = [t for t in root.iter(SVG + "text") if t.get("transform")]
+        check(turned, f"{count} semesters: no turned labels")
+        if count == 10000:
+            render(os.path.join(directory, "many.svg"), os.path.join(directory, "many.png"))
+
+
+def case_a_filter_that_picks_nothing_says_so(binary, directory):
+    write_fixture(directory)
+    svg = run(binary, ["report", "--format", "svg", "--section", "css"], directory)
+    texts = " ".join(t.text for t in ET.fromstring(svg).iter(SVG + "text"))
+    check("No class matches --section CSS" in texts, texts)
+    check("No classes yet" not in texts, texts)
+
+
+def case_every_byte_of_a_name_is_well_formed_text(binary, directory):
+    """Semesters of every code page 437 byte and of markup, a student's name with markup and
+    a control character, a data file whose name is Latin-1: xmllint finds the picture
+    well-formed, and every semester is its glyphs as text."""
+    xmllint = shutil.which("xmllint")
+    check(xmllint is not None, "xmllint is missing (apt-get install libxml2-utils)")
+    names = [bytes(range(i, min(i + 11, 256))) for i in range(0, 256, 11)]
+    names += [b"<b>&amp;", b"]]>", b'"q"\'a\'', b"\x1b[31m"]
+    with open(os.path.join(directory, "caf\xe9"), "wb") as f:
+        for i, name in enumerate(names):
+            f.write(command_cases.record(name, b"CS", 100 + i, b"T", b"3", b"B", b"C",
+                                         i + 1 == len(names)))
+    with open(os.path.join(directory, "config.toml"), "w") as f:
+        f.write('[student]\nname = "Ada \\u0007<b>&\\"]]>"\n')
+    env = dict(os.environ, GRADES_CONFIG=os.path.join(directory, "config.toml"))
+    env.pop("GRADES_FILE", None)
+    p = subprocess.run([binary, "-f", os.fsencode("caf\xe9"), "report", "--format", "svg",
+                        "-o", "chart.svg"], cwd=directory, env=env, capture_output=True,
+                       timeout=60)
+    check(p.returncode == 0, f"exit {p.returncode}: {p.stderr!r}")
+    path = os.path.join(directory, "chart.svg")
+    lint = subprocess.run([xmllint, "--noout", path], capture_output=True, timeout=60)
+    check(lint.returncode == 0, f"xmllint: {lint.stderr!r}")
+    root = ET.parse(path).getroot()
+    texts = [t.text for t in root.iter(SVG + "text")]
+    for name in names:
+        check(command_cases.glyphs(name) in texts, f"{name!r} is not shown as its glyphs")
+    title = root.find(SVG + "title").text
+    check(title == "Ada \ufffd<b>&\"]]>: GPA per semester", f"the title {title!r}")
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}

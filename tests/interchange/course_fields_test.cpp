@@ -9,6 +9,8 @@
 
 #include "codec/text_codec.h"
 #include "domain/float48_text.h"
+#include "interchange/course_key.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -72,7 +74,10 @@ TEST(CourseFieldsTest, ImportRefusals) {
   const Case cases[] = {
       {FieldSection, "ABCDE", 0, "longer than 4 characters"},
       {FieldTeacher, std::string(26, 't'), 0, "longer than 25 characters"},
-      {FieldCredits, "10", 0, "longer than 1 character"},
+      {FieldCredits, "10", 0, "credits 10 are above 9: the data file holds one digit (0 to 9)"},
+      {FieldCredits, "1.5", 0,
+       "credits 1.5 are a fraction: the data file holds one digit (0 to 9)"},
+      {FieldCredits, "10.0", 0, "credits 10.0 are above 9: the data file holds one digit (0 to 9)"},
       {FieldGrade, "A+-", 0, "longer than 2 characters"},
       {FieldCourseName, std::string(41, 'n'), 0, "longer than 40 characters"},
       {FieldSemester, elevenBars + "─", 0, "longer than 11 characters"},
@@ -261,6 +266,14 @@ TEST(CourseFieldsTest, Header) {
        {},
        {0, 1, 2, 3, 4, 5, 6}},
       {{"semester", "section", "course_number", "credits", "grade"}, {}, {0, 1, 2, -1, 3, 4, -1}},
+      // A course column without a section column holds both.
+      {{"Term", "Course", "Title", "Units", "Grade"}, {}, {0, 1, 1, -1, 3, 4, 2}},
+      {{"Subject", "Catalog", "TERM", "Credit Hours", "grade", "Course-Title"},
+       {},
+       {2, 0, 1, -1, 3, 4, 5}},
+      {{"Dept.", "Course", "Term", "Hours", "Grade"}, {}, {2, 0, 1, -1, 3, 4, -1}},
+      {{"Term", "Course", "Number", "Units", "Grade"},
+       {"3: column \"Number\" is course_number again (first in column 2)"}},
       {{"semester", "section", "course_number", "teacher", "credits", "grade", "course_name",
         "room"},
        {"8: unknown column \"room\""}},
@@ -297,3 +310,22 @@ TEST(CourseFieldsTest, Header) {
 }
 
 }  // namespace
+
+// A course number's text: two decimals when they read back as the same number (a whole
+// number's without parsing it), else its shortest decimal.
+TEST(CourseNumberText, TwoDecimalsWhenTheyReadBack) {
+  struct Case {
+    const char* Decimal;
+    const char* Want;
+  };
+  const Case cases[] = {{"1", "1.00"},         {"101", "101.00"},
+                        {"99999", "99999.00"}, {"549755813887", "549755813887.00"},
+                        {"230.5", "230.50"},   {"0.1", "0.10"},
+                        {"1.005", "1.005"}};
+  for (const Case& c : cases) EXPECT_EQ(CourseNumberText(Number(c.Decimal)), c.Want) << c.Decimal;
+  // Every whole number the fast way gives what the parse would.
+  for (int64_t n = 1; n < 200000; n += 7) {
+    const Float48 v = Float48FromInt(n);
+    EXPECT_EQ(CourseNumberText(v), Float48ToFixed(v, 2)) << n;
+  }
+}

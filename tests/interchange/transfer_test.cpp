@@ -14,6 +14,7 @@
 #include "domain/course_list.h"
 #include "domain/course_number_rule.h"
 #include "domain/float48_text.h"
+#include "interchange/transfer_formats.h"
 #include "support/command_run.h"
 #include "support/fixture.h"
 
@@ -194,6 +195,66 @@ TEST_F(TransferTest, RoundTripInBothForms) {
   }
 }
 
+// The quick JSON reader takes the export's document, blanks and escapes and all, as the
+// full reader does; anything else it leaves to the full reader, which then tells the fault.
+TEST_F(TransferTest, TheQuickJsonReaderTakesTheExportAndNothingElse) {
+  std::mt19937_64 rng(26);
+  const std::vector<CourseRecord> original = RandomList(rng, 800);
+  SetList(original);
+  const std::string text = Export({TransferFormat::Json, false});
+  std::string spaced;  // the same document with blanks between its parts
+  bool inText = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    spaced += c;
+    if (inText && c == '\\') {
+      spaced += text[++i];
+    } else if (c == '"') {
+      inText = !inText;
+    } else if (!inText && (c == ',' || c == '{' || c == '[' || c == ':')) {
+      spaced += "\n\t ";
+    }
+  }
+  ASSERT_NE(text.find("\\\""), std::string::npos) << "no escape in the document";
+  ASSERT_NE(text.find("\\\\"), std::string::npos) << "no escape in the document";
+  auto quick = [](const std::string& document) {
+    const ImportOptions options;
+    Importer im{};
+    im.Report = [](const ImportProblem&, void*) {};
+    im.Options = &options;
+    const bool taken = ImportJsonQuickly(document, im);
+    im.Discard();
+    return taken;
+  };
+  EXPECT_TRUE(quick(text));
+  EXPECT_TRUE(quick(spaced));
+  const std::string head = R"({"format":"grades","version":1,"classes":[{"semester":"F",)"
+                           R"("section":"1","credits":"3","grade":"A","course_number":)";
+  const std::string others[] = {
+      head + "1}]}x",
+      head + "01}]}",
+      head + "1e999}]}",
+      head + "-1}]}",
+      head + "1,\"teacher\":\"\\u00e9\"}]}",
+      head + "1E38}]}",
+      head + "1,\"grade\":\"B\"}]}",
+      R"({"version":2,"classes":[]})",
+      R"({"classes":[]})",
+      head + "1}]}" + std::string(1, '\0'),
+  };
+  for (const std::string& other : others) {
+    EXPECT_FALSE(quick(other)) << other;
+    // The full reader says what is wrong (or, for the \u escape, takes it).
+    CreatePlaceholderHead();
+    const Imported full = Import(other, TransferFormat::Json);
+    EXPECT_EQ(full.Problems.empty(), other.find("\\u00e9") != std::string::npos) << other;
+  }
+  CreatePlaceholderHead();
+  const Imported full = Import(spaced, TransferFormat::Json);
+  ASSERT_TRUE(full.Problems.empty()) << full.Problems.front();
+  ExpectSameClasses(ListNow(), original);
+}
+
 TEST_F(TransferTest, ImportAppendsBehindTheList) {
   const CourseRecord kept = MakeCourse("FALL 1990", "01", "101", "INTRO", "A", "3");
   SetList({kept});
@@ -236,7 +297,9 @@ TEST_F(TransferTest, CsvImportErrors) {
       {h + "F90,ABCDE,101,T,3,A,N\n", {"line 2, column 5 (section): longer than 4 characters"}},
       {h + "F90,01,101," + std::string(26, 't') + ",3,A,N\n",
        {"line 2, column 12 (teacher): longer than 25 characters"}},
-      {h + "F90,01,101,T,10,A,N\n", {"line 2, column 14 (credits): longer than 1 character"}},
+      {h + "F90,01,101,T,10,A,N\n",
+       {"line 2, column 14 (credits): credits 10 are above 9: the data file holds one digit (0 "
+        "to 9)"}},
       {h + "F90,01,101,T,3,A+-,N\n", {"line 2, column 16 (grade): longer than 2 characters"}},
       {h + "F90,01,101,T,3,A," + std::string(41, 'n') + "\n",
        {"line 2, column 18 (course_name): longer than 40 characters"}},
@@ -263,7 +326,8 @@ TEST_F(TransferTest, CsvImportErrors) {
         "line 5, column 1 (semester): longer than 11 characters"}},
       {h + "F90,ABCDE,0,T,33,A,N\n",
        {"line 2, column 5 (section): longer than 4 characters",
-        "line 2, column 15 (credits): longer than 1 character"}},
+        "line 2, column 15 (credits): credits 33 are above 9: the data file holds one digit (0 to "
+        "9)"}},
   };
   for (const Case& c : cases) {
     CreatePlaceholderHead();
@@ -273,6 +337,51 @@ TEST_F(TransferTest, CsvImportErrors) {
     // Nothing past the first fault joins the list.
     for (const CourseRecord& r : ListNow()) EXPECT_EQ(std::string(r.CourseName.View()), "N");
   }
+}
+
+// The classes are held apart while the input is read: a fault in the last row leaves the
+// list as it was, and the records made for it are let go.
+TEST_F(TransferTest, AFaultLeavesTheListAsItWas) {
+  const CourseRecord kept = MakeCourse("FALL 1990", "01", "101", "INTRO", "A", "3");
+  SetList({kept});
+  const size_t live = LiveCourseRecords();
+  const uint64_t generation = CourseListGeneration();
+  for (const TransferFormat format : {TransferFormat::Csv, TransferFormat::Json}) {
+    const std::string text =
+        format == TransferFormat::Csv
+            ? std::string(kHeader) + "\nSPR 91,02,102,T,4,B,NEXT\nSPR 91,02,103,T,4,B,N\xE9\n"
+            : R"({"format":"grades","version":1,"classes":[)"
+              R"({"semester":"S","section":"1","course_number":1,"credits":"3","grade":"A"},)"
+              R"({"semester":"S","section":"1","course_number":1E38,"credits":"3","grade":"A"}]})";
+    const Imported im = Import(text, format);
+    EXPECT_EQ(im.Problems.size(), 1u);
+    EXPECT_EQ(im.Outcome.First, nullptr);
+    ExpectSameClasses(ListNow(), {kept});
+    EXPECT_EQ(LiveCourseRecords(), live);
+    EXPECT_EQ(CourseListGeneration(), generation);
+  }
+}
+
+// A file in another encoding, sniffed and converted block by block, reads as its UTF-8
+// twin, past the reader's first block and its last.
+TEST_F(TransferTest, AnotherEncodingReadsAsItsUtf8) {
+  std::string cp1252 = "Term;Subject;Number;Instructor;Units;Grade;Title\r\n";
+  std::string utf8 = "Term,Subject,Number,Instructor,Units,Grade,Title\r\n";
+  for (int i = 1; i <= 3000; ++i) {
+    const std::string n = std::to_string(i);
+    cp1252 += "HERBST 1990;INF;" + n + ";PROF. M\xDCLLER;3;A;EINF\xDCHRUNG " + n + "\r\n";
+    utf8 += "HERBST 1990,INF," + n + ",PROF. M\xC3\x9CLLER,3,A,EINF\xC3\x9CHRUNG " + n + "\r\n";
+  }
+  ImportOptions options;
+  options.Encoding = "windows-1252";
+  const Imported converted = Import(cp1252, TransferFormat::Csv, options);
+  ASSERT_TRUE(converted.Problems.empty()) << converted.Problems.front();
+  EXPECT_EQ(converted.Outcome.Classes, 3000u);
+  const std::vector<CourseRecord> got = ListNow();
+  CreatePlaceholderHead();
+  const Imported plain = Import(utf8, TransferFormat::Csv);
+  ASSERT_TRUE(plain.Problems.empty()) << plain.Problems.front();
+  ExpectSameClasses(got, ListNow());
 }
 
 TEST_F(TransferTest, JsonImportErrors) {

@@ -1,5 +1,8 @@
 // Loading and saving the data file, and every way either can fail.
+#include "store/course_file.h"
+
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +15,12 @@
 #include <filesystem>
 
 #include "app/grades_app.h"
+#include "base/program_end.h"
 #include "domain/course_list.h"
+#include "platform/posix_calls.h"
 #include "runtime/fatal_exit.h"
 #include "support/command_run.h"
+#include "support/cut_file.h"
 #include "support/faulty_files.h"
 #include "support/fixture.h"
 
@@ -176,6 +182,78 @@ TEST(CourseFile, AMarkerSetInAnyOneOfItsBytesSaysAnotherFollows) {
     EXPECT_EQ(r.Out, exported) << "the commands' read";
     ExpectSameList(Saved(image), canonical);  // the screens' load, then a save
   }
+}
+
+// The commands' read of a file this program wrote lies in the file's own pages: a change
+// stays in memory, and the file cut short under the list reads as a list that ends early,
+// which CourseFileReadWhole reports, never as a fault. Where the table maps nothing or the
+// mapping is refused, the file is read into the list and the cut does not reach it.
+TEST(CourseFile, TheCommandsReadInPlaceSurvivesTheFileCutShortUnderIt) {
+  static SystemCalls unmapped = [] {
+    SystemCalls o = PosixSystemCalls();
+    o.Mmap = nullptr;
+    return o;
+  }();
+  static SystemCalls refused = [] {
+    SystemCalls o = PosixSystemCalls();
+    o.Mmap = [](void*, size_t, int, int, int, off_t) {
+      errno = ENODEV;
+      return MAP_FAILED;
+    };
+    return o;
+  }();
+  struct Case {
+    const char* what;
+    const SystemCalls& ops;
+    bool inPlace;
+  };
+  const Case cases[] = {{"mapped", PosixSystemCalls(), true},
+                        {"nothing mapped", unmapped, false},
+                        {"mapping refused", refused, false}};
+  const std::string image = FileImage(Classes(400));  // eleven pages
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile("GRDBK2", image);
+    SetSystemCalls(c.ops);
+    CreatePlaceholderHead();
+    LoadCourseFileReadOnly();
+    ASSERT_EQ(CourseCount(), 400u);
+    EXPECT_TRUE(CourseFileReadWhole());
+    // As whatif changes the list: a grade, a class added behind the last.
+    Head()->Grade.Assign("F");
+    AddCourse(NewCourseRecord());
+    EXPECT_EQ(CourseCount(), 401u);
+    EXPECT_EQ(ReadFile("GRDBK2"), image) << "a change reached the file";
+
+    ASSERT_EQ(truncate("GRDBK2", off_t{3} * 107), 0);  // three records left
+    size_t listed = 0;
+    for (const CourseRecord* r = Head(); r != nullptr; r = NextCourse(r)) ++listed;
+    EXPECT_EQ(listed < 401, c.inPlace) << listed;
+    EXPECT_EQ(CourseFileReadWhole(), !c.inPlace);
+    ReleaseCourseList();
+    ReleaseCourseFile();
+    EXPECT_TRUE(CourseFileReadWhole()) << "the next read inherits the loss";
+  }
+  SetSystemCalls(PosixSystemCalls());
+}
+
+// The screens' list lies in the file's pages until a thread has made them its own: a file
+// cut short by another program right after the load is never saved over (103), the run
+// never faults, and a file left alone saves as ever.
+TEST(CourseFile, TheScreensNeverSaveOverAFileCutShortUnderTheirList) {
+  const std::string image = FileImage(Classes(20000));  // about two megabytes
+  for (bool cut : {true, false}) {
+    SCOPED_TRACE(cut ? "cut short" : "left alone");
+    TempDir dir;
+    WriteFile("GRDBK2", image);
+    CutDataFileAt(cut ? CutAt::CloseAfterMapping : CutAt::Never);
+    ScriptedConsole sc;
+    sc.Keys("S");
+    EXPECT_EQ(RunGrades(sc, CuttingSystemCalls()), cut ? CodeFileChanged : 0);
+    EXPECT_EQ(ReadFile("GRDBK2"), cut ? image.substr(0, 107) : image);
+  }
+  CutDataFileAt(CutAt::Never);
 }
 
 // A file too short for a record reads as an empty list, with the creating message, but

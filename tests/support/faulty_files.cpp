@@ -135,6 +135,8 @@ const SystemCalls kFaulty{
     .Mkdirat = MkdiratF,
     .Dup = DupF,
     .Close = CloseF,
+    // Nothing mapped: the data file is read, call by call, where faults can be put.
+    .Mmap = nullptr,
 };
 
 }  // namespace
