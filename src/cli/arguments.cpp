@@ -191,6 +191,11 @@ struct Parser {
         std::string_view v;
         const std::string what = o.Choices.empty() ? o.ValueName : ChoiceList(o.Choices);
         if (!value(what, v)) return false;
+        if (o.LeadingWord && inlineValue == nullptr && i + 1 < argc && argv[i + 1][0] != '\0' &&
+            argv[i + 1][0] != '-') {
+          const std::string both = std::string(v) + '\0' + argv[++i];
+          return Apply(r, typed, both);
+        }
         return Apply(r, typed, v);
       }
     }

@@ -16,12 +16,15 @@ enum class OutputForm { Text, Csv, Json, Svg, Html };
 
 // One change of whatif, in the order typed.
 struct WhatIfChange {
-  enum class Kind { Add, Grade, Drop } What;
-  std::string NewGrade;  // code page 437, known to the rules' scale (Add, Grade)
+  enum class Kind { Add, Grade, Drop, Retake } What;
+  std::string NewGrade;  // code page 437, known to the rules' scale (Add, Grade, Retake)
   char Credits = '0';    // Add
   std::string Section;   // Add: the added class's section, code page 437 ("" for none)
-  CourseKey Key{};       // Grade, Drop
-  std::string Typed;     // "--grade A1:101=B", for the messages
+  CourseKey Key{};       // Grade, Drop, Retake
+  // Grade, Drop: the semester of the attempt meant; Retake: the new attempt's (code page
+  // 437, at most 11 characters). None: the attempt that counts; a term after the latest.
+  std::optional<std::string> Semester;
+  std::string Typed;  // "--grade A1:101=B", for the messages
 };
 
 struct ReportArgs {

@@ -35,6 +35,11 @@ struct OptionRow {
   bool Required = false;           // a Value that must be given
   bool CompletesFiles = false;     // the value is a file name
   bool CompletesCommands = false;  // the value is a command's name
+  // A Repeated option that may take a word before its value ("--grade 'FALL 2022'
+  // CS:101=B"): when the word after the first does not begin with '-', the two go to Update
+  // joined by a NUL byte, which no argument can hold. Only for a command without operands,
+  // where a bare word can belong to nothing else.
+  bool LeadingWord = false;
   OptionUpdate Update = nullptr;
 };
 

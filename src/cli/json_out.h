@@ -9,7 +9,8 @@
 #include "codec/json_text.h"
 #include "domain/grading.h"
 
-// The figures of a sum of classes: credits, quality points, the average as a number
+// The figures of a sum of classes: credits, quality points (as a number and with two
+// decimals, as the text output shows them), the average as a number
 // (null when no credits count) and as the GPA screen (G) shows it. Prefix goes before
 // each name ("cumulative_").
 void AddTotals(JsonObject& Object, const GpaTotals& Totals, std::string_view Prefix = "");

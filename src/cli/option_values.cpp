@@ -51,9 +51,23 @@ int64_t WholeNumber(std::string_view text) {
 
 bool ParseWhatIfChange(WhatIfChange::Kind What, std::string_view Option, std::string_view Value,
                        WhatIfChange& c, std::string& reason) {
-  const std::string option(Option), value(Value);
+  const std::string option(Option);
+  std::string value(Value);
   c.What = What;
   c.Typed = option + " " + value;
+  // "SEMESTER\0VALUE": the semester typed as a word before the value.
+  if (const size_t nul = value.find('\0'); nul != std::string::npos) {
+    const std::string semester = value.substr(0, nul);
+    value = value.substr(nul + 1);
+    const bool blank = semester.empty() || semester.find(' ') != std::string::npos;
+    c.Typed = option + " " + (blank ? "\"" + semester + "\"" : semester) + " " + value;
+    std::string bytes;
+    if (!ToCp437(semester, bytes) || bytes.empty() || bytes.size() > 11) {
+      reason = c.Typed + ": the semester must be 1 to 11 characters the data file can hold";
+      return false;
+    }
+    c.Semester = bytes;
+  }
   if (What == WhatIfChange::Kind::Add) {
     // [SECTION:]CREDITS:GRADE
     const size_t colon = value.rfind(':');
@@ -78,17 +92,17 @@ bool ParseWhatIfChange(WhatIfChange::Kind What, std::string_view Option, std::st
     return ParseGrade(value.substr(colon + 1), c.NewGrade, reason);
   }
   std::string key = value;
-  if (What == WhatIfChange::Kind::Grade) {
+  if (What == WhatIfChange::Kind::Grade || What == WhatIfChange::Kind::Retake) {
     size_t eq = value.rfind('=');
     if (eq == std::string::npos) {
-      reason = option + " " + value + ": not SECTION:NUMBER=GRADE";
+      reason = c.Typed + ": not [SEMESTER] SECTION:NUMBER=GRADE";
       return false;
     }
     if (!ParseGrade(value.substr(eq + 1), c.NewGrade, reason)) return false;
     key = value.substr(0, eq);
   }
   if (!ParseCourseKey(key, c.Key, reason)) {
-    reason = option + " " + value + ": " + reason;
+    reason = c.Typed + ": " + reason;
     return false;
   }
   return true;

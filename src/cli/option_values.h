@@ -7,7 +7,9 @@
 
 #include "cli/command_args.h"
 
-// --add CREDITS:GRADE, --grade SECTION:NUMBER=GRADE, --drop SECTION:NUMBER.
+// --add CREDITS:GRADE, --grade SECTION:NUMBER=GRADE, --drop SECTION:NUMBER, --retake
+// SECTION:NUMBER=GRADE; a value may be "SEMESTER\0VALUE" (OptionRow's LeadingWord) but
+// for --add.
 bool ParseWhatIfChange(WhatIfChange::Kind What, std::string_view Option, std::string_view Value,
                        WhatIfChange& Change, std::string& Reason);
 // A GPA such as "3.5", "3.50", "4", ".5" in hundredths, 0 to 1000 (whether the scale's top

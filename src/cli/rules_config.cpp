@@ -630,6 +630,15 @@ bool ReadConfig(const ConfigPlace& Place, ConfigRules& Config, std::string& Erro
                                            "SPRING, SUMMER, FALL)");
       if (!MakeTermOrder(listed, r.Terms))
         return f.At(node.source(), "terms must list WINTER, SPRING, SUMMER and FALL, each once");
+    } else if (k == "attempted") {
+      std::vector<std::pair<std::string, toml::source_region>> grades;
+      if (!WantStrings(f, node, "attempted", grades)) return false;
+      r.Attempted.clear();
+      for (const auto& [utf8, at] : grades) {
+        std::string grade;
+        if (!GradeOf(f, at, utf8, grade)) return false;
+        r.Attempted.push_back(grade);
+      }
     } else if (k == "screens") {
       if (!node.is_table())
         return f.At(node.source(),
@@ -649,8 +658,8 @@ bool ReadConfig(const ConfigPlace& Place, ConfigRules& Config, std::string& Erro
     } else {
       return f.At(key.source(),
                   "unknown key '" + CutForMessage(k) +
-                      "' (the keys: scale, repeats, order, need, sections, terms, screens, "
-                      "student, requirement, degree, standing)");
+                      "' (the keys: scale, repeats, order, need, sections, terms, attempted, "
+                      "screens, student, requirement, degree, standing)");
     }
   }
   // Under the file's own scale, wherever in the file it was given.
@@ -695,7 +704,7 @@ bool SectionFilterText(std::string_view Utf8, std::string& Section, std::string&
 
 bool RuleOptions::Any() const {
   return Scale || Repeats || Order || !Semesters.empty() || !From.empty() || !To.empty() ||
-         !Sections.empty() || Need;
+         !Sections.empty() || Need || NoFilters;
 }
 
 bool RuleOptions::Filters() const {
@@ -754,7 +763,27 @@ bool ResolveRules(const RuleOptions& Options, bool FiltersOnly, Rules& Rule, std
   Rule.From = Options.From;
   Rule.To = Options.To;
   if (!Options.Sections.empty()) Rule.Sections = Options.Sections;
+  if (Options.NoFilters) {
+    if (Options.Filters()) {
+      Error =
+          "--no-filters turns every filter off: it makes no sense with --semester, --from, "
+          "--to or --section";
+      return false;
+    }
+    Rule.Sections.clear();
+  }
   if (Options.Need) Rule.Need = *Options.Need;
+  // Only a neutral grade can be made attempted: the others are attempted already, or
+  // unknown to the scale.
+  for (const std::string& g : Rule.Attempted)
+    if (std::find(Rule.Scale.Neutral.begin(), Rule.Scale.Neutral.end(), g) ==
+        Rule.Scale.Neutral.end()) {
+      std::string neutral;
+      for (const std::string& n : Rule.Scale.Neutral) neutral += (neutral.empty() ? "" : " ") + n;
+      Error = config.Path + ": attempted names '" + Glyphs(g) + "', not a neutral grade of scale " +
+              Glyphs(Rule.Scale.Name) + " (" + Glyphs(neutral) + ")";
+      return false;
+    }
   if (Degree != nullptr) {
     if (Options.Scale && !CheckDegreeConfig(config.Degree, Rule.Scale, Error)) return false;
     *Degree = config.Degree;
@@ -790,20 +819,34 @@ table says gpa_under_rules = true (grades help screens).
                       semester's, or only the one with the most points (a pass
                       ranks above F). A replaced attempt earns nothing and
                       counts nowhere; a neutral grade never replaces one.
+                      The latest is the latest in time wherever every
+                      semester reads as a term and a year, whatever --order
+                      says; only when one does not is it the one listed last,
+                      and a line on standard error says so.
   --order auto|time|list
                       semester rows in time order (FALL 2021, Fall '21, F21,
                       2021 FALL, SUMMER II 2022: a term and a year, either way
                       round); auto falls back to the list's order, with a
                       warning, when a semester text does not read; time refuses
                       then. Cumulative figures always add in list order.
+                      An academic-year label runs from the fall: 2023-24 FALL
+                      is FALL 2023, 2023-24 SPRING is SPRING 2024.
   --semester TEXT     only this semester (the same text but for case and
                       blanks, or the same term and year); repeatable
   --from TEXT, --to TEXT
                       only the semesters from or up to this one, in time order
   --section TEXT      only classes of this section, in upper case without
                       surrounding blanks: a major GPA; repeatable
-  --need CREDITS      the credits to earn: progress in every report
+  --no-filters        none of the configuration's filters: every class
+  --need CREDITS      the credits to earn: progress in every report, over
+                      every credit earned (and under filters, those of the
+                      classes picked too)
   --config FILE       the configuration file (below)
+
+A filter that picks no class of the record is a line on standard error and
+exit status 1. check tells faults (exit status 1) from notes (status 0): pass
+and neutral grades, replaced attempts, and under a repeats rule a retake that
+shares its key with the earlier attempt are the rules at work, not faults.
 
 Every report gives attempted credits (classes graded on the scale or passed),
 earned credits (graded above 0 points, or passed), GPA credits, quality points
@@ -816,13 +859,20 @@ $XDG_CONFIG_HOME/grades/config.toml, else ~/.config/grades/config.toml; none
 is fine. Options on the command line win over it. A fault in it (an unknown
 key, a wrong type, a grade longer than 2 characters, points outside 0 to 10)
 is refused with its line and column, exit status 2, before anything runs.
+Two keys have no option: terms, the order of the terms within the year a label
+names (the calendar's WINTER, SPRING, SUMMER, FALL by default, right for
+calendar-year labels and academic-year ones alike; only a school whose labels
+of one year count it from the fall, SPRING 2023 after FALL 2023, lists FALL
+first), and attempted, the neutral grades whose credits count as attempted (W
+at some schools; none by default).
 
   # ~/.config/grades/config.toml
   repeats = "latest"
   order = "time"
   need = 120
   sections = ["CS", "MATH"]        # --section
-  terms = ["FALL", "WINTER", "SPRING", "SUMMER"]   # a year from the fall
+  attempted = ["W"]                # W's credits count as attempted
+  terms = ["WINTER", "SPRING", "SUMMER", "FALL"]   # the calendar's, the default
 
   [student]                        # whose record: report --format html, svg
   name = "Ada Lovelace"

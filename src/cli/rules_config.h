@@ -68,8 +68,9 @@ struct RuleOptions {
   std::string From, To;
   std::vector<std::string> Sections;  // as SectionFilterText makes them
   std::optional<int64_t> Need;
-  bool Any() const;      // a rule option was given
-  bool Filters() const;  // a filter was given
+  bool NoFilters = false;  // --no-filters: none of the configuration's filters
+  bool Any() const;        // a rule option was given
+  bool Filters() const;    // a filter was given
 };
 
 // The values of the options; false with the reason, which names the option as typed.

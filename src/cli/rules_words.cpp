@@ -3,6 +3,7 @@
 #include "cli/json_out.h"
 #include "cli/record_read.h"
 #include "codec/text_form.h"
+#include "domain/course_list.h"
 
 namespace {
 
@@ -17,19 +18,43 @@ std::string Named(const std::vector<std::string>& texts) {
   return out;
 }
 
+// The filters alone, in the words of the rules line.
+std::string FilterText(const Rules& Rule) {
+  Rules only;
+  only.Semesters = Rule.Semesters;
+  only.From = Rule.From;
+  only.To = Rule.To;
+  only.Sections = Rule.Sections;
+  return RulesText(only);
+}
+
 }  // namespace
 
 bool EvaluateForCommand(const Rules& Rule, const EvaluateOptions& Options, CommandIo& Io,
-                        RulesReport& Report, bool Told) {
+                        RulesReport& Report, bool Told, bool MayPickNothing) {
   Report = EvaluateRules(Rule, Options);
   if (Report.Status == RulesStatus::Unreadable) {
     DataError(Io, FileName() + ": time order needs every semester read as a term and a year " +
                       "(FALL 2021, F21, 2021 FALL); not read: " + Named(Report.Unread));
     return false;
   }
+  // An empty answer would pass for a record with nothing in it.
+  if (!MayPickNothing && Report.Classes == 0 && !CourseListEmpty() &&
+      FiltersAnything(MakeCourseFilter(Rule))) {
+    DataError(Io, FileName() + ": the filters pick no class (" + Glyphs(FilterText(Rule)) +
+                      "); --no-filters turns the configuration's off");
+    return false;
+  }
   if (!Told && Rule.Order == OrderRule::Auto && !Report.TimeOrdered && !Report.Unread.empty())
     Put(Io.Err, "grades: semesters in list order: not read as a term and a year: " +
                     Named(Report.Unread) + "\n");
+  if (!Told && Report.RepeatsInListOrder)
+    Put(Io.Err, std::string("grades: repeats ") + RepeatRuleName(Rule.Repeats) + ": " +
+                    (Rule.Repeats == RepeatRule::Latest ? "the attempt listed last counts"
+                                                        : "of equal attempts the one listed "
+                                                          "last counts") +
+                    ", as not every semester reads as a term and a year: " + Named(Report.Unread) +
+                    "\n");
   return true;
 }
 
@@ -52,7 +77,8 @@ std::string RulesJson(const Rules& Rule) {
   JsonObject j;
   j.String("scale", Glyphs(Rule.Scale.Name));
   j.String("repeats", RepeatRuleName(Rule.Repeats)).String("order", OrderRuleName(Rule.Order));
-  j.Raw("terms", texts(terms)).Raw("semesters", texts(Rule.Semesters));
+  j.Raw("terms", texts(terms)).Raw("attempted", texts(Rule.Attempted));
+  j.Raw("semesters", texts(Rule.Semesters));
   for (const auto& [name, text] : {std::pair{"from", &Rule.From}, std::pair{"to", &Rule.To}}) {
     if (text->empty())
       j.Null(name);
@@ -73,17 +99,37 @@ int64_t CreditsLeft(const Rules& Rule, int64_t Earned) {
   return Earned >= Rule.Need ? 0 : Rule.Need - Earned;
 }
 
-std::string ProgressText(const Rules& Rule, int64_t Earned) {
-  if (Rule.Need < 0) return "";
-  const int64_t left = CreditsLeft(Rule, Earned);
-  return "Progress: " + IntText(Earned) + " of " + IntText(Rule.Need) + " credits earned, " +
-         (left == 0 ? std::string("none") : IntText(left)) + " to go.";
+bool WithoutFilters(const Rules& Rule, const EvaluateOptions& Options, RulesReport& All) {
+  if (!FiltersAnything(MakeCourseFilter(Rule))) return false;
+  Rules all = Rule;
+  all.Semesters.clear();
+  all.From.clear();
+  all.To.clear();
+  all.Sections.clear();
+  All = EvaluateRules(all, {Options.AddedFrom, false});
+  return true;
 }
 
-std::string ProgressJson(const Rules& Rule, int64_t Earned) {
+int64_t EarnedInAll(const Rules& Rule, const RulesReport& Picked, const EvaluateOptions& Options) {
+  RulesReport all;
+  return WithoutFilters(Rule, Options, all) ? all.Total.Earned : Picked.Total.Earned;
+}
+
+std::string ProgressText(const Rules& Rule, int64_t Earned, int64_t Picked) {
+  if (Rule.Need < 0) return "";
+  const int64_t left = CreditsLeft(Rule, Earned);
+  std::string text = "Progress: " + IntText(Earned) + " of " + IntText(Rule.Need) +
+                     " credits earned, " + (left == 0 ? std::string("none") : IntText(left)) +
+                     " to go.";
+  if (Picked >= 0) text += " Of the classes the filters pick: " + IntText(Picked) + " earned.";
+  return text;
+}
+
+std::string ProgressJson(const Rules& Rule, int64_t Earned, int64_t Picked) {
   if (Rule.Need < 0) return "";
   JsonObject j;
   j.Int("need", Rule.Need).Int("earned", Earned).Int("left", CreditsLeft(Rule, Earned));
+  if (Picked >= 0) j.Int("earned_picked", Picked);
   return j.Close();
 }
 

@@ -1,6 +1,8 @@
 // grades check: every class that the rules (by default the G screen's) do not count or
 // count with 0 credits, every attempt another replaces, every class the deletion and change
-// screens cannot reach, and semesters that differ only in case or blanks.
+// screens cannot reach, and semesters that differ only in case or blanks. Faults are told
+// from notes: a pass or neutral grade the scale names, or an attempt the repeats rule
+// replaces, is the rules at work, not a fault.
 #include <cstring>
 #include <map>
 #include <string>
@@ -27,6 +29,7 @@ struct Finding {
   const char* Kind;  // "grade", "pass", "credits", "replaced", "number", "unreachable",
                      // "semester"
   std::string Reason;
+  bool Note = false;  // the rules at work, not a fault
 };
 
 // The text form names a class once, on a line that fits 80 columns (its name cut to fit),
@@ -62,7 +65,8 @@ struct Emitter {
       JsonObject j;
       j.Int("place", static_cast<int64_t>(f.Place));
       AddCourseFields(j, r);
-      j.String("kind", f.Kind).String("reason", f.Reason);
+      j.String("kind", f.Kind).String("severity", f.Note ? "note" : "fault");
+      j.String("reason", f.Reason);
       Array.Element(j.Close());
       return;
     }
@@ -75,7 +79,7 @@ struct Emitter {
       Put(Io.Out, WrapText(head + CutText(Glyphs(r.CourseName.View()), room) + "):", 2, 80) + "\n");
       LastPlace = f.Place;
     }
-    Put(Io.Out, "  " + WrapText(f.Reason, 4, 80, 2) + "\n");
+    Put(Io.Out, "  " + WrapText((f.Note ? "note: " : "") + f.Reason, 4, 80, 2) + "\n");
   }
 };
 
@@ -85,8 +89,10 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
   const Rules& rule = Args.Rule;
   const OutputForm format = Args.Form.value_or(OutputForm::Text);
   RulesReport figures;
-  // A time order that cannot be had is a check that could not be made: 2, not "found".
-  if (!EvaluateForCommand(rule, {.Cumulative = false}, Io, figures)) return ExitUsage;
+  // A time order that cannot be had is a check that could not be made: 2, not "found"; a
+  // filter that picks nothing is 1, as for every command.
+  if (!EvaluateForCommand(rule, {.Cumulative = false}, Io, figures))
+    return figures.Status == RulesStatus::Unreadable ? ExitUsage : ExitData;
   const CourseFilter filter = MakeCourseFilter(rule);
   Emitter emitter{Io, format, JsonArray{Io.Out}};
   if (format == OutputForm::Json) {
@@ -98,9 +104,10 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
     PutRulesLine(Io, rule);
   }
 
-  size_t found = 0;
+  size_t found = 0, notes = 0;
   auto emit = [&](const Finding& f) {
     ++found;
+    notes += f.Note ? 1 : 0;
     emitter(f);
   };
   if (!CourseListEmpty()) {
@@ -131,11 +138,11 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
       const CourseVerdict v = VerdictOf(rule, figures, *rec, place - 1, true);
       const std::string words = VerdictWords(rule, v, *rec);
       if (v.Replaced)
-        emit({place, rec, "replaced", words});
+        emit({place, rec, "replaced", words, true});
       else if (CountsNowhere(v))
-        emit({place, rec, "grade", "not counted: " + words});
+        emit({place, rec, "grade", "not counted: " + words, v.Kind == GradeKind::Neutral});
       else if (v.Kind == GradeKind::Pass)
-        emit({place, rec, "pass", words});
+        emit({place, rec, "pass", words, true});
       else if (!words.empty())
         emit({place, rec, "credits", words});
       if (Float48IsZero(rec->CourseNumber))
@@ -151,11 +158,13 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
                   "and keeps digits it was not given (450 typed over 0.00 stores 4500); type "
                   "it again after Ctrl+X, which clears the field"});
 
+      // Under a repeats rule a class taken again is an attempt the rules name.
       if (const uint32_t g = keys.GroupOf[place - 1]; g != 0 && keys.First[g - 1] != place - 1)
         emit({place, rec, "unreachable",
               "the deletion and change screens cannot reach it: class " +
                   IntText(static_cast<int64_t>(keys.First[g - 1]) + 1) +
-                  " has the same section and course number"});
+                  " has the same section and course number",
+              rule.Repeats != RepeatRule::All});
 
       // Each further spelling of a semester is told once, at its first class.
       const std::string_view view = rec->Semester.View();
@@ -171,15 +180,24 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
 
   if (format == OutputForm::Json) {
     emitter.Array.Close();
-    Put(Io.Out, ",\n  \"count\": " + IntText(static_cast<int64_t>(found)) + "\n}\n");
+    Put(Io.Out, ",\n  \"count\": " + IntText(static_cast<int64_t>(found)) +
+                    ",\n  \"faults\": " + IntText(static_cast<int64_t>(found - notes)) +
+                    ",\n  \"notes\": " + IntText(static_cast<int64_t>(notes)) + "\n}\n");
   } else if (found == 0) {
     Put(Io.Out, WrapText(FileName() + ": nothing found: every class counts as " +
                              (RulesText(rule).empty() ? "the GPA screen (G) counts it"
                                                       : "the rules count it"),
                          2, 80) +
                     "\n");
+  } else if (found == notes) {
+    Put(Io.Out,
+        WrapText(FileName() + ": no fault found: " + IntText(static_cast<int64_t>(notes)) +
+                     (notes == 1 ? " note" : " notes") +
+                     " on pass and neutral grades or replaced attempts, which the " + "rules name",
+                 2, 80) +
+            "\n");
   }
-  // 1 says that something was found: a report that could not be written says nothing.
+  // 1 says that a fault was found: a report that could not be written says nothing.
   if (!OutputWritten(Io)) return ExitUsage;
-  return found == 0 ? ExitOk : ExitData;
+  return found == notes ? ExitOk : ExitData;
 }

@@ -155,6 +155,13 @@ std::vector<OptionRow> RuleRows(bool filtersOnly, bool reportsProgress = true) {
                     a.RulesTyped.Sections.push_back(section);
                     return true;
                   }});
+  if (!filtersOnly)
+    rows.push_back({.Long = "--no-filters",
+                    .Help = "Every class: none of the configuration's filters (its sections)",
+                    .Update = [](CommandArgs& a, std::string_view, std::string&) {
+                      a.RulesTyped.NoFilters = true;
+                      return true;
+                    }});
   if (!filtersOnly && reportsProgress)
     rows.push_back({.Long = "--need",
                     .Kind = OptionKind::Value,
@@ -369,19 +376,33 @@ const CommandRow Commands[] = {
                     }},
                {.Long = "--grade",
                 .Kind = OptionKind::Repeated,
-                .ValueName = "SECTION:NUMBER=GRADE",
-                .Help = "Give the class of SECTION and course NUMBER another grade",
+                .ValueName = "[SEMESTER] SECTION:NUMBER=GRADE",
+                .Help = "Give the class of SECTION and course NUMBER another grade: the "
+                        "attempt that counts, or the one of SEMESTER (a word before)",
+                .LeadingWord = true,
                 .Update =
                     [](CommandArgs& a, std::string_view v, std::string& why) {
                       return AddChange(a, WhatIfChange::Kind::Grade, "--grade", v, why);
                     }},
                {.Long = "--drop",
                 .Kind = OptionKind::Repeated,
-                .ValueName = "SECTION:NUMBER",
-                .Help = "Leave out the class of SECTION and course NUMBER",
+                .ValueName = "[SEMESTER] SECTION:NUMBER",
+                .Help = "Leave out the class of SECTION and course NUMBER: the attempt that "
+                        "counts, or the one of SEMESTER",
+                .LeadingWord = true,
                 .Update =
                     [](CommandArgs& a, std::string_view v, std::string& why) {
                       return AddChange(a, WhatIfChange::Kind::Drop, "--drop", v, why);
+                    }},
+               {.Long = "--retake",
+                .Kind = OptionKind::Repeated,
+                .ValueName = "[SEMESTER] SECTION:NUMBER=GRADE",
+                .Help = "Take the class again with GRADE: a new attempt like the one that "
+                        "counts, in SEMESTER or the term after the latest",
+                .LeadingWord = true,
+                .Update =
+                    [](CommandArgs& a, std::string_view v, std::string& why) {
+                      return AddChange(a, WhatIfChange::Kind::Retake, "--retake", v, why);
                     }},
                {.Long = "--audit",
                 .Help = "The degree audit after the changes (grades audit)",

@@ -1,6 +1,7 @@
 // grades export: every class with every field, as CSV (the default) or JSON, on standard
 // output or into a file that is replaced whole or not at all.
 #include "cli/output_file.h"
+#include "cli/record_read.h"
 #include "cli/rules_words.h"
 #include "codec/text_form.h"
 #include "commands/commands.h"
@@ -32,6 +33,9 @@ int RunExport(const CommandArgs& Args, CommandIo& Io) {
     if (!CourseListEmpty())
       for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec), ++all)
         picked += PicksCourse(filter, *rec) ? 1 : 0;
+    if (picked == 0 && all > 0)
+      return DataError(
+          Io, FileName() + ": the filters pick no class (" + Glyphs(RulesText(Args.Rule)) + ")");
     Put(Io.Err, "grades: exporting " + IntText(picked) + " of " + IntText(all) + " classes (" +
                     Glyphs(RulesText(Args.Rule)) + ")\n");
   }

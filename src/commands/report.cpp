@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/json_out.h"
@@ -32,7 +33,19 @@ struct Report {
   RulesReport Figures;
   const StandingRules* Standing = nullptr;  // when the configuration has [standing]
   StandingReport Marks;
+  // Under filters, with --need: the credits earned on the whole record in all and through
+  // each semester row, by its text, since progress counts them all.
+  bool Filtered = false;
+  int64_t EarnedInAll = 0;
+  std::unordered_map<std::string, int64_t> EarnedThrough;
 };
+
+// The credits earned on the whole record through a row (its own when nothing filters).
+int64_t EarnedThrough(const Report& rep, const SemesterFigures& row) {
+  if (!rep.Filtered) return row.Cumulative.Earned;
+  const auto found = rep.EarnedThrough.find(row.Text);
+  return found != rep.EarnedThrough.end() ? found->second : row.Cumulative.Earned;
+}
 
 constexpr int BarWidth = 40;  // 0 to 4 grade points, 10 columns to a grade point
 
@@ -128,7 +141,9 @@ void WriteText(CommandIo& io, const Report& rep, bool classes, bool fine) {
   for (const SemesterFigures& r : f.Rows)
     credits(Glyphs(r.Text), r.Own, IntText(r.Cumulative.Earned));
   credits("TOTAL", f.Total, "");
-  if (const std::string progress = ProgressText(rep.Rule, f.Total.Earned); !progress.empty())
+  if (const std::string progress =
+          ProgressText(rep.Rule, rep.EarnedInAll, rep.Filtered ? f.Total.Earned : -1);
+      !progress.empty())
     Put(out, "\n" + WrapText(progress, 2, 80) + "\n");
   if (rep.Standing != nullptr) PutStandingText(io, *rep.Standing, f, rep.Marks);
   if (f.Rows.empty()) return;
@@ -161,15 +176,19 @@ const char* const CsvHeader[] = {"kind",
                                  "attempted",
                                  "earned",
                                  "cumulative_attempted",
-                                 "cumulative_earned"};
-constexpr size_t CsvGpaColumns = 12;  // the columns up to cumulative_gpa_text
+                                 "cumulative_earned",
+                                 "quality_points_text",
+                                 "cumulative_quality_points_text"};
+constexpr size_t CsvGpaColumns = 12;   // the columns up to cumulative_gpa_text
+constexpr size_t CsvQualityText = 17;  // quality_points_text, then the cumulative one
 // With [standing]: each semester's marks and why (empty for a rule not set); on the total
 // row, probation after the last semester and the honours band reached.
 const char* const CsvStandingHeader[] = {"deans_list", "deans_list_why", "probation",
                                          "probation_why", "honours"};
 const char* const CsvCourseHeader[] = {
-    "place",   "section",         "course_number", "teacher",        "grade",        "course_name",
-    "counted", "counted_credits", "replaced",      "earned_credits", "grade_points", "reason"};
+    "place",        "section", "course_number",    "teacher",  "grade",
+    "course_name",  "counted", "counted_credits",  "replaced", "earned_credits",
+    "grade_points", "reason",  "grade_points_text"};
 
 std::string CsvGpa(const GpaTotals& t) {
   Float48 average;
@@ -198,7 +217,8 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
   if (excel) Put(io.Out, CsvByteOrderMark);
   line(header);
   const size_t width = header.size();
-  // The rules and progress columns of a row; Earned: the credits earned through it.
+  // The rules and progress columns of a row; Earned: the credits earned through it on the
+  // whole record.
   auto tail = [&](std::vector<std::string>& f, int64_t earned) {
     f.resize(std::size(CsvHeader));
     if (!rules.empty()) f.push_back(rules);
@@ -227,7 +247,7 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
   };
   auto totalsRow = [&](const char* kind, const std::string& name, int64_t n, int64_t skipped,
                        int64_t replaced, const CreditFigures& own, const CreditFigures* cum,
-                       const SemesterStanding* semester) {
+                       int64_t earned, const SemesterStanding* semester) {
     std::vector<std::string> f = {kind,
                                   name,
                                   IntText(n),
@@ -242,7 +262,10 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
     f.resize(CsvGpaColumns);
     f.insert(f.end(), {IntText(replaced), IntText(own.Attempted), IntText(own.Earned)});
     if (cum != nullptr) f.insert(f.end(), {IntText(cum->Attempted), IntText(cum->Earned)});
-    tail(f, cum != nullptr ? cum->Earned : own.Earned);
+    f.resize(std::size(CsvHeader));
+    f[CsvQualityText] = Float48ToFixed(own.Gpa.Quality, 2);
+    if (cum != nullptr) f[CsvQualityText + 1] = Float48ToFixed(cum->Gpa.Quality, 2);
+    tail(f, earned);
     standing(f, semester);
     f.resize(width);
     line(f);
@@ -252,7 +275,8 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
     const SemesterStanding* marks =
         rep.Standing != nullptr ? &rep.Marks.Semesters[static_cast<size_t>(&r - fig.Rows.data())]
                                 : nullptr;
-    totalsRow("semester", name, r.Classes, r.NotCounted, r.Replaced, r.Own, &r.Cumulative, marks);
+    totalsRow("semester", name, r.Classes, r.NotCounted, r.Replaced, r.Own, &r.Cumulative,
+              EarnedThrough(rep, r), marks);
     if (!classes) continue;
     for (const CoursePlace& m : r.Members) {
       const CourseRecord& rec = *m.Rec;
@@ -266,6 +290,7 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
       f[4] = v.InGpa ? "0" : "1";
       f[5] = v.InGpa ? Float48ToShortest(n.Quality) : "";
       f[12] = v.Replaced ? "1" : "0";
+      f[CsvQualityText] = v.InGpa ? Float48ToFixed(n.Quality, 2) : "";
       tail(f, 0);
       f.resize(totalsWidth);
       f.insert(f.end(),
@@ -273,11 +298,13 @@ void WriteCsv(CommandIo& io, const Report& rep, bool classes, bool excel) {
                 Float48ToShortest(rec.CourseNumber), Glyphs(rec.Teacher.View()),
                 Glyphs(rec.Grade.View()), Glyphs(rec.CourseName.View()), v.InGpa ? "yes" : "no",
                 IntText(v.Credits), v.Replaced ? "yes" : "no", IntText(v.Earns ? v.Credits : 0),
-                n.Graded ? Float48ToShortest(n.Points) : "", n.Words});
+                n.Graded ? Float48ToShortest(n.Points) : "", n.Words,
+                n.Graded ? Float48ToFixed(n.Points, 2) : ""});
       line(f);
     }
   }
-  totalsRow("total", "", fig.Classes, fig.NotCounted, fig.Replaced, fig.Total, nullptr, nullptr);
+  totalsRow("total", "", fig.Classes, fig.NotCounted, fig.Replaced, fig.Total, nullptr,
+            rep.EarnedInAll, nullptr);
 }
 
 // A class as report's JSON gives it: the export's seven fields, then its figures.
@@ -289,10 +316,14 @@ std::string CourseJson(const Report& rep, const CoursePlace& m) {
   AddCourseFields(k, *m.Rec);
   k.Bool("counted", v.InGpa).Int("counted_credits", v.Credits);
   k.Bool("replaced", v.Replaced).Int("earned_credits", v.Earns ? v.Credits : 0);
-  if (n.Graded)
+  if (n.Graded) {
     k.Number("grade_points", n.Points).Number("quality_points", n.Quality);
-  else
+    k.String("grade_points_text", Float48ToFixed(n.Points, 2));
+    k.String("quality_points_text", Float48ToFixed(n.Quality, 2));
+  } else {
     k.Null("grade_points").Null("quality_points");
+    k.Null("grade_points_text").Null("quality_points_text");
+  }
   if (n.Words.empty())
     k.Null("reason");
   else
@@ -306,6 +337,9 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
   if (const std::string rules = RulesJson(rep.Rule); !rules.empty())
     head += "  \"rules\": " + rules + ",\n";
   head += std::string("  \"order\": \"") + (fig.TimeOrdered ? "time" : "list") + "\",\n";
+  if (rep.Rule.Repeats != RepeatRule::All)
+    head += std::string("  \"repeats_order\": \"") + (fig.RepeatsInListOrder ? "list" : "time") +
+            "\",\n";
   Put(io.Out, head + "  \"semesters\": [");
   JsonArray semesters{io.Out};
   for (const SemesterFigures& r : fig.Rows) {
@@ -341,7 +375,9 @@ void WriteJson(CommandIo& io, const Report& rep, bool classes) {
     total.Bool("on_probation", rep.Marks.OnProbation)
         .Raw("honours", HonoursJson(*rep.Standing, rep.Marks));
   std::string tailText = ",\n  \"total\": " + total.Close();
-  if (const std::string progress = ProgressJson(rep.Rule, fig.Total.Earned); !progress.empty())
+  if (const std::string progress =
+          ProgressJson(rep.Rule, rep.EarnedInAll, rep.Filtered ? fig.Total.Earned : -1);
+      !progress.empty())
     tailText += ",\n  \"progress\": " + progress;
   Put(io.Out, tailText + "\n}\n");
 }
@@ -365,11 +401,18 @@ int WriteSvg(CommandIo& io, const Report& rep, const CommandArgs& Args) {
 
 int RunReport(const CommandArgs& Args, CommandIo& Io) {
   const bool classes = Args.Report.Classes || Args.Form == OutputForm::Html;
-  Report rep{Args.Rule, {}, nullptr, {}};
+  Report rep{Args.Rule, {}, nullptr, {}, false, 0, {}};
   // A lowest grade for the dean's list is judged on each semester's classes.
   const bool standing = Args.Degree.HasStanding;
   const bool keep = classes || (standing && !Args.Degree.Standing.DeansLowest.empty());
   if (!EvaluateForCommand(Args.Rule, {nullptr, keep}, Io, rep.Figures)) return ExitData;
+  rep.EarnedInAll = rep.Figures.Total.Earned;
+  RulesReport all;
+  if (Args.Rule.Need >= 0 && WithoutFilters(Args.Rule, {}, all)) {
+    rep.Filtered = true;
+    rep.EarnedInAll = all.Total.Earned;
+    for (const SemesterFigures& r : all.Rows) rep.EarnedThrough[r.Text] = r.Cumulative.Earned;
+  }
   if (standing) {
     rep.Standing = &Args.Degree.Standing;
     rep.Marks = EvaluateStanding(Args.Degree.Standing, Args.Rule, rep.Figures);

@@ -220,8 +220,10 @@ void Summary(Page& p, const CommandArgs& Args, const RulesReport& f, const Stand
   Row(p, "Quality points", Float48ToFixed(f.Total.Gpa.Quality, 2));
   Row(p, "Cumulative GPA", GpaText(f.Total.Gpa));
   if (Args.Rule.Need >= 0) {
+    // Progress counts every credit earned, whatever the filters pick.
+    const int64_t earned = EarnedInAll(Args.Rule, f);
     Row(p, "Credits needed", IntText(Args.Rule.Need));
-    Row(p, "Credits left", IntText(CreditsLeft(Args.Rule, f.Total.Earned)));
+    Row(p, "Credits left", IntText(CreditsLeft(Args.Rule, earned)));
   }
   if (Marks != nullptr) {
     const StandingRules& s = Args.Degree.Standing;
@@ -239,7 +241,10 @@ void Summary(Page& p, const CommandArgs& Args, const RulesReport& f, const Stand
     if (!s.Honours.empty()) Row(p, "Honours", HonoursWords(s, f, *Marks), "w");
   }
   p << "</tbody>\n</table>\n";
-  if (const std::string progress = ProgressText(Args.Rule, f.Total.Earned); !progress.empty())
+  const int64_t picked = FiltersAnything(MakeCourseFilter(Args.Rule)) ? f.Total.Earned : -1;
+  if (const std::string progress =
+          ProgressText(Args.Rule, Args.Rule.Need >= 0 ? EarnedInAll(Args.Rule, f) : 0, picked);
+      !progress.empty())
     p.Element("<p>", progress, "</p>\n");
   p << "</section>\n";
 }

@@ -38,13 +38,16 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
     return DataError(Io, FileName() + ": the record holds no class: there is no GPA to build on");
   RulesReport figures;
   if (!EvaluateForCommand(rule, {.Cumulative = false}, Io, figures)) return ExitData;
+  // Progress counts every credit earned, whatever the filters pick.
+  const int64_t earned = EarnedInAll(rule, figures);
+  const int64_t picked = FiltersAnything(MakeCourseFilter(rule)) ? figures.Total.Earned : -1;
   const GpaTotals now = figures.Total.Gpa;
   // The horizon: --credits, else the credits --need leaves to earn; 0: the fewest are
   // asked for.
   int64_t credits = Args.Target.Credits;
   const char* horizon = credits > 0 ? "credits" : nullptr;
   if (credits == 0 && rule.Need >= 0) {
-    credits = CreditsLeft(rule, figures.Total.Earned);
+    credits = CreditsLeft(rule, earned);
     if (credits > 0) horizon = "need";
   }
   // Else the credits the configuration's [degree] still asks for.
@@ -111,7 +114,7 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
       j.Null("in_fact_from_credits");
     else
       j.Int("in_fact_from_credits", a.InFactFrom);
-    if (const std::string progress = ProgressJson(rule, figures.Total.Earned); !progress.empty())
+    if (const std::string progress = ProgressJson(rule, earned, picked); !progress.empty())
       j.Raw("progress", progress);
     Put(Io.Out, j.Close() + "\n");
     return ExitOk;
@@ -181,7 +184,6 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
       say("In fact " + valueTarget + " or more needs " +
           Glyphs(scale.Graded[static_cast<size_t>(a.LowestGradeInFact)].Grade) + " on all " + more);
   }
-  if (const std::string p = ProgressText(rule, figures.Total.Earned); !p.empty())
-    Put(Io.Out, p + "\n");
+  if (const std::string p = ProgressText(rule, earned, picked); !p.empty()) Put(Io.Out, p + "\n");
   return ExitOk;
 }

@@ -26,8 +26,8 @@ bool SameSection(std::string_view Key, const CountedString<4>& Section) {
 ClassQuery QueryOfRules(const Rules& Rule) {
   // Every member named, so a rule added to Rules does not compile here until the query
   // knows whether it picks classes.
-  const auto& [Scale, Repeats, Order, Terms, Semesters, From, To, Sections, Need] = Rule;
-  (void)Scale, (void)Repeats, (void)Order, (void)Terms, (void)Need;  // not filters
+  const auto& [Scale, Repeats, Order, Terms, Attempted, Semesters, From, To, Sections, Need] = Rule;
+  (void)Scale, (void)Repeats, (void)Order, (void)Terms, (void)Attempted, (void)Need;  // not filters
   ClassQuery q;
   q.Semesters = Semesters;
   q.From = From;

@@ -91,17 +91,20 @@ size_t GradeCode(std::string_view g) {
 
 // A scale ready for a million classes: what each grade is, by table, and the products of
 // credits and points formed once, by the Float48 product, as the G screen forms them.
-constexpr uint8_t CodeUnknown = 0, CodePass = 1, CodeNeutral = 2, CodeGraded = 3;
+// CodeAttempted: a neutral grade whose credits the rules count as attempted.
+constexpr uint8_t CodeUnknown = 0, CodePass = 1, CodeNeutral = 2, CodeAttempted = 3, CodeGraded = 4;
 
 struct ScaleTable {
-  std::vector<uint8_t> Code;     // by GradeCode: CodeUnknown, CodePass, CodeNeutral, or
+  std::vector<uint8_t> Code;     // by GradeCode: CodeUnknown, CodePass, CodeNeutral,
+                                 // CodeAttempted, or
                                  // CodeGraded + the index in Graded
   std::vector<Float48> Quality;  // [credits * graded + index]
   std::vector<uint8_t> Earns;    // by index: points above 0
   std::vector<uint32_t> Rank;    // by index: the order of attempts under "highest"
   size_t Graded = 0;
 
-  explicit ScaleTable(const GradingScale& s) : Code(GradeCodes, CodeUnknown) {
+  ScaleTable(const GradingScale& s, const std::vector<std::string>& attempted)
+      : Code(GradeCodes, CodeUnknown) {
     Graded = s.Graded.size();
     // Later lists never overwrite an earlier one: a grade is what it is first.
     for (size_t i = Graded; i-- > 0;)
@@ -110,6 +113,8 @@ struct ScaleTable {
       if (Code[GradeCode(g)] == CodeUnknown) Code[GradeCode(g)] = CodePass;
     for (const std::string& g : s.Neutral)
       if (Code[GradeCode(g)] == CodeUnknown) Code[GradeCode(g)] = CodeNeutral;
+    for (const std::string& g : attempted)
+      if (Code[GradeCode(g)] == CodeNeutral) Code[GradeCode(g)] = CodeAttempted;
     Quality.resize(10 * Graded);
     Earns.resize(Graded);
     Rank.resize(Graded);
@@ -263,6 +268,10 @@ bool IsMarked(const std::vector<uint64_t>& bits, size_t place) {
 
 // What one class adds to its row and the total.
 void Count(CreditFigures& f, int credits, uint8_t code, const ScaleTable& t) {
+  if (code == CodeAttempted) {
+    f.Attempted += credits;
+    return;
+  }
   if (code == CodePass) {
     f.Attempted += credits;
     f.Earned += credits;
@@ -387,6 +396,11 @@ std::string RulesText(const Rules& Rule) {
           terms += std::string(" ") + TermName(static_cast<Term>(t));
     parts.push_back(terms);
   }
+  if (!Rule.Attempted.empty()) {
+    std::string attempted = "attempted";
+    for (const std::string& g : Rule.Attempted) attempted += " " + g;
+    parts.push_back(attempted);
+  }
   for (const std::string& s : Rule.Semesters) parts.push_back("semester " + s);
   if (!Rule.From.empty()) parts.push_back("from " + Rule.From);
   if (!Rule.To.empty()) parts.push_back("to " + Rule.To);
@@ -483,7 +497,7 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
     return rep;
   }
   if (CourseListEmpty()) return rep;
-  const ScaleTable table(Rule.Scale);
+  const ScaleTable table(Rule.Scale, Rule.Attempted);
   const bool settle = Rule.Repeats != RepeatRule::All;
   // Only the totals of every class: one walk that reads no semester.
   if (Options.TotalOnly && !settle && !FiltersAnything(picker) && Rule.Order != OrderRule::Time) {
@@ -492,7 +506,7 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
       const uint8_t code = table.Code[GradeCode(rec->Grade.View())];
       if (code < CodeGraded) {
         ++rep.NotCounted;
-        if (code != CodePass) continue;
+        if (code != CodePass && code != CodeAttempted) continue;
       }
       Count(rep.Total, CreditsOf(rec->Credits), code, table);
     }
@@ -533,10 +547,12 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
     return r;
   };
 
-  // Which attempt of a repeated class counts, under both orders while the order is open.
+  // Which attempt of a repeated class counts: the latest in time wherever every semester
+  // reads as a term, whatever order the rows take; in list order only when one does not.
+  // Both are kept until the walk knows.
   Attempts attempts;
-  const bool listWay = Rule.Order != OrderRule::Time && !timeAsked;
-  const bool timeWay = Rule.Order != OrderRule::List;
+  const bool listWay = !timeAsked;
+  const bool timeWay = true;
   // What the sums need of a class. When repeats are settled first, that walk notes it for
   // each class, so the later walks read no record again.
   auto noteOf = [&](const CourseRecord& rec, bool added) {
@@ -581,8 +597,7 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
 
   // With repeats settled every row is known by now, so is the order, and with it which
   // attempts were replaced; otherwise the rows are made while summing.
-  const std::vector<uint64_t>& replaced =
-      attempts.Replaced[Rule.Order != OrderRule::List && allKnown ? TimeWay : ListWay];
+  const std::vector<uint64_t>& replaced = attempts.Replaced[allKnown ? TimeWay : ListWay];
 
   // Every class in list order with its note: from the notes when repeats were settled (and
   // from the records too only when asked), else from the records.
@@ -616,7 +631,7 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
     }
     if (note.Code < CodeGraded) {
       ++f.NotCounted;
-      if (note.Code != CodePass) return;
+      if (note.Code != CodePass && note.Code != CodeAttempted) return;
     }
     Count(f.Own, note.Credits, note.Code, table);
     Count(total, note.Credits, note.Code, table);
@@ -629,6 +644,7 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
   }
   const bool timeOrder = Rule.Order != OrderRule::List && allKnown;
   rep.TimeOrdered = timeOrder;
+  rep.RepeatsInListOrder = settle && !allKnown;
 
   // The rows with a picked class, in the order.
   std::vector<size_t> order;

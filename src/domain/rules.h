@@ -59,6 +59,8 @@ struct Rules {
   RepeatRule Repeats = RepeatRule::All;
   OrderRule Order = OrderRule::Auto;
   TermOrder Terms;
+  // Neutral grades whose credits count as attempted (W at some schools); none by default.
+  std::vector<std::string> Attempted;
   // Filters. Semesters: texts as stored (code page 437), each picking the semesters equal
   // to it but for case and blanks, or of the same term and year. From and To: read as a
   // term and year ("" for none). Sections: upper case, no surrounding blanks.
@@ -108,7 +110,8 @@ enum class GradeKind : uint8_t { Unknown, Graded, Pass, Neutral };
 // Every figure a student compares with a transcript. Gpa holds the GPA credits and the
 // quality points; with the default rules they are the G screen's figures.
 struct CreditFigures {
-  int64_t Attempted = 0;  // credits of the classes graded on the scale or with a pass grade
+  int64_t Attempted = 0;  // credits of the classes graded on the scale or with a pass grade,
+                          // and of the neutral grades the rules name as attempted
   int64_t Earned = 0;     // of those graded above 0 points, or with a pass grade
   GpaTotals Gpa;
 };
@@ -141,6 +144,9 @@ enum class RulesStatus {
 struct RulesReport {
   RulesStatus Status = RulesStatus::Ok;
   bool TimeOrdered = false;
+  // Repeated classes were settled in list order (the attempt listed last is the latest),
+  // since some semester text is not read as a term and a year.
+  bool RepeatsInListOrder = false;
   std::vector<std::string> Unread;    // semester texts not read, in list order
   std::vector<SemesterFigures> Rows;  // the semesters with a picked class, in order
   CreditFigures Total;

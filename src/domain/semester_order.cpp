@@ -111,8 +111,8 @@ bool ReadSemester(std::string_view Text, SemesterTime& Time) {
     runs[count++] = {std::string_view(upper + start, i - start), k == 1};
   }
 
-  bool haveTerm = false, haveYear = false;
-  size_t termRun = 0;
+  bool haveTerm = false, haveYear = false, academic = false;
+  size_t termRun = 0, yearRun = 0;
   SemesterTime t{0, Term::Winter, 0};
   for (size_t r = 0; r < count; ++r) {
     const Run& run = runs[r];
@@ -151,10 +151,25 @@ bool ReadSemester(std::string_view Text, SemesterTime& Time) {
         continue;
       }
     }
+    // An academic year, "2023-24" or "2023-2024": the year after, behind a hyphen.
+    if (haveYear && !academic && yearRun + 1 == r) {
+      const std::string_view gap(runs[yearRun].Text.data() + runs[yearRun].Text.size(),
+                                 static_cast<size_t>(run.Text.data() - runs[yearRun].Text.data()) -
+                                     runs[yearRun].Text.size());
+      int second = 0;
+      if (gap.find('-') != std::string_view::npos && ReadYear(run.Text, second) &&
+          (run.Text.size() == 2 ? second % 100 == (t.Year + 1) % 100 : second == t.Year + 1)) {
+        academic = true;
+        continue;
+      }
+    }
     if (haveYear || !ReadYear(run.Text, t.Year)) return false;
     haveYear = true;
+    yearRun = r;
   }
   if (!haveTerm || !haveYear) return false;
+  // An academic year runs from the fall: its other terms fall in the second year.
+  if (academic && t.Season != Term::Fall) ++t.Year;
   Time = t;
   return true;
 }

@@ -27,7 +27,10 @@ struct SemesterTime {
 // apostrophes and hyphens between them. Terms: WINTER WIN WI W, SPRING SPR SP, SUMMER SUM
 // SU (with I, II, 1 or 2 after it for its sessions), FALL FA F AUTUMN AUT ("S" alone could
 // be spring or summer, so it is not read). Years: four digits, or two (69 to 99 are the
-// 1900s, 00 to 68 the 2000s, as POSIX reads them). False for anything else.
+// 1900s, 00 to 68 the 2000s, as POSIX reads them); or an academic year, the year and the
+// next behind a hyphen ("2023-24 FALL", "SPRING 2023-2024"), which runs from the fall: its
+// FALL is in the first year, its WINTER, SPRING and SUMMER in the second, so "2023-24
+// SPRING" is SPRING 2024. False for anything else.
 bool ReadSemester(std::string_view Text, SemesterTime& Time);
 bool SameSemester(const SemesterTime& A, const SemesterTime& B);
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/escaped_text.h"
 #include "cli/toml_depth.h"
@@ -287,9 +289,19 @@ TEST_F(RulesConfigTest, TheHelpsSampleIsAGoodFile) {
   }
   ASSERT_TRUE(Read(sample)) << error << "\n" << sample;
   EXPECT_EQ(RulesText(config.Rule),
-            "scale state, repeats latest, order time, terms FALL WINTER SPRING SUMMER, sections "
-            "CS MATH");
+            "scale state, repeats latest, order time, attempted W, sections CS MATH");
   EXPECT_EQ(config.Rule.Need, 120);
+  // Its term order puts calendar-year labels in time order, academic-year ones too.
+  std::vector<int32_t> keys;
+  for (const char* label : {"FALL 2022", "2022-23 SPRING", "SPRING 2023", "SUMMER 2023",
+                            "FALL 2023", "2023-24 WINTER"}) {
+    SemesterTime t{};
+    ASSERT_TRUE(ReadSemester(label, t)) << label;
+    keys.push_back(TimeKey(t, config.Rule.Terms));
+  }
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  EXPECT_EQ(keys[1], keys[2]) << "2022-23 SPRING is SPRING 2023";
+  EXPECT_LT(keys[2], keys[4]) << "SPRING 2023 before FALL 2023";
   EXPECT_EQ(config.Rule.Scale.Graded.size(), 7u);
   EXPECT_EQ(config.Student.Name, "Ada Lovelace");
   EXPECT_EQ(config.Student.Programme, "BSc Mathematics");

@@ -125,7 +125,8 @@ TEST_F(AuditCliTest, TheOptimumMeetsWhatTheFirstFitCannot) {
         "CS core needs it\"}",
         "{\"name\":\"Upper division\",\"shared\":false,\"met\":false,\"met_with_planned\":true,"
         "\"credits_counted\":0,\"credits_needed\":0,",
-        "\"major_gpa\":{\"credits\":15,\"quality_points\":39,\"gpa\":2.6,\"gpa_text\":\"2.60\","
+        "\"major_gpa\":{\"credits\":15,\"quality_points\":39,\"quality_points_text\":\"39.00\","
+        "\"gpa\":2.6,\"gpa_text\":\"2.60\","
         "\"least\":2.8,\"met\":false}}",
         "\"why\":\"grade 'D' is not enough for CS core (lowest grade C)\"}\n  ],\n"
         "  \"fits_none\": 1\n}\n"})

@@ -189,12 +189,14 @@ TEST_F(CliTest, ReportCsv) {
   const std::string want =
       "kind,semester,class_count,credits,not_counted,quality_points,gpa,gpa_text,cumulative_"
       "credits,cumulative_quality_points,cumulative_gpa,cumulative_gpa_text,replaced,attempted,"
-      "earned,cumulative_attempted,cumulative_earned\r\n"
-      "semester,FALL 21,4,6,1,19.3,3.216666666664,3.22,6,19.3,3.216666666664,3.22,0,6,6,6,6\r\n"
-      "semester,Fall 21,2,0,1,0,,-,6,19.3,3.216666666664,3.22,0,0,0,6,6\r\n"
-      "semester,SPRING 22,3,2,1,0,0,0.00,8,19.3,2.4125,2.41,0,2,0,8,6\r\n"
-      "semester,SUMMER 22,1,0,1,0,,-,8,19.3,2.4125,2.41,0,0,0,8,6\r\n"
-      "total,,10,8,4,19.3,2.4125,2.41,,,,,0,8,6,,\r\n";
+      "earned,cumulative_attempted,cumulative_earned,quality_points_text,cumulative_quality_"
+      "points_text\r\n"
+      "semester,FALL 21,4,6,1,19.3,3.216666666664,3.22,6,19.3,3.216666666664,3.22,0,6,6,6,6,19.30,"
+      "19.30\r\n"
+      "semester,Fall 21,2,0,1,0,,-,6,19.3,3.216666666664,3.22,0,0,0,6,6,0.00,19.30\r\n"
+      "semester,SPRING 22,3,2,1,0,0,0.00,8,19.3,2.4125,2.41,0,2,0,8,6,0.00,19.30\r\n"
+      "semester,SUMMER 22,1,0,1,0,,-,8,19.3,2.4125,2.41,0,0,0,8,6,0.00,19.30\r\n"
+      "total,,10,8,4,19.3,2.4125,2.41,,,,,0,8,6,,,19.30,\r\n";
   EXPECT_EQ(r.Out, want);
 }
 
@@ -202,37 +204,44 @@ TEST_F(CliTest, ReportJson) {
   CliRun r = Cli({"report", "--format", "json"});
   EXPECT_EQ(r.Status, 0) << r.Err;
   const std::string cum8 =
-      "\"cumulative_credits\":8,\"cumulative_quality_points\":19.3,"
+      "\"cumulative_credits\":8,\"cumulative_quality_points\":19.3,\"cumulative_quality_points_"
+      "text\":\"19.30\","
       "\"cumulative_gpa\":2.4125,\"cumulative_gpa_text\":\"2.41\","
       "\"cumulative_attempted\":8,\"cumulative_earned\":6}";
   const std::string cum6 =
-      "\"cumulative_credits\":6,\"cumulative_quality_points\":19.3,"
+      "\"cumulative_credits\":6,\"cumulative_quality_points\":19.3,\"cumulative_quality_points_"
+      "text\":\"19.30\","
       "\"cumulative_gpa\":3.216666666664,\"cumulative_gpa_text\":\"3.22\","
       "\"cumulative_attempted\":6,\"cumulative_earned\":6}";
   const std::string want =
       "{\n  \"file\": \"GRDBK2\",\n  \"order\": \"time\",\n  \"semesters\": [\n"
       "    {\"semester\":\"FALL 21\",\"class_count\":4,\"not_counted\":1,\"replaced\":0,"
-      "\"credits\":6,\"quality_points\":19.3,\"gpa\":3.216666666664,\"gpa_text\":\"3.22\","
+      "\"credits\":6,\"quality_points\":19.3,\"quality_points_text\":\"19.30\",\"gpa\":3."
+      "216666666664,\"gpa_text\":\"3.22\","
       "\"attempted\":6,\"earned\":6," +
       cum6 +
       ",\n"
       "    {\"semester\":\"Fall 21\",\"class_count\":2,\"not_counted\":1,\"replaced\":0,"
-      "\"credits\":0,\"quality_points\":0,\"gpa\":null,\"gpa_text\":\"-\",\"attempted\":0,"
+      "\"credits\":0,\"quality_points\":0,\"quality_points_text\":\"0.00\",\"gpa\":null,\"gpa_"
+      "text\":\"-\",\"attempted\":0,"
       "\"earned\":0," +
       cum6 +
       ",\n"
       "    {\"semester\":\"SPRING 22\",\"class_count\":3,\"not_counted\":1,\"replaced\":0,"
-      "\"credits\":2,\"quality_points\":0,\"gpa\":0,\"gpa_text\":\"0.00\",\"attempted\":2,"
+      "\"credits\":2,\"quality_points\":0,\"quality_points_text\":\"0.00\",\"gpa\":0,\"gpa_text\":"
+      "\"0.00\",\"attempted\":2,"
       "\"earned\":0," +
       cum8 +
       ",\n"
       "    {\"semester\":\"SUMMER 22\",\"class_count\":1,\"not_counted\":1,\"replaced\":0,"
-      "\"credits\":0,\"quality_points\":0,\"gpa\":null,\"gpa_text\":\"-\",\"attempted\":0,"
+      "\"credits\":0,\"quality_points\":0,\"quality_points_text\":\"0.00\",\"gpa\":null,\"gpa_"
+      "text\":\"-\",\"attempted\":0,"
       "\"earned\":0," +
       cum8 +
       "\n  ],\n"
       "  \"total\": {\"class_count\":10,\"not_counted\":4,\"replaced\":0,\"credits\":8,"
-      "\"quality_points\":19.3,\"gpa\":2.4125,\"gpa_text\":\"2.41\",\"attempted\":8,"
+      "\"quality_points\":19.3,\"quality_points_text\":\"19.30\",\"gpa\":2.4125,\"gpa_text\":\"2."
+      "41\",\"attempted\":8,"
       "\"earned\":6}\n"
       "}\n";
   EXPECT_EQ(r.Out, want);
@@ -249,7 +258,7 @@ TEST_F(CliTest, CheckText) {
       "class 4 (SPRING 22, section D4, number 104.00, CHEMISTRY):\n"
       "  credits 'X' are not a single digit, so the class counts with 0 credits\n"
       "class 5 (SPRING 22, section E5, number 105.00, BIOLOGY):\n"
-      "  not counted: grade 'W' (withdrawn) is not a letter grade on the scale\n"
+      "  note: not counted: grade 'W' (withdrawn) is not a letter grade on the scale\n"
       "class 8 (Fall 21, section A1, number 101.00, CALCULUS II):\n"
       "  not counted: grade 'A ' is not on the scale; it differs from A only in case or\n"
       "    blanks\n"
@@ -272,7 +281,8 @@ TEST_F(CliTest, CheckJsonAndCleanRecord) {
                        "\"CALCULUS II\",\"kind\":\"unreachable\""),
             std::string::npos)
       << r.Out;
-  EXPECT_NE(r.Out.find("\"count\": 8\n}\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\"count\": 8,\n  \"faults\": 7,\n  \"notes\": 1\n}\n"), std::string::npos)
+      << r.Out;
 
   WriteCourses({MakeCourse("FALL 21", "A1", "101", "CALCULUS", "A", "3")});
   r = Cli({"check"});
@@ -306,7 +316,8 @@ TEST_F(CliTest, WhatIf) {
   // 7.2999999999992724, whose last bit in [4,8) is 2^-37: B+ is 0xD333333333 x 2^-38, the
   // sum 0x1D333333333 x 2^-38, odd, so it truncates by 2^-38 to 7.299999999995634. Over
   // 5 credits: 1.4599999999991269 after truncation: "1.46"; 1.46 - 2.41 = -0.95.
-  EXPECT_NE(r.Out.find("\"after\":{\"credits\":5,\"quality_points\":7.3,\"gpa\":1.46,"
+  EXPECT_NE(r.Out.find("\"after\":{\"credits\":5,\"quality_points\":7.3,\"quality_points_text\":"
+                       "\"7.30\",\"gpa\":1.46,"
                        "\"gpa_text\":\"1.46\",\"attempted\":5,\"earned\":3}"),
             std::string::npos)
       << r.Out;
@@ -463,7 +474,7 @@ TEST_F(CliTest, FileErrorsExitOneAndCreateNothing) {
   EXPECT_NE(r.Err.find("holds no class"), std::string::npos) << r.Err;
   r = Cli({"report", "--format", "csv"});
   EXPECT_EQ(r.Status, 0);
-  EXPECT_NE(r.Out.find("\r\ntotal,,0,0,0,0,,-,,,,,0,0,0,,\r\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\r\ntotal,,0,0,0,0,,-,,,,,0,0,0,,,0.00,\r\n"), std::string::npos) << r.Out;
   EXPECT_EQ(ReadFile("GRDBK2"), "short");
 }
 
@@ -473,13 +484,14 @@ TEST_F(CliTest, FileNamedByOptionOrEnvironment) {
   WriteFile("sub/env", FileImage({MakeCourse("S", "A", "1", "N", "C", "3")}));
   auto total = [](const CliRun& r) { return r.Out.substr(r.Out.rfind("total,")); };
   EXPECT_EQ(total(Cli({"-f", "sub/mine", "report", "--format", "csv"})),
-            "total,,1,3,0,9,3,3.00,,,,,0,3,3,,\r\n");
+            "total,,1,3,0,9,3,3.00,,,,,0,3,3,,,9.00,\r\n");
   EXPECT_EQ(total(Cli({"report", "--format", "csv", "-f", "sub/mine"})),
-            "total,,1,3,0,9,3,3.00,,,,,0,3,3,,\r\n");
+            "total,,1,3,0,9,3,3.00,,,,,0,3,3,,,9.00,\r\n");
   setenv("GRADES_FILE", "sub/env", 1);
-  EXPECT_EQ(total(Cli({"report", "--format", "csv"})), "total,,1,3,0,6,2,2.00,,,,,0,3,3,,\r\n");
+  EXPECT_EQ(total(Cli({"report", "--format", "csv"})),
+            "total,,1,3,0,6,2,2.00,,,,,0,3,3,,,6.00,\r\n");
   EXPECT_EQ(total(Cli({"-f", "sub/mine", "report", "--format", "csv"})),
-            "total,,1,3,0,9,3,3.00,,,,,0,3,3,,\r\n");
+            "total,,1,3,0,9,3,3.00,,,,,0,3,3,,,9.00,\r\n");
   // No command: the screens are to run, on the file named.
   std::vector<const char*> argv = {"grades", "-f", "sub/mine"};
   EXPECT_EQ(RunCommandLine(CommandTable(), 3, argv.data(), stdout, stderr).Next,
@@ -677,7 +689,7 @@ TEST_F(CliScreenTest, ReportTotalAndEveryCumulativeAreTheGScreens) {
       std::vector<std::vector<std::string>> rows;
       for (size_t at = r.Out.find('\n') + 1; at < r.Out.size(); at = r.Out.find('\n', at) + 1) {
         std::vector<std::string> f = fields(r.Out.substr(at, r.Out.find('\n', at) - at));
-        ASSERT_EQ(f.size(), std::string(order) == "list" ? 18u : 17u) << r.Out;
+        ASSERT_EQ(f.size(), std::string(order) == "list" ? 20u : 19u) << r.Out;
         (f[0] == "semester" ? rows.emplace_back() : total) = f;
       }
       ASSERT_FALSE(total.empty()) << r.Out;

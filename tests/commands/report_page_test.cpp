@@ -81,11 +81,11 @@ TEST_F(ReportPage, TheTranscriptOfTheRecord) {
 }
 
 TEST_F(ReportPage, AFilterThatPicksNothingSaysSo) {
+  // As for every form: a line on standard error and status 1, no page.
   CliRun r = Page({"--section", "css"});
-  EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_NE(r.Out.find("<p>No class matches --section CSS.</p>"), std::string::npos);
-  EXPECT_NE(r.Out.find(">No class matches --section CSS: there is nothing to draw.</text>"),
-            std::string::npos);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Err.find("the filters pick no class (sections CSS)"), std::string::npos) << r.Err;
   WriteFile("GRDBK2", "");
   r = Page();
   EXPECT_NE(r.Out.find("<p>No classes yet.</p>"), std::string::npos);
@@ -94,10 +94,11 @@ TEST_F(ReportPage, AFilterThatPicksNothingSaysSo) {
 TEST_F(ReportPage, RefusedWithoutWritingAnything) {
   std::vector<CourseRecord> many(MaxPageClasses + 1,
                                  MakeCourse("FALL 2021", "CS", "101", "A CLASS", "A", "3"));
+  many.push_back(MakeCourse("FALL 2021", "MATH", "200", "LINEAR", "B", "4"));
   WriteCourses(many);
   CliRun big = Page({"-o", "transcript.html"});
   EXPECT_EQ(big.Status, 1);
-  EXPECT_NE(big.Err.find("a page holds at most 5000 classes; 5001 are picked"), std::string::npos)
+  EXPECT_NE(big.Err.find("a page holds at most 5000 classes; 5002 are picked"), std::string::npos)
       << big.Err;
   EXPECT_FALSE(FileExists("transcript.html"));
   // A filter brings it under the limit.
@@ -237,38 +238,38 @@ TEST_F(ReportPageAudit, TheAuditAndTheStandingOnThePage) {
 TEST_F(ReportPageAudit, ReportCsvCarriesTheStanding) {
   CliRun r = Cli({"report", "--format", "csv", "--config", "config.toml"});
   ASSERT_EQ(r.Status, 0) << r.Err;
-  EXPECT_NE(r.Out.find(",cumulative_earned,deans_list,deans_list_why,probation,probation_why,"
-                       "honours\r\n"),
+  EXPECT_NE(r.Out.find(",cumulative_earned,quality_points_text,cumulative_quality_points_text,"
+                       "deans_list,deans_list_why,probation,probation_why,honours\r\n"),
             std::string::npos)
       << r.Out;
-  EXPECT_NE(r.Out.find("\r\nsemester,FALL 2021,2,6,0,21,3.5,3.50,6,21,3.5,3.50,0,6,6,6,6,yes,,no,,"
-                       "\r\n"),
+  EXPECT_NE(r.Out.find("\r\nsemester,FALL 2021,2,6,0,21,3.5,3.50,6,21,3.5,3.50,0,6,6,6,6,21.00,"
+                       "21.00,yes,,no,,\r\n"),
             std::string::npos)
       << r.Out;
-  EXPECT_NE(r.Out.find(",16,16,no,semester GPA 1.0000 is below 3.5,yes,cumulative GPA 2.7000 is "
-                       "below 2.8,\r\n"),
+  EXPECT_NE(r.Out.find(",16,16,3.00,43.20,no,semester GPA 1.0000 is below 3.5,yes,cumulative "
+                       "GPA 2.7000 is below 2.8,\r\n"),
             std::string::npos)
       << r.Out;
-  EXPECT_NE(r.Out.find("\r\ntotal,,6,16,1,43.2,2.7,2.70,,,,,0,16,16,,,,,yes,,\r\n"),
+  EXPECT_NE(r.Out.find("\r\ntotal,,6,16,1,43.2,2.7,2.70,,,,,0,16,16,,,43.20,,,,yes,,\r\n"),
             std::string::npos)
       << r.Out;
   // The class rows leave them empty; the class columns follow them.
   r = Cli({"report", "--format", "csv", "--classes", "--config", "config.toml"});
   EXPECT_NE(r.Out.find(",probation_why,honours,place,section,"), std::string::npos) << r.Out;
-  EXPECT_NE(r.Out.find("\r\nclass,FALL 2021,1,3,0,12,,,,,,,0,,,,,,,,,,1,CS,101,,A,INTRO,"),
+  EXPECT_NE(r.Out.find("\r\nclass,FALL 2021,1,3,0,12,,,,,,,0,,,,,12.00,,,,,,,1,CS,101,,A,INTRO,"),
             std::string::npos)
       << r.Out;
   // An honours band reached is named on the total row.
   WriteFile("config.toml", "[standing]\nhonours = { \"merit\" = 2.5 }\n");
   r = Cli({"report", "--format", "csv", "--config", "config.toml"});
-  EXPECT_NE(r.Out.find("\r\ntotal,,6,16,1,43.2,2.7,2.70,,,,,0,16,16,,,,,,,merit\r\n"),
+  EXPECT_NE(r.Out.find("\r\ntotal,,6,16,1,43.2,2.7,2.70,,,,,0,16,16,,,43.20,,,,,,merit\r\n"),
             std::string::npos)
       << r.Out;
   // Without [standing], none of it.
   WriteFile("config.toml", "[student]\nname = \"Ada\"\n");
   r = Cli({"report", "--format", "csv", "--config", "config.toml"});
   EXPECT_EQ(r.Out.find("deans_list"), std::string::npos) << r.Out;
-  const std::string total = "\r\ntotal,,6,16,1,43.2,2.7,2.70,,,,,0,16,16,,\r\n";
+  const std::string total = "\r\ntotal,,6,16,1,43.2,2.7,2.70,,,,,0,16,16,,,43.20,\r\n";
   EXPECT_EQ(r.Out.rfind(total), r.Out.size() - total.size()) << r.Out;
 }
 }  // namespace

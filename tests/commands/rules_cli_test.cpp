@@ -30,6 +30,12 @@ namespace {
 //  7 FALL 2022    CS   101 3 C    the latest attempt in time
 //  8 SUMMER 2021  CS   101 3 B    entered last
 //  9 FALL 2022    PHYS 150 4 F
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 class RulesCliTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -89,20 +95,27 @@ TEST_F(RulesCliTest, MachineFormsNameTheRules) {
   // CS under the standard scale, every attempt: 3 (D) + 9 + 6 + 9 = 27 over 12: 2.25.
   CliRun r = Cli({"report", "--scale", "standard", "--section", "cs", "--format", "csv"});
   EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_NE(r.Out.find(",cumulative_earned,rules\r\n"), std::string::npos) << r.Out;
-  EXPECT_NE(r.Out.find("\r\ntotal,,4,12,0,27,2.25,2.25,,,,,0,12,12,,,\"scale standard, sections "
-                       "CS\"\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.Out.find(",cumulative_earned,quality_points_text,cumulative_quality_points_text,rules\r\n"),
+      std::string::npos)
+      << r.Out;
+  EXPECT_NE(
+      r.Out.find("\r\ntotal,,4,12,0,27,2.25,2.25,,,,,0,12,12,,,27.00,,\"scale standard, sections "
+                 "CS\"\r\n"),
+      std::string::npos)
       << r.Out;
   r = Cli({"report", "--scale", "standard", "--section", "cs", "--need", "30", "--format", "json"});
   EXPECT_NE(
       r.Out.find("  \"rules\": {\"scale\":\"standard\",\"repeats\":\"all\",\"order\":\"auto\","
-                 "\"terms\":[\"WINTER\",\"SPRING\",\"SUMMER\",\"FALL\"],\"semesters\":[],"
+                 "\"terms\":[\"WINTER\",\"SPRING\",\"SUMMER\",\"FALL\"],\"attempted\":[],"
+                 "\"semesters\":[],"
                  "\"from\":null,\"to\":null,\"sections\":[\"CS\"]},\n"),
       std::string::npos)
       << r.Out;
-  EXPECT_NE(r.Out.find("  \"progress\": {\"need\":30,\"earned\":12,\"left\":18}\n}\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.Out.find(
+          "  \"progress\": {\"need\":30,\"earned\":18,\"left\":12,\"earned_picked\":12}\n}\n"),
+      std::string::npos)
       << r.Out;
   // The default rules are named nowhere.
   r = Cli({"report", "--format", "json"});
@@ -138,10 +151,13 @@ TEST_F(RulesCliTest, TheConfigurationAndTheOptionsOverIt) {
   EXPECT_NE(r.Out.find("\r\ntotal,,2,4,1,13.2,3.3,3.30,"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find(",\"repeats latest, sections MATH\",120,116\r\n"), std::string::npos)
       << r.Out;
-  // An option wins: every attempt, and the ART pass grade.
+  // An option wins: every attempt, and the ART pass grade; progress counts every credit
+  // earned (18), and those of the classes picked too.
   r = Cli({"report", "--repeats", "all", "--section", "ART", "--ascii"});
   EXPECT_EQ(r.Out.rfind("rules: sections ART\n", 0), 0u) << r.Out;
-  EXPECT_NE(r.Out.find("Progress: 2 of 120 credits earned, 118 to go.\n"), std::string::npos)
+  EXPECT_NE(r.Out.find("Progress: 18 of 120 credits earned, 102 to go. Of the classes the filters "
+                       "pick:\n  2 earned.\n"),
+            std::string::npos)
       << r.Out;
   // --config names another file.
   WriteFile("other.toml", "scale = \"thirds\"\n");
@@ -215,6 +231,187 @@ TEST_F(RulesCliTest, SemestersTimeOrderCannotRead) {
       << r.Out;
 }
 
+// --order orders rows; the latest attempt is the latest in time whenever every semester
+// reads (7, FALL 2022, C: 1.75), and the one listed last (8, SUMMER 2021, B: 22.2 / 11,
+// 2.02) only when one does not, which the output says.
+TEST_F(RulesCliTest, TheLatestAttemptIsTheLatestInTime) {
+  for (const char* order : {"auto", "time", "list"}) {
+    const CliRun r = Cli({"report", "--repeats", "latest", "--order", order, "--format", "json"});
+    EXPECT_EQ(r.Status, 0) << order;
+    EXPECT_NE(r.Out.find("\"repeats_order\": \"time\""), std::string::npos) << order;
+    EXPECT_NE(r.Out.find("\"gpa_text\":\"1.75\",\"attempted\":13"), std::string::npos)
+        << order << r.Out;
+  }
+  std::vector<CourseRecord> list = RetakeRecord();
+  list.push_back(MakeCourse("TRANSFER", "ENG", "100", "WRITING", "I", "3"));
+  WriteCourses(list);
+  const CliRun r = Cli({"report", "--repeats", "latest", "--order", "list", "--format", "json"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Err,
+            "grades: repeats latest: the attempt listed last counts, as not every semester "
+            "reads as a term and a year: 'TRANSFER'\n");
+  EXPECT_NE(r.Out.find("\"repeats_order\": \"list\""), std::string::npos);
+  EXPECT_NE(r.Out.find("\"gpa_text\":\"2.02\",\"attempted\":13"), std::string::npos) << r.Out;
+}
+
+// The quality points (40.199999999953434 on the whole record, see RulesTest; 40.2 as the
+// shortest text that reads back) and a B+'s points come with the two decimals the text
+// shows, as the GPA does.
+TEST_F(RulesCliTest, QualityPointsComeWithTheirText) {
+  CliRun r = Cli({"report", "--classes", "--format", "csv"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  const std::string header = r.Out.substr(0, r.Out.find('\n'));
+  EXPECT_NE(header.find(",cumulative_earned,quality_points_text,cumulative_quality_points_text,"),
+            std::string::npos)
+      << header;
+  EXPECT_TRUE(header.ends_with(",reason,grade_points_text\r")) << header;
+  EXPECT_NE(r.Out.find(",0,22,18,,,40.20,,"), std::string::npos) << r.Out;
+  // MATH 200, 4 x B+ = 13.19999999999709: "13.20" beside it, "3.30" beside its points.
+  EXPECT_NE(r.Out.find(",0,,,,,13.20,,2,MATH,200,"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find(",LINEAR,yes,4,no,4,3.3,,3.30\r\n"), std::string::npos) << r.Out;
+  r = Cli({"report", "--classes", "--format", "json"});
+  EXPECT_NE(r.Out.find("\"quality_points_text\":\"40.20\",\"gpa\""), std::string::npos);
+  EXPECT_NE(r.Out.find("\"grade_points_text\":\"3.30\",\"quality_points_text\":\"13.20\""),
+            std::string::npos)
+      << r.Out;
+  r = Cli({"whatif", "--grade", "PHYS:150=A", "--format", "json"});
+  EXPECT_NE(r.Out.find("\"before\":{\"credits\":20,\"quality_points\":40.2,"
+                       "\"quality_points_text\":\"40.20\""),
+            std::string::npos)
+      << r.Out;
+}
+
+// attempted = ["W"]: the two W's 7 credits are attempted (22 + 7), nothing else moves; only
+// a neutral grade of the scale may be named.
+TEST_F(RulesCliTest, AttemptedWIsARule) {
+  WriteFile("w.toml", "attempted = [\"W\"]\n");
+  CliRun r = Cli({"report", "--config", "w.toml", "--format", "json"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("\"attempted\":[\"W\"]"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\"gpa_text\":\"2.01\",\"attempted\":29,\"earned\":18}"), std::string::npos)
+      << r.Out;
+  r = Cli({"report"});
+  EXPECT_NE(r.Out.find("\nTOTAL               22      18"), std::string::npos) << r.Out;
+  for (const char* bad : {"attempted = [\"A\"]\n", "attempted = \"W\"\n"}) {
+    WriteFile("w.toml", bad);
+    r = Cli({"report", "--config", "w.toml"});
+    EXPECT_EQ(r.Status, 2) << bad;
+    EXPECT_EQ(r.Out, "") << bad;
+  }
+  EXPECT_EQ(r.Err.rfind("grades: w.toml:1:13: ", 0), 0u) << r.Err;
+  WriteFile("w.toml", "attempted = [\"A\"]\n");
+  r = Cli({"report", "--config", "w.toml"});
+  EXPECT_NE(r.Err.find("attempted names 'A', not a neutral grade of scale screen (W I AU NR)"),
+            std::string::npos)
+      << r.Err;
+}
+
+// sections = ["CS"] in the configuration: --no-filters counts every class; progress counts
+// every credit earned (18 on the whole record, 12 of them CS), and a filter that picks
+// nothing is a line on standard error and status 1, in every command.
+TEST_F(RulesCliTest, FiltersOffProgressInAllAndFiltersThatPickNothing) {
+  WriteFile("cs.toml", "sections = [\"CS\"]\nneed = 120\n");
+  setenv("GRADES_CONFIG", "cs.toml", 1);
+  CliRun r = Cli({"report", "--no-filters", "--format", "json"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find("\"total\": {\"class_count\":9,"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\"progress\": {\"need\":120,\"earned\":18,\"left\":102}"),
+            std::string::npos)
+      << r.Out;
+  r = Cli({"report", "--format", "csv"});
+  EXPECT_NE(r.Out.find("\r\ntotal,,4,12,0,"), std::string::npos) << r.Out;
+  EXPECT_TRUE(r.Out.ends_with(",sections CS,120,102\r\n")) << r.Out;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"whatif", "--format", "json"},
+        std::vector<std::string>{"target", "2", "--format", "json"}}) {
+    r = Cli(args);
+    EXPECT_NE(r.Out.find("{\"need\":120,\"earned\":18,\"left\":102,\"earned_picked\":12}"),
+              std::string::npos)
+        << args[0] << r.Out;
+  }
+  EXPECT_EQ(Cli({"report", "--no-filters", "--section", "CS"}).Status, 2);
+  const std::vector<std::vector<std::string>> nothing = {
+      {"report", "--section", "BIO"},
+      {"whatif", "--section", "BIO", "--grade", "CS:101=A"},
+      {"target", "3", "--section", "BIO"},
+      {"check", "--section", "BIO"},
+      {"report", "--semester", "FALL 1999"}};
+  for (const std::vector<std::string>& args : nothing) {
+    r = Cli(args);
+    EXPECT_EQ(r.Status, 1) << args[0] << " " << args[2];
+    EXPECT_EQ(r.Out, "") << args[0];
+    EXPECT_NE(r.Err.find("grades: GRDBK2: the filters pick no class ("), std::string::npos)
+        << args[0] << r.Err;
+  }
+  r = Cli({"export", "--section", "BIO"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "grades: GRDBK2: the filters pick no class (sections BIO)\n");
+  // What whatif adds may be all a filter picks.
+  EXPECT_EQ(Cli({"whatif", "--section", "BIO", "--add", "BIO:3:A"}).Status, 0);
+}
+
+// whatif under repeats latest acts on the attempt that counts (7, FALL 2022, C), or on the
+// one named by its semester; a retake is a new attempt that replaces it. Before: 4 x B+ =
+// 13.19999999999709 + 3 x C 6 = 19.199999999982538 over 11, "1.75".
+//  B for the C: 13.19999999999709 + 9 = 22.19999999999709, cut in [16,32) to
+//    22.199999999982538, over 11 2.0181818181802307: "2.02", +0.27. Dropping 7 leaves the B of
+//    SPRING 2022 (3) the latest: the same.
+//  A retaken: 13.19999999999709 + 12 = 25.19999999999709, cut to 25.199999999982538, over 11
+//    2.2909090909075035: "2.29".
+//  The A of FALL 2021 (1, replaced before and after): no change, and the words say why.
+TEST_F(RulesCliTest, WhatIfActsOnTheAttemptThatCounts) {
+  struct Case {
+    std::vector<std::string> Changes;
+    const char* After;  // "AFTER" and "CHANGE" lines
+    const char* Note;   // a line the output must hold
+  };
+  const Case cases[] = {
+      {{"--grade", "CS:101=B"},
+       "AFTER          11  2.02\nCHANGE          0 +0.27\n",
+       "--grade CS:101=B: of 4 attempts, the one of FALL 2022, the one that counts\n"},
+      {{"--grade", "FALL 2022", "CS:101=B"}, "AFTER          11  2.02\n", ""},
+      {{"--grade", "fall 2021", "CS:101=A"},
+       "AFTER          11  1.75\nCHANGE          0  0.00\n",
+       "--grade \"fall 2021\" CS:101=A: the attempt of FALL 2021 does not count: another\n"
+       "  attempt counts instead (repeats latest)\n"},
+      {{"--drop", "CS:101"},
+       "AFTER          11  2.02\n",
+       "the one of FALL 2022, the one that counts"},
+      {{"--drop", "F21", "CS:101"},
+       "AFTER          11  1.75\n",
+       "--drop F21 CS:101: the attempt dropped, of FALL 2021, did not count\n"},
+      {{"--retake", "CS:101=A"},
+       "AFTER          11  2.29\nCHANGE          0 +0.54\n",
+       "--retake CS:101=A: the new attempt is in WINTER 2023, a term after the latest; a\n"},
+      {{"--retake", "SPRING 2023", "CS:101=A", "--grade", "CS:101=B"},
+       "AFTER          11  2.02\n",
+       "--grade CS:101=B: of 5 attempts, the one of SPRING 2023, the one that counts\n"},
+  };
+  for (const Case& k : cases) {
+    std::vector<std::string> args = {"whatif", "--repeats", "latest"};
+    args.insert(args.end(), k.Changes.begin(), k.Changes.end());
+    const CliRun r = Cli(args);
+    const std::string what = k.Changes[0] + " " + k.Changes[1];
+    EXPECT_EQ(r.Status, 0) << what << r.Err;
+    EXPECT_NE(r.Out.find("BEFORE         11  1.75\n" + std::string(k.After)), std::string::npos)
+        << what << "\n"
+        << r.Out;
+    EXPECT_NE(r.Out.find(k.Note), std::string::npos) << what << "\n" << r.Out;
+  }
+  // Under every attempt counting, a retake adds one: 3 more credits of A.
+  CliRun r = Cli({"whatif", "--retake", "SPRING 2023", "CS:101=A", "--format", "json"});
+  EXPECT_NE(r.Out.find("\"difference\":{\"credits\":3,"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("under repeats all every attempt counts, the old one too"),
+            std::string::npos);
+  // A semester that names no attempt is a data error; one too long for the field, usage.
+  r = Cli({"whatif", "--repeats", "latest", "--grade", "FALL 2019", "CS:101=B"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err,
+            "grades: GRDBK2: --grade \"FALL 2019\" CS:101=B: no class with section CS number "
+            "101.00 in FALL 2019\n");
+  EXPECT_EQ(Cli({"whatif", "--retake", "AUTUMN TERM 2023", "CS:101=A"}).Status, 2);
+}
+
 TEST_F(RulesCliTest, WhatIfWithAPassGrade) {
   // Every attempt: 20 GPA credits, 40.199999999953434 points, 2.01. The F of PHYS 150 made a
   // pass: 16 credits over the same points (the F added none): 2.5124999999970896, "2.51".
@@ -227,7 +424,8 @@ TEST_F(RulesCliTest, WhatIfWithAPassGrade) {
             "CHANGE         -4 +0.50\n");
   // Earned: 18 before, 22 after; attempted stays 22.
   r = Cli({"whatif", "--grade", "PHYS:150=P", "--need", "30", "--format", "json"});
-  EXPECT_NE(r.Out.find("\"after\":{\"credits\":16,\"quality_points\":40.2,\"gpa\":2.5125,"
+  EXPECT_NE(r.Out.find("\"after\":{\"credits\":16,\"quality_points\":40.2,\"quality_points_text\":"
+                       "\"40.20\",\"gpa\":2.5125,"
                        "\"gpa_text\":\"2.51\",\"attempted\":22,\"earned\":22}"),
             std::string::npos)
       << r.Out;
@@ -237,7 +435,8 @@ TEST_F(RulesCliTest, WhatIfWithAPassGrade) {
   // the added A 12 more: 24 over 9, "2.67".
   r = Cli(
       {"whatif", "--section", "CS", "--to", "FALL 2021", "--add", "CS:3:A", "--format", "json"});
-  EXPECT_NE(r.Out.find("\"before\":{\"credits\":6,\"quality_points\":12,\"gpa\":2,"
+  EXPECT_NE(r.Out.find("\"before\":{\"credits\":6,\"quality_points\":12,\"quality_points_text\":"
+                       "\"12.00\",\"gpa\":2,"
                        "\"gpa_text\":\"2.00\""),
             std::string::npos)
       << r.Out;
@@ -293,30 +492,64 @@ TEST_F(RulesCliTest, TargetGivesTheFewestCredits) {
 
 TEST_F(RulesCliTest, CheckNamesReplacedAttempts) {
   CliRun r = Cli({"check", "--repeats", "highest", "--section", "CS"});
-  EXPECT_EQ(r.Status, 1);
+  // Notes alone: status 0.
+  EXPECT_EQ(r.Status, 0);
   // Highest: the B of SPRING 2022 (3) and of SUMMER 2021 (8) tie; SPRING 2022 is the later.
   // Every later attempt is also out of the D and C screens' reach (the same key as 1).
   const std::string replaced =
-      ", section CS, number 101.00, INTRO):\n  replaced: another attempt of the same class "
+      ", section CS, number 101.00, INTRO):\n  note: replaced: another attempt of the same class "
       "counts (repeats highest)\n";
   EXPECT_EQ(r.Out.rfind("rules: repeats highest, sections CS\n", 0), 0u) << r.Out;
   for (const char* place : {"1 (FALL 2021", "7 (FALL 2022", "8 (SUMMER 2021"})
     EXPECT_NE(r.Out.find("class " + std::string(place) + replaced), std::string::npos) << place;
   EXPECT_EQ(r.Out.find("class 3 (SPRING 2022" + replaced), std::string::npos) << r.Out;
-  // The rules line, and each class's line with its findings (the reach finding on two).
-  EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1 + 4 + 3 + 3 * 2) << r.Out;
+  // The rules line, each class's line with its findings (the reach finding on two), and
+  // the line of notes, on two.
+  EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1 + 4 + 3 + 3 * 2 + 2) << r.Out;
+}
+
+// P, W and replaced attempts (and, under a repeats rule, the later attempt's key shared
+// with the earlier one) are the rules at work: notes, status 0. A grade the scale lacks is
+// a fault: status 1.
+TEST_F(RulesCliTest, CheckTellsFaultsFromNotes) {
+  std::vector<CourseRecord> list = {MakeCourse("FALL 2021", "CS", "101", "INTRO", "D", "3"),
+                                    MakeCourse("SPRING 2022", "CS", "101", "INTRO", "B", "3"),
+                                    MakeCourse("SPRING 2022", "ART", "110", "DRAWING", "P", "2"),
+                                    MakeCourse("SPRING 2022", "HIST", "120", "EUROPE", "W", "3")};
+  WriteCourses(list);
+  CliRun r = Cli({"check", "--repeats", "latest"});
+  EXPECT_EQ(r.Status, 0) << r.Out;
+  EXPECT_NE(r.Out.find("\n  note: replaced: another attempt"), std::string::npos) << r.Out;
+  EXPECT_TRUE(
+      r.Out.ends_with("GRDBK2: no fault found: 4 notes on pass and neutral grades or "
+                      "replaced attempts,\n  which the rules name\n"))
+      << r.Out;
+  r = Cli({"check", "--repeats", "latest", "--format", "json"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(CountOf(r.Out, "\"severity\":\"note\""), 4u) << r.Out;
+  EXPECT_NE(r.Out.find("\"count\": 4,\n  \"faults\": 0,\n  \"notes\": 4\n"), std::string::npos);
+  // Every attempt counting, the second CS 101 is only out of the screens' reach: a fault.
+  r = Cli({"check", "--format", "json"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Out.find("\"kind\":\"unreachable\",\"severity\":\"fault\""), std::string::npos);
+  list.push_back(MakeCourse("SPRING 2022", "BIO", "100", "CELLS", "E", "3"));
+  WriteCourses(list);
+  r = Cli({"check", "--repeats", "latest", "--format", "json"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Out.find("\"kind\":\"grade\",\"severity\":\"fault\""), std::string::npos) << r.Out;
 }
 
 TEST_F(RulesCliTest, CheckThatCannotWriteAndAnEmptyConfigAreStatus2) {
-  // check finds the replaced attempts (1), but its report cannot be written: 2, not 1.
+  // check finds classes out of the screens' reach (1), but its report cannot be written: 2,
+  // not 1.
   std::FILE* full = std::fopen("/dev/full", "w");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full";
   SetSystemCalls(PosixSystemCalls());
-  std::vector<const char*> argv = {"grades", "check", "--repeats", "latest"};
+  std::vector<const char*> argv = {"grades", "check"};
   char* err = nullptr;
   size_t errLen = 0;
   std::FILE* errStream = open_memstream(&err, &errLen);
-  const int status = RunCommandLine(CommandTable(), 4, argv.data(), full, errStream).Status;
+  const int status = RunCommandLine(CommandTable(), 2, argv.data(), full, errStream).Status;
   std::fclose(errStream);
   std::fclose(full);
   const std::string said(err, errLen);
@@ -325,7 +558,7 @@ TEST_F(RulesCliTest, CheckThatCannotWriteAndAnEmptyConfigAreStatus2) {
   ReleaseCourseList();
   EXPECT_EQ(status, 2);
   EXPECT_NE(said.find("cannot write"), std::string::npos) << said;
-  EXPECT_EQ(Cli({"check", "--repeats", "latest"}).Status, 1);
+  EXPECT_EQ(Cli({"check"}).Status, 1);
   // --config '' names no file; it does not fall back to the usual places.
   const CliRun r = Cli({"report", "--config", ""});
   EXPECT_EQ(r.Status, 2);

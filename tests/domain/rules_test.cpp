@@ -92,32 +92,71 @@ TEST_F(RulesTest, RepeatsCountOneAttempt) {
   };
   // Latest in time: 6 (FALL 2022, C) counts: 13.19999999999709 (B+) + 6 = 19.19999999999709,
   // in [16,32) cut to 19.199999999982538; + 0 (F).
-  // Latest in list order: SUMMER 2021 is the last row, so 7 (B) counts: 13.19999999999709 + 9
-  // = 22.19999999999709, cut to 22.199999999982538.
-  // Highest: the two B (2 and 7) tie; in time SPRING 2022 is the later, in list order
-  // SUMMER 2021. Either way 1 (B+) and 8 (F) count too: GPA credits 4+3+4 = 11, attempted 13
-  // with the pass grade, earned 4+3+2 = 9. The neutral W (5) never replaces 1.
-  const Case cases[] = {
-      {RepeatRule::Latest, OrderRule::Time, {0, 2, 7}, 19.199999999982538},
-      {RepeatRule::Latest, OrderRule::Auto, {0, 2, 7}, 19.199999999982538},
-      {RepeatRule::Latest, OrderRule::List, {0, 2, 6}, 22.199999999982538},
-      {RepeatRule::Highest, OrderRule::Time, {0, 6, 7}, 22.199999999982538},
-      {RepeatRule::Highest, OrderRule::List, {0, 2, 6}, 22.199999999982538},
+  // The order of the rows does not change which attempt is the latest: every semester
+  // reads as a term, so time decides under --order list too.
+  // Highest: the two B (2 and 7) tie; in time SPRING 2022 is the later. 1 (B+) and 8 (F)
+  // count too: GPA credits 4+3+4 = 11, attempted 13 with the pass grade, earned 4+3+2 = 9.
+  // The neutral W (5) never replaces 1.
+  // Only when a semester is not read (a tenth class of semester "TRANSFER", grade I, which
+  // counts nowhere) is the latest the one listed last: 7 (B) counts under latest,
+  // 13.19999999999709 + 9 = 22.19999999999709, cut to 22.199999999982538; and of the two B
+  // under highest 7 too.
+  struct Listed : Case {
+    bool Unread;
   };
-  for (const Case& k : cases) {
+  const Listed cases[] = {
+      {{RepeatRule::Latest, OrderRule::Time, {0, 2, 7}, 19.199999999982538}, false},
+      {{RepeatRule::Latest, OrderRule::Auto, {0, 2, 7}, 19.199999999982538}, false},
+      {{RepeatRule::Latest, OrderRule::List, {0, 2, 7}, 19.199999999982538}, false},
+      {{RepeatRule::Highest, OrderRule::Time, {0, 6, 7}, 22.199999999982538}, false},
+      {{RepeatRule::Highest, OrderRule::List, {0, 6, 7}, 22.199999999982538}, false},
+      {{RepeatRule::Latest, OrderRule::Auto, {0, 2, 6}, 22.199999999982538}, true},
+      {{RepeatRule::Latest, OrderRule::List, {0, 2, 6}, 22.199999999982538}, true},
+      {{RepeatRule::Highest, OrderRule::List, {0, 2, 6}, 22.199999999982538}, true},
+  };
+  for (const Listed& k : cases) {
+    std::vector<CourseRecord> list = RetakeRecord();
+    if (k.Unread) list.push_back(MakeCourse("TRANSFER", "ENG", "100", "WRITING", "I", "3"));
+    SetList(list);
     Rules rules;
     rules.Repeats = k.Repeats;
     rules.Order = k.Order;
     const RulesReport r = EvaluateRules(rules);
-    const std::string what = std::string(RepeatRuleName(k.Repeats)) + " " + OrderRuleName(k.Order);
-    EXPECT_EQ(ReplacedPlaces(r, 9), k.Replaced) << what;
+    const std::string what = std::string(RepeatRuleName(k.Repeats)) + " " + OrderRuleName(k.Order) +
+                             (k.Unread ? " unread" : "");
+    EXPECT_EQ(r.RepeatsInListOrder, k.Unread) << what;
+    EXPECT_EQ(ReplacedPlaces(r, list.size()), k.Replaced) << what;
     EXPECT_EQ(r.Replaced, 3) << what;
-    EXPECT_EQ(r.NotCounted, 6) << what;
+    EXPECT_EQ(r.NotCounted, k.Unread ? 7 : 6) << what;
     EXPECT_EQ(r.Total.Gpa.Credits, 11) << what;
     EXPECT_EQ(r.Total.Attempted, 13) << what;
     EXPECT_EQ(r.Total.Earned, 9) << what;
     EXPECT_EQ(Points(r.Total), k.Quality) << what;
   }
+}
+
+TEST_F(RulesTest, WIsAttemptedWhenTheRulesSaySo) {
+  // The two W (4: HIST 3 credits, SPRING 2022; 5: MATH 4, FALL 2022) add their credits to
+  // the attempted ones and nothing else: 22 + 7 = 29 in all, SPRING 2022 5 + 3 = 8, FALL
+  // 2022 7 + 4 = 11 (cumulative 29). Under latest a W still replaces nothing: 13 + 7 = 20.
+  SetList(RetakeRecord());
+  Rules rules;
+  rules.Attempted = {"W"};
+  RulesReport r = EvaluateRules(rules);
+  EXPECT_EQ(r.Total.Attempted, 29);
+  EXPECT_EQ(r.Total.Earned, 18);
+  EXPECT_EQ(r.Total.Gpa.Credits, 20);
+  EXPECT_EQ(Points(r.Total), 40.199999999953434);
+  EXPECT_EQ(r.NotCounted, 3);
+  ASSERT_EQ(r.Rows.size(), 4u);
+  EXPECT_EQ(r.Rows[2].Own.Attempted, 8);
+  EXPECT_EQ(r.Rows[3].Own.Attempted, 11);
+  EXPECT_EQ(r.Rows[3].Cumulative.Attempted, 29);
+  EXPECT_EQ(RulesText(rules), "attempted W");
+  rules.Repeats = RepeatRule::Latest;
+  r = EvaluateRules(rules);
+  EXPECT_EQ(r.Total.Attempted, 20);
+  EXPECT_EQ(r.Replaced, 3);
 }
 
 TEST_F(RulesTest, ARetakeAfterAFailOrAPassUnderHighest) {
@@ -390,14 +429,12 @@ TEST_F(RulesTest, RepeatsAgreeWithTheRuleReadPlainly) {
         rules.Repeats = repeats;
         rules.Order = order;
         const RulesReport r = EvaluateRules(rules);
-        // Semester ranks: first appearance, or time.
+        // Semester ranks: time, whatever order the rows take (every semester reads).
         std::map<std::string, int64_t> rank;
         for (const std::string& s : d.Semesters) {
           SemesterTime t{};
           ASSERT_TRUE(ReadSemester(s, t));
-          if (rank.count(s) == 0)
-            rank[s] = order == OrderRule::Time ? TimeKey(t, TermOrder{})
-                                               : static_cast<int64_t>(rank.size());
+          rank[s] = TimeKey(t, TermOrder{});
         }
         auto score = [&](size_t i, int& kindRank) {
           int index = -1;

@@ -63,7 +63,17 @@ const Spelling Spellings[] = {
     {"FALL 68", 2068, Term::Fall, 0},
     {"FALL 69", 1969, Term::Fall, 0},
     {"SPRING 00", 2000, Term::Spring, 0},
+    // Academic years run from the fall: the other terms are in the second year.
+    {"2023-24 FALL", 2023, Term::Fall, 0},
+    {"2023-24 SPRING", 2024, Term::Spring, 0},
+    {"Winter 2023-2024", 2024, Term::Winter, 0},
+    {"2023-24 SUMMER II", 2024, Term::Summer, 2},
+    {"99-00 FALL", 1999, Term::Fall, 0},
+    {"99-00 W", 2000, Term::Winter, 0},
     // Not read.
+    {"2023-25 FALL", No, Term::Fall, 0},
+    {"2023 24 FALL", No, Term::Fall, 0},  // two years, no academic year
+    {"2023-24-25 FALL", No, Term::Fall, 0},
     {"S21", No, Term::Fall, 0},  // spring or summer
     {"FALL", No, Term::Fall, 0},
     {"2021", No, Term::Fall, 0},
@@ -121,6 +131,10 @@ TEST(SemesterOrder, OrdersByYearThenTermThenSession) {
   EXPECT_FALSE(TermOrderIsDefault(fallFirst));
   EXPECT_EQ(InTimeOrder({"SPRING 22", "FALL 22", "WINTER 22", "SUMMER 21"}, fallFirst),
             (std::vector<std::string>{"SUMMER 21", "FALL 22", "WINTER 22", "SPRING 22"}));
+  // Academic-year labels under the calendar's order, beside calendar-year ones.
+  EXPECT_EQ(
+      InTimeOrder({"2023-24 SPRING", "FALL 2024", "2023-24 FALL", "SUMMER 2023"}, TermOrder{}),
+      (std::vector<std::string>{"SUMMER 2023", "2023-24 FALL", "2023-24 SPRING", "FALL 2024"}));
   TermOrder twice;
   EXPECT_FALSE(MakeTermOrder({Term::Fall, Term::Fall, Term::Spring, Term::Summer}, twice));
 }

@@ -352,11 +352,14 @@ def case_no_label_meets_another_a_bar_or_the_line(binary, directory):
 
 
 def case_a_filter_that_picks_nothing_says_so(binary, directory):
+    """As in every form: a line on standard error and status 1, no picture."""
     write_fixture(directory)
-    svg = run(binary, ["report", "--format", "svg", "--section", "css"], directory)
-    texts = " ".join(t.text for t in ET.fromstring(svg).iter(SVG + "text"))
-    check("No class matches --section CSS" in texts, texts)
-    check("No classes yet" not in texts, texts)
+    env = dict(os.environ)
+    env.pop("GRADES_FILE", None)
+    p = subprocess.run([binary, "report", "--format", "svg", "--section", "css"],
+                       cwd=directory, env=env, capture_output=True, timeout=60)
+    check(p.returncode == 1 and p.stdout == b"", p)
+    check(b"the filters pick no class (sections CSS)" in p.stderr, p.stderr)
 
 
 def case_every_byte_of_a_name_is_well_formed_text(binary, directory):
