@@ -78,8 +78,12 @@ struct InDir {
     if (chdir(dir.c_str()) != 0) throw std::runtime_error("chdir");
     InitConsole(Console);
     SetSystemCalls(PosixSystemCalls());
+    // The data file is found once and remembered with what was read of it: found anew in
+    // this directory, not saved into the one before.
+    SetCourseFilePath(nullptr);
   }
   ~InDir() {
+    SetCourseFilePath(nullptr);
     ReleaseCourseList();
     if (chdir(BenchDir().c_str()) != 0) std::perror("chdir");
   }

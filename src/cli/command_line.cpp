@@ -75,6 +75,8 @@ int RunCommand(const CommandRow& command, const CommandArgs& args, CommandIo& io
                         "what was written from it is not to be trusted");
       status = command.Unreadable;
     }
+    // Done with the file: its descriptors go (the list stays in the pages it was read to).
+    ReleaseCourseFile();
   } else {
     // On the data file itself, which must be a regular file (an absent one is made).
     const LockResult lock = LockCourseFile();

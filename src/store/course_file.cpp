@@ -342,6 +342,8 @@ bool MapRecords(int fd, size_t count) {
     }
   }
   // Without a descriptor to ask the file later, the pages cannot be trusted: it is read.
+  // A list read before (in the same process) gives its descriptor back first.
+  CloseMappedFile();
   g_MappedFd = Sys().Dup(fd);
   if (g_MappedFd < 0) {
     UnmapFilePages();
