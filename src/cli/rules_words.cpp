@@ -30,6 +30,16 @@ std::string FilterText(const Rules& Rule) {
 
 }  // namespace
 
+bool FiltersPickNothing(const Rules& Rule, const RulesReport& Report) {
+  return Report.Classes == 0 && !CourseListEmpty() && FiltersAnything(MakeCourseFilter(Rule));
+}
+
+int SayFiltersPickNothing(CommandIo& Io, const Rules& Rule, std::string_view Aside) {
+  return DataError(Io, FileName() + ": the filters pick no class (" + Glyphs(FilterText(Rule)) +
+                           ")" + std::string(Aside) +
+                           "; --no-filters turns the configuration's off");
+}
+
 bool EvaluateForCommand(const Rules& Rule, const EvaluateOptions& Options, CommandIo& Io,
                         RulesReport& Report, bool Told, bool MayPickNothing) {
   Report = EvaluateRules(Rule, Options);
@@ -39,10 +49,8 @@ bool EvaluateForCommand(const Rules& Rule, const EvaluateOptions& Options, Comma
     return false;
   }
   // An empty answer would pass for a record with nothing in it.
-  if (!MayPickNothing && Report.Classes == 0 && !CourseListEmpty() &&
-      FiltersAnything(MakeCourseFilter(Rule))) {
-    DataError(Io, FileName() + ": the filters pick no class (" + Glyphs(FilterText(Rule)) +
-                      "); --no-filters turns the configuration's off");
+  if (!MayPickNothing && FiltersPickNothing(Rule, Report)) {
+    SayFiltersPickNothing(Io, Rule);
     return false;
   }
   if (!Told && Rule.Order == OrderRule::Auto && !Report.TimeOrdered && !Report.Unread.empty())

@@ -3,6 +3,7 @@
 // any differs from the default, the semesters time order could not read, and progress.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "cli/command_io.h"
 #include "cli/json_out.h"
@@ -16,6 +17,10 @@
 // twice tells it once).
 bool EvaluateForCommand(const Rules& Rule, const EvaluateOptions& Options, CommandIo& Io,
                         RulesReport& Report, bool Told = false, bool MayPickNothing = false);
+// Whether the filters picked no class of a list that has some; and the line that says so
+// (Aside, as "; the picture says so", before the hint), whose status it returns.
+bool FiltersPickNothing(const Rules& Rule, const RulesReport& Report);
+int SayFiltersPickNothing(CommandIo& Io, const Rules& Rule, std::string_view Aside = "");
 // The same rules without their filters, for progress, which counts every credit earned:
 // false (All untouched) when the rules filter nothing.
 bool WithoutFilters(const Rules& Rule, const EvaluateOptions& Options, RulesReport& All);

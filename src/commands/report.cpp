@@ -405,7 +405,12 @@ int RunReport(const CommandArgs& Args, CommandIo& Io) {
   // A lowest grade for the dean's list is judged on each semester's classes.
   const bool standing = Args.Degree.HasStanding;
   const bool keep = classes || (standing && !Args.Degree.Standing.DeansLowest.empty());
-  if (!EvaluateForCommand(Args.Rule, {nullptr, keep}, Io, rep.Figures)) return ExitData;
+  // A picture or a page that filters empty still says so in itself ("No class matches
+  // --section CSS"), besides the line and the status every form gives then.
+  const bool drawn = Args.Form == OutputForm::Svg || Args.Form == OutputForm::Html;
+  if (!EvaluateForCommand(Args.Rule, {nullptr, keep}, Io, rep.Figures, false, drawn))
+    return ExitData;
+  const bool pickedNothing = drawn && FiltersPickNothing(Args.Rule, rep.Figures);
   rep.EarnedInAll = rep.Figures.Total.Earned;
   RulesReport all;
   if (Args.Rule.Need >= 0 && WithoutFilters(Args.Rule, {}, all)) {
@@ -428,9 +433,14 @@ int RunReport(const CommandArgs& Args, CommandIo& Io) {
       WriteJson(Io, rep, classes);
       break;
     case OutputForm::Svg:
-      return WriteSvg(Io, rep, Args);
-    case OutputForm::Html:
-      return WritePage(Io, Args, rep.Figures, rep.Standing != nullptr ? &rep.Marks : nullptr);
+    case OutputForm::Html: {
+      const int status =
+          Args.Form == OutputForm::Svg
+              ? WriteSvg(Io, rep, Args)
+              : WritePage(Io, Args, rep.Figures, rep.Standing != nullptr ? &rep.Marks : nullptr);
+      if (status != ExitOk || !pickedNothing) return status;
+      return SayFiltersPickNothing(Io, Args.Rule, "; the picture says so");
+    }
   }
   return ExitOk;
 }

@@ -81,10 +81,12 @@ TEST_F(ReportPage, TheTranscriptOfTheRecord) {
 }
 
 TEST_F(ReportPage, AFilterThatPicksNothingSaysSo) {
-  // As for every form: a line on standard error and status 1, no page.
+  // As for every form: a line on standard error and status 1; the page says it too, not
+  // "no classes yet".
   CliRun r = Page({"--section", "css"});
   EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Out.find("No class matches --section CSS"), std::string::npos) << r.Out;
+  EXPECT_EQ(r.Out.find("No classes yet"), std::string::npos) << r.Out;
   EXPECT_NE(r.Err.find("the filters pick no class (sections CSS)"), std::string::npos) << r.Err;
   WriteFile("GRDBK2", "");
   r = Page();

@@ -352,13 +352,16 @@ def case_no_label_meets_another_a_bar_or_the_line(binary, directory):
 
 
 def case_a_filter_that_picks_nothing_says_so(binary, directory):
-    """As in every form: a line on standard error and status 1, no picture."""
+    """As in every form: a line on standard error and status 1; the picture draws that
+    fact, not "no classes yet"."""
     write_fixture(directory)
     env = dict(os.environ)
     env.pop("GRADES_FILE", None)
     p = subprocess.run([binary, "report", "--format", "svg", "--section", "css"],
                        cwd=directory, env=env, capture_output=True, timeout=60)
-    check(p.returncode == 1 and p.stdout == b"", p)
+    check(p.returncode == 1, p)
+    check(b"No class matches --section CSS" in p.stdout, p.stdout[:400])
+    check(b"No classes yet" not in p.stdout, p.stdout[:400])
     check(b"the filters pick no class (sections CSS)" in p.stderr, p.stderr)
 
 
