@@ -108,13 +108,15 @@ void BM_CliRulesReport(benchmark::State& state) {
   for (auto _ : state) {
     rulesFirst = !rulesFirst;
     double t = 0, tA1 = 0, floor = 0;
-    auto run = [&](const std::vector<std::string>& args) {
+    // Section CS picks no class of this file: the command then says so with status 1,
+    // which is its answer here, not a failure.
+    auto run = [&](const std::vector<std::string>& args, int expected = 0) {
       ReleaseCourseList();
-      return TimeOnce([&] { status |= RunCli(args, devnull); });
+      return TimeOnce([&] { status |= RunCli(args, devnull) != expected; });
     };
-    if (rulesFirst) t = run(cs);
+    if (rulesFirst) t = run(cs, 1);
     floor = run(plain);
-    if (!rulesFirst) t = run(cs);
+    if (!rulesFirst) t = run(cs, 1);
     tA1 = run(a1);
     state.SetIterationTime(t);
     AddSample(Key("cli-rules-report", Million), t);
