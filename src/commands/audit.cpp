@@ -147,32 +147,20 @@ void WriteCsv(CommandIo& io, const CommandArgs& args, const AuditReport& audit, 
   };
   for (const RequirementAudit& a : audit.Requirements) {
     const std::string name = Glyphs(a.Name);
-    line({"requirement",
-          name,
-          yes(a.Met),
-          yes(a.MetWithPlanned),
-          IntText(a.CreditsCounted),
-          IntText(a.CreditsNeeded),
-          IntText(a.CreditsLeft),
-          IntText(a.CreditsPlanned),
-          IntText(a.ClassesCounted),
-          IntText(a.ClassesNeeded),
-          IntText(a.ClassesLeft),
-          IntText(a.ClassesPlanned),
-          "",
-          "",
-          "",
-          "",
-          "",
-          "",
-          "",
-          "",
-          "",
-          "",
-          "",
-          "",
-          "",
-          ""});
+    std::vector<std::string> f = {"requirement",
+                                  name,
+                                  yes(a.Met),
+                                  yes(a.MetWithPlanned),
+                                  IntText(a.CreditsCounted),
+                                  IntText(a.CreditsNeeded),
+                                  IntText(a.CreditsLeft),
+                                  IntText(a.CreditsPlanned),
+                                  IntText(a.ClassesCounted),
+                                  IntText(a.ClassesNeeded),
+                                  IntText(a.ClassesLeft),
+                                  IntText(a.ClassesPlanned)};
+    f.resize(width);  // the class and GPA columns stay empty
+    line(f);
     for (const AuditClass& c : a.Classes)
       classRow("class", name, c.Place, *c.Rec, c.Planned, c.Moved, c.Why);
   }
