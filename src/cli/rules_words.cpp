@@ -3,6 +3,7 @@
 #include "cli/json_out.h"
 #include "cli/record_read.h"
 #include "codec/text_form.h"
+#include "domain/class_query.h"
 #include "domain/course_list.h"
 
 namespace {
@@ -40,7 +41,7 @@ bool EvaluateForCommand(const Rules& Rule, const EvaluateOptions& Options, Comma
   }
   // An empty answer would pass for a record with nothing in it.
   if (!MayPickNothing && Report.Classes == 0 && !CourseListEmpty() &&
-      FiltersAnything(MakeCourseFilter(Rule))) {
+      FiltersAnything(PrepareRulesQuery(Rule))) {
     DataError(Io, FileName() + ": the filters pick no class (" + Glyphs(FilterText(Rule)) +
                       "); --no-filters turns the configuration's off");
     return false;
@@ -100,7 +101,7 @@ int64_t CreditsLeft(const Rules& Rule, int64_t Earned) {
 }
 
 bool WithoutFilters(const Rules& Rule, const EvaluateOptions& Options, RulesReport& All) {
-  if (!FiltersAnything(MakeCourseFilter(Rule))) return false;
+  if (!FiltersAnything(PrepareRulesQuery(Rule))) return false;
   Rules all = Rule;
   all.Semesters.clear();
   all.From.clear();
