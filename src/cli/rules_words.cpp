@@ -3,6 +3,7 @@
 #include "cli/json_out.h"
 #include "cli/record_read.h"
 #include "codec/text_form.h"
+#include "domain/class_query.h"
 #include "domain/course_list.h"
 
 namespace {
@@ -31,7 +32,7 @@ std::string FilterText(const Rules& Rule) {
 }  // namespace
 
 bool FiltersPickNothing(const Rules& Rule, const RulesReport& Report) {
-  return Report.Classes == 0 && !CourseListEmpty() && FiltersAnything(MakeCourseFilter(Rule));
+  return Report.Classes == 0 && !CourseListEmpty() && FiltersAnything(PrepareRulesQuery(Rule));
 }
 
 int SayFiltersPickNothing(CommandIo& Io, const Rules& Rule, std::string_view Aside) {
@@ -108,7 +109,7 @@ int64_t CreditsLeft(const Rules& Rule, int64_t Earned) {
 }
 
 bool WithoutFilters(const Rules& Rule, const EvaluateOptions& Options, RulesReport& All) {
-  if (!FiltersAnything(MakeCourseFilter(Rule))) return false;
+  if (!FiltersAnything(PrepareRulesQuery(Rule))) return false;
   Rules all = Rule;
   all.Semesters.clear();
   all.From.clear();

@@ -15,6 +15,7 @@
 #include "codec/grade_words.h"
 #include "codec/text_form.h"
 #include "commands/commands.h"
+#include "domain/class_query.h"
 #include "domain/course_list.h"
 #include "domain/grading.h"
 #include "domain/repeated_keys.h"
@@ -93,7 +94,7 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
   // filter that picks nothing is 1, as for every command.
   if (!EvaluateForCommand(rule, {.Cumulative = false}, Io, figures))
     return figures.Status == RulesStatus::Unreadable ? ExitUsage : ExitData;
-  const CourseFilter filter = MakeCourseFilter(rule);
+  const PreparedQuery filter = PrepareRulesQuery(rule);
   Emitter emitter{Io, format, JsonArray{Io.Out}};
   if (format == OutputForm::Json) {
     std::string head = "{\n  \"file\": " + JsonString(FileName()) + ",\n";
@@ -113,10 +114,10 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
   if (!CourseListEmpty()) {
     // The classes the filters pick whose section and number a class before them has.
     struct Picker {
-      const CourseFilter& Filter;
+      const PreparedQuery& Filter;
       static bool Takes(const CourseRecord& rec, void* self) {
-        const CourseFilter& f = static_cast<Picker*>(self)->Filter;
-        return !FiltersAnything(f) || PicksCourse(f, rec);
+        const PreparedQuery& f = static_cast<Picker*>(self)->Filter;
+        return !FiltersAnything(f) || Matches(f, rec);
       }
     } picker{filter};
     const KeyGroups keys = GroupKeys(Picker::Takes, &picker);
@@ -132,9 +133,10 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
       // Only the classes the filters pick (a semester's classes mostly lie together).
       if (filters && (place == 1 || rec->Semester.View() != lastSemester)) {
         lastSemester = rec->Semester.View();
-        lastPicked = PicksSemester(filter, lastSemester);
+        lastPicked = MatchesSemester(filter, lastSemester);
       }
-      if (!lastPicked || !PicksSection(filter, rec->Section)) continue;
+      if (!lastPicked || !MatchesClass(filter, *rec) || !MatchesGrade(filter, rec->Grade.View()))
+        continue;
       const CourseVerdict v = VerdictOf(rule, figures, *rec, place - 1, true);
       const std::string words = VerdictWords(rule, v, *rec);
       if (v.Replaced)

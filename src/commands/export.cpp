@@ -5,6 +5,7 @@
 #include "cli/rules_words.h"
 #include "codec/text_form.h"
 #include "commands/commands.h"
+#include "domain/class_query.h"
 #include "domain/course_list.h"
 #include "interchange/transfer.h"
 
@@ -23,7 +24,7 @@ int RunExport(const CommandArgs& Args, CommandIo& Io) {
   // Filters pick classes; the export keeps the list's order. A time filter refuses a list
   // with a semester it cannot place in time, as report does, and a line on standard error
   // tells how many classes were picked, so a part is never taken for the whole record.
-  const CourseFilter filter = MakeCourseFilter(Args.Rule);
+  const PreparedQuery filter = PrepareRulesQuery(Args.Rule);
   if (FiltersAnything(filter)) {
     RulesReport figures;
     if ((filter.HasFrom || filter.HasTo) && !EvaluateForCommand(Args.Rule, {}, Io, figures))
@@ -32,7 +33,7 @@ int RunExport(const CommandArgs& Args, CommandIo& Io) {
     int64_t all = 0, picked = 0;
     if (!CourseListEmpty())
       for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec), ++all)
-        picked += PicksCourse(filter, *rec) ? 1 : 0;
+        picked += Matches(filter, *rec) ? 1 : 0;
     if (picked == 0 && all > 0)
       return DataError(
           Io, FileName() + ": the filters pick no class (" + Glyphs(RulesText(Args.Rule)) + ")");

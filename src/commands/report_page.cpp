@@ -16,6 +16,7 @@
 #include "codec/text_codec.h"
 #include "codec/text_form.h"
 #include "commands/audit.h"
+#include "domain/class_query.h"
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
 #include "interchange/course_key.h"
@@ -241,7 +242,7 @@ void Summary(Page& p, const CommandArgs& Args, const RulesReport& f, const Stand
     if (!s.Honours.empty()) Row(p, "Honours", HonoursWords(s, f, *Marks), "w");
   }
   p << "</tbody>\n</table>\n";
-  const int64_t picked = FiltersAnything(MakeCourseFilter(Args.Rule)) ? f.Total.Earned : -1;
+  const int64_t picked = FiltersAnything(PrepareRulesQuery(Args.Rule)) ? f.Total.Earned : -1;
   if (const std::string progress =
           ProgressText(Args.Rule, Args.Rule.Need >= 0 ? EarnedInAll(Args.Rule, f) : 0, picked);
       !progress.empty())

@@ -13,6 +13,7 @@
 #include "codec/grade_words.h"
 #include "codec/text_form.h"
 #include "commands/commands.h"
+#include "domain/class_query.h"
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
 #include "domain/grading.h"
@@ -40,7 +41,7 @@ int RunTarget(const CommandArgs& Args, CommandIo& Io) {
   if (!EvaluateForCommand(rule, {.Cumulative = false}, Io, figures)) return ExitData;
   // Progress counts every credit earned, whatever the filters pick.
   const int64_t earned = EarnedInAll(rule, figures);
-  const int64_t picked = FiltersAnything(MakeCourseFilter(rule)) ? figures.Total.Earned : -1;
+  const int64_t picked = FiltersAnything(PrepareRulesQuery(rule)) ? figures.Total.Earned : -1;
   const GpaTotals now = figures.Total.Gpa;
   // The horizon: --credits, else the credits --need leaves to earn; 0: the fewest are
   // asked for.

@@ -14,6 +14,7 @@
 #include "codec/text_form.h"
 #include "commands/audit.h"
 #include "commands/commands.h"
+#include "domain/class_query.h"
 #include "domain/course_list.h"
 #include "domain/course_match.h"
 #include "domain/grading.h"
@@ -58,12 +59,13 @@ std::vector<Attempt> AttemptsOf(const Rules& rule, const WhatIfChange& c) {
   Rules named;
   named.Terms = rule.Terms;
   if (c.Semester && c.What != WhatIfChange::Kind::Retake) named.Semesters = {*c.Semester};
-  const CourseFilter inSemester = MakeCourseFilter(named);
+  const PreparedQuery inSemester = PrepareRulesQuery(named);
   size_t next = 0, place = 0;
   for (CourseRecord* rec = Head(); rec != nullptr && next < matches.size();
        rec = NextCourse(rec), ++place) {
     if (rec != MatchedCourse(matches[next])) continue;
-    if (PicksSemester(inSemester, rec->Semester.View())) out.push_back({matches[next], rec, place});
+    if (MatchesSemester(inSemester, rec->Semester.View()))
+      out.push_back({matches[next], rec, place});
     ++next;
   }
   return out;
@@ -203,12 +205,12 @@ bool Apply(WhatIfRun& run, const WhatIfChange& c, std::string& error) {
 // Words for each attempt a change made that the rules do not count after every change.
 void SayWhatDoesNotCount(WhatIfRun& run, const RulesReport& after) {
   if (run.Touched.empty() || CourseListEmpty()) return;
-  const CourseFilter filter = MakeCourseFilter(run.Rule);
+  const PreparedQuery filter = PrepareRulesQuery(run.Rule);
   size_t place = 0;
   for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec), ++place)
     for (const auto& [touched, typed] : run.Touched) {
       if (touched != rec) continue;
-      const CourseVerdict v = VerdictOf(run.Rule, after, *rec, place, PicksCourse(filter, *rec));
+      const CourseVerdict v = VerdictOf(run.Rule, after, *rec, place, Matches(filter, *rec));
       const std::string head = typed + ": the attempt of " + SemesterWords(*rec) + " ";
       if (v.Replaced)
         run.Notes.push_back(head + "does not count: another attempt counts instead (repeats " +
@@ -253,7 +255,7 @@ int RunWhatIf(const CommandArgs& Args, CommandIo& Io) {
   SayWhatDoesNotCount(run, figures);
   const CreditFigures afterAll = figures.Total;
   const int64_t earned = EarnedInAll(Args.Rule, figures, {added, false});
-  const int64_t picked = FiltersAnything(MakeCourseFilter(Args.Rule)) ? afterAll.Earned : -1;
+  const int64_t picked = FiltersAnything(PrepareRulesQuery(Args.Rule)) ? afterAll.Earned : -1;
   const GpaTotals& before = beforeAll.Gpa;
   const GpaTotals& after = afterAll.Gpa;
   std::string gpaBefore = GpaText(before), gpaAfter = GpaText(after);

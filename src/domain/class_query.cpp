@@ -6,19 +6,18 @@
 
 namespace {
 
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
+// A stored section as the filters compare it: ASCII and code page 437 letters upper case,
+// no blanks around it; Buf holds it.
+std::string_view SectionKeyOf(const CountedString<4>& Section, char (&Buf)[4]) {
+  size_t n = 0;
+  for (char c : TrimBlanks(Section.View())) Buf[n++] = UpperCp437(c);
+  return {Buf, n};
 }
 
-bool SameSection(std::string_view Key, const CountedString<4>& Section) {
-  const std::string_view s = Trimmed(Section.View());
-  if (s.size() != Key.size()) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (UpperCp437(s[i]) != Key[i]) return false;
-  }
-  return true;
+bool HasSection(const std::vector<std::string>& Keys, std::string_view Key) {
+  for (const std::string& k : Keys)
+    if (k == Key) return true;
+  return false;
 }
 
 }  // namespace
@@ -38,14 +37,26 @@ ClassQuery QueryOfRules(const Rules& Rule) {
 
 PreparedQuery PrepareQuery(const ClassQuery& Query, const GradingScale& Scale,
                            const TermOrder& Terms) {
-  Rules filters;
-  filters.Terms = Terms;
-  filters.Semesters = Query.Semesters;
-  filters.From = Query.From;
-  filters.To = Query.To;
-  filters.Sections = Query.Sections;
   PreparedQuery p;
-  p.Filter = MakeCourseFilter(filters);
+  p.Terms = Terms;
+  for (const std::string& s : Query.Semesters) {
+    p.Folds.push_back(Folded(s));
+    SemesterTime t{};
+    p.TimeKnown.push_back(ReadSemester(s, t));
+    p.Times.push_back(t);
+  }
+  SemesterTime t{};
+  if (!Query.From.empty()) {
+    p.HasFrom = true;
+    p.Readable = p.Readable && ReadSemester(Query.From, t);
+    p.From = TimeKey(t, Terms);
+  }
+  if (!Query.To.empty()) {
+    p.HasTo = true;
+    p.Readable = p.Readable && ReadSemester(Query.To, t);
+    p.To = TimeKey(t, Terms);
+  }
+  p.Sections = Query.Sections;
   p.Courses = Query.Courses;
   p.Numbers = Query.Numbers;
   p.Scale = &Scale;
@@ -61,19 +72,46 @@ PreparedQuery PrepareQuery(const ClassQuery& Query, const GradingScale& Scale,
   return p;
 }
 
+PreparedQuery PrepareRulesQuery(const Rules& Rule) {
+  return PrepareQuery(QueryOfRules(Rule), Rule.Scale, Rule.Terms);
+}
+
+bool FiltersAnything(const PreparedQuery& Query) {
+  return !Query.Folds.empty() || Query.HasFrom || Query.HasTo || !Query.Sections.empty() ||
+         !Query.Courses.empty() || !Query.Numbers.empty() || Query.GradeParts;
+}
+
+bool MatchesSemester(const PreparedQuery& Query, std::string_view Semester, bool Known,
+                     const SemesterTime& Time, int32_t Key) {
+  if (!Query.Folds.empty()) {
+    bool any = false;
+    const std::string fold = Folded(Semester);
+    for (size_t i = 0; i < Query.Folds.size() && !any; ++i)
+      any = Query.Folds[i] == fold ||
+            (Known && Query.TimeKnown[i] && SameSemester(Query.Times[i], Time));
+    if (!any) return false;
+  }
+  if (Query.HasFrom && (!Known || Key < Query.From)) return false;
+  if (Query.HasTo && (!Known || Key > Query.To)) return false;
+  return true;
+}
+
 bool MatchesSemester(const PreparedQuery& Query, std::string_view Semester) {
-  const CourseFilter& f = Query.Filter;
-  if (f.Folds.empty() && !f.HasFrom && !f.HasTo) return true;  // without reading the text
-  return PicksSemester(f, Semester);
+  if (Query.Folds.empty() && !Query.HasFrom && !Query.HasTo) return true;  // without reading it
+  SemesterTime time{};
+  const bool known = ReadSemester(Semester, time);
+  return MatchesSemester(Query, Semester, known, time, known ? TimeKey(time, Query.Terms) : 0);
 }
 
 bool MatchesClass(const PreparedQuery& Query, const CourseRecord& Rec) {
+  if (Query.Courses.empty() && Query.Numbers.empty() && Query.Sections.empty()) return true;
+  char buf[4];
+  const std::string_view section = SectionKeyOf(Rec.Section, buf);
   for (const ListedClass& c : Query.Courses)
-    if (Float48Equal(c.Number, Rec.CourseNumber) && SameSection(c.Section, Rec.Section))
-      return true;
-  const bool sections = !Query.Filter.Sections.empty();
-  if (!sections && Query.Numbers.empty()) return Query.Courses.empty();
-  if (sections && !PicksSection(Query.Filter, Rec.Section)) return false;
+    if (Float48Equal(c.Number, Rec.CourseNumber) && c.Section == section) return true;
+  const bool sections = !Query.Sections.empty();
+  if (!sections && Query.Numbers.empty()) return false;  // Courses alone
+  if (sections && !HasSection(Query.Sections, section)) return false;
   if (Query.Numbers.empty()) return true;
   for (const NumberRange& r : Query.Numbers)
     if (Float48Compare(Rec.CourseNumber, r.Low) >= 0 &&
@@ -83,7 +121,7 @@ bool MatchesClass(const PreparedQuery& Query, const CourseRecord& Rec) {
 }
 
 bool MatchesGrade(const PreparedQuery& Query, std::string_view Grade) {
-  if (!Query.GradeParts || Trimmed(Grade).empty()) return true;
+  if (!Query.GradeParts || TrimBlanks(Grade).empty()) return true;
   int index = -1;
   switch (KindOf(*Query.Scale, Grade, index)) {
     case GradeKind::Pass:
@@ -102,7 +140,7 @@ bool Matches(const PreparedQuery& Query, const CourseRecord& Rec) {
 }
 
 bool IsPlanned(const CourseRecord& Rec) {
-  return Trimmed(Rec.Grade.View()).empty();
+  return TrimBlanks(Rec.Grade.View()).empty();
 }
 
 bool ReadNumberRange(std::string_view Text, NumberRange& Range, std::string& Reason) {
@@ -116,7 +154,7 @@ bool ReadNumberRange(std::string_view Text, NumberRange& Range, std::string& Rea
       break;
     }
   auto read = [&](std::string_view part, Float48& out) {
-    part = Trimmed(part);
+    part = TrimBlanks(part);
     const RealParse r = ParseReal(part);
     if (part.empty() || r.ErrorPos != 0) {
       Reason = "'" + std::string(part) + "' is not a course number";

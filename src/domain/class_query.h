@@ -8,9 +8,10 @@
 // is one of Courses, or when sections or ranges are given and its section is one of
 // Sections (any, when none is given) and its number lies in one of Numbers (any, when none
 // is given); Courses alone pick only those classes. The semester parts are the rules'
-// (PicksSemester); the grade parts judge only a class that has a grade: one with none yet
+// (MatchesSemester); the grade parts judge only a class that has a grade: one with none yet
 // is planned, and whether it will count is not known.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "domain/course_record.h"
 #include "domain/float48.h"
 #include "domain/rules.h"
+#include "domain/semester_order.h"
 
 // Course numbers from Low to High, both included.
 struct NumberRange {
@@ -48,7 +50,15 @@ ClassQuery QueryOfRules(const Rules& Rule);
 
 // A query made ready once for many classes, under a scale and a term order.
 struct PreparedQuery {
-  CourseFilter Filter;  // the semester, time and section parts
+  // The semester parts: each semester's text upper case without blanks, and its reading.
+  std::vector<std::string> Folds;
+  std::vector<SemesterTime> Times;
+  std::vector<bool> TimeKnown;
+  bool HasFrom = false, HasTo = false;
+  int32_t From = 0, To = 0;  // time keys
+  bool Readable = true;      // From and To are read as a term and a year
+  TermOrder Terms;
+  std::vector<std::string> Sections;
   std::vector<ListedClass> Courses;
   std::vector<NumberRange> Numbers;
   const GradingScale* Scale = nullptr;  // the caller keeps it alive
@@ -59,10 +69,18 @@ struct PreparedQuery {
 };
 PreparedQuery PrepareQuery(const ClassQuery& Query, const GradingScale& Scale,
                            const TermOrder& Terms);
+// The rules' filters made ready, under the rules' scale and term order (Rule outlives it).
+PreparedQuery PrepareRulesQuery(const Rules& Rule);
+PreparedQuery PrepareRulesQuery(const Rules&& Rule) = delete;
+// Whether the query picks anything less than every class.
+bool FiltersAnything(const PreparedQuery& Query);
 
 // The parts one by one (Matches is all of them), so a caller walking a long list can keep
-// the semester part for a run of classes of one semester.
+// the semester part for a run of classes of one semester. The semester part with Known,
+// Time and Key: the semester's reading, already made; the other form reads it.
 bool MatchesSemester(const PreparedQuery& Query, std::string_view Semester);
+bool MatchesSemester(const PreparedQuery& Query, std::string_view Semester, bool Known,
+                     const SemesterTime& Time, int32_t Key);
 bool MatchesClass(const PreparedQuery& Query, const CourseRecord& Rec);  // section, number
 bool MatchesGrade(const PreparedQuery& Query, std::string_view Grade);
 bool Matches(const PreparedQuery& Query, const CourseRecord& Rec);

@@ -426,8 +426,8 @@ AuditReport AuditDegree(const DegreeRules& Degree, const Rules& Rule, const Rule
   queries.reserve(nr);
   for (size_t r = 0; r < nr; ++r)
     queries.push_back(PrepareQuery(reqs[r].Which, Rule.Scale, Rule.Terms));
-  const PreparedQuery rules = PrepareQuery(QueryOfRules(Rule), Rule.Scale, Rule.Terms);
-  const bool filters = FiltersAnything(rules.Filter);
+  const PreparedQuery rules = PrepareRulesQuery(Rule);
+  const bool filters = FiltersAnything(rules);
   uint64_t majorMask = 0;
   for (const std::string& name : Degree.Degree.Major)
     for (size_t r = 0; r < nr; ++r)

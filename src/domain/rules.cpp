@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 
+#include "domain/class_query.h"
 #include "domain/course_list.h"
 #include "domain/float48_text.h"
 #include "domain/nested_sums.h"
@@ -416,70 +417,6 @@ std::string RulesText(const Rules& Rule) {
 
 // ---- the figures
 
-CourseFilter MakeCourseFilter(const Rules& Rule) {
-  CourseFilter f;
-  f.Terms = Rule.Terms;
-  for (const std::string& s : Rule.Semesters) {
-    f.Folds.push_back(Folded(s));
-    SemesterTime t{};
-    f.TimeKnown.push_back(ReadSemester(s, t));
-    f.Times.push_back(t);
-  }
-  SemesterTime t{};
-  if (!Rule.From.empty()) {
-    f.HasFrom = true;
-    f.Readable = f.Readable && ReadSemester(Rule.From, t);
-    f.From = TimeKey(t, Rule.Terms);
-  }
-  if (!Rule.To.empty()) {
-    f.HasTo = true;
-    f.Readable = f.Readable && ReadSemester(Rule.To, t);
-    f.To = TimeKey(t, Rule.Terms);
-  }
-  f.Sections = Rule.Sections;
-  return f;
-}
-
-bool PicksSemester(const CourseFilter& Filter, std::string_view Text, bool Known,
-                   const SemesterTime& Time, int32_t Key) {
-  if (!Filter.Folds.empty()) {
-    bool any = false;
-    const std::string fold = Folded(Text);
-    for (size_t i = 0; i < Filter.Folds.size() && !any; ++i)
-      any = Filter.Folds[i] == fold ||
-            (Known && Filter.TimeKnown[i] && SameSemester(Filter.Times[i], Time));
-    if (!any) return false;
-  }
-  if (Filter.HasFrom && (!Known || Key < Filter.From)) return false;
-  if (Filter.HasTo && (!Known || Key > Filter.To)) return false;
-  return true;
-}
-
-bool PicksSemester(const CourseFilter& Filter, std::string_view Text) {
-  SemesterTime time{};
-  const bool known = ReadSemester(Text, time);
-  return PicksSemester(Filter, Text, known, time, known ? TimeKey(time, Filter.Terms) : 0);
-}
-
-bool PicksSection(const CourseFilter& Filter, const CountedString<4>& Section) {
-  if (Filter.Sections.empty()) return true;
-  char buf[4];
-  size_t n = 0;
-  for (char c : TrimBlanks(Section.View())) buf[n++] = UpperCp437(c);
-  const std::string_view key(buf, n);
-  for (const std::string& want : Filter.Sections)
-    if (want == key) return true;
-  return false;
-}
-
-bool PicksCourse(const CourseFilter& Filter, const CourseRecord& Rec) {
-  return PicksSection(Filter, Rec.Section) && PicksSemester(Filter, Rec.Semester.View());
-}
-
-bool FiltersAnything(const CourseFilter& Filter) {
-  return !Filter.Folds.empty() || Filter.HasFrom || Filter.HasTo || !Filter.Sections.empty();
-}
-
 bool IsReplaced(const RulesReport& Report, size_t Place) {
   return IsMarked(Report.ReplacedPlaces, Place);
 }
@@ -487,7 +424,7 @@ bool IsReplaced(const RulesReport& Report, size_t Place) {
 RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
   RulesReport rep;
   const CourseRecord* const AddedFrom = Options.AddedFrom;
-  const CourseFilter picker = MakeCourseFilter(Rule);
+  const PreparedQuery picker = PrepareRulesQuery(Rule);
   if (!picker.Readable) {
     rep.Status = RulesStatus::Unreadable;
     for (const std::string* t : {&Rule.From, &Rule.To}) {
@@ -542,7 +479,7 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
         allKnown = false;
         rep.Unread.push_back(w.Text);
       }
-      w.Picked = PicksSemester(picker, w.Text, w.Known, w.Time, w.Key);
+      w.Picked = MatchesSemester(picker, w.Text, w.Known, w.Time, w.Key);
     }
     return r;
   };
@@ -559,7 +496,7 @@ RulesReport EvaluateRules(const Rules& Rule, const EvaluateOptions& Options) {
     const size_t r = rowOf(rec, added);
     return ClassNote{static_cast<uint32_t>(r), table.Code[GradeCode(rec.Grade.View())],
                      static_cast<uint8_t>(CreditsOf(rec.Credits)),
-                     picker.Sections.empty() || PicksSection(picker, rec.Section)};
+                     MatchesClass(picker, rec) && MatchesGrade(picker, rec.Grade.View())};
   };
   std::vector<ClassNote> notes;
   if (settle) {

@@ -78,30 +78,6 @@ std::string SectionKey(std::string_view Section);
 // order time, sections CS MATH"), code page 437; "" for the default rules.
 std::string RulesText(const Rules& Rule);
 
-// ---- filters
-
-// The filters of a rule set, made ready once for many classes.
-struct CourseFilter {
-  std::vector<std::string> Folds;  // the semesters' texts in upper case without blanks
-  std::vector<SemesterTime> Times;
-  std::vector<bool> TimeKnown;
-  bool HasFrom = false, HasTo = false;
-  int32_t From = 0, To = 0;  // time keys
-  bool Readable = true;      // From and To are read as a term and a year
-  std::vector<std::string> Sections;
-  TermOrder Terms;
-};
-CourseFilter MakeCourseFilter(const Rules& Rule);
-// Whether the semester filters pick a semester (Known, Time and Key: its reading, when
-// already made; the other form reads it).
-bool PicksSemester(const CourseFilter& Filter, std::string_view Text, bool Known,
-                   const SemesterTime& Time, int32_t Key);
-bool PicksSemester(const CourseFilter& Filter, std::string_view Text);
-bool PicksSection(const CourseFilter& Filter, const CountedString<4>& Section);
-bool PicksCourse(const CourseFilter& Filter, const CourseRecord& Rec);
-// Whether the filter picks anything less than every class.
-bool FiltersAnything(const CourseFilter& Filter);
-
 // ---- the figures
 
 // What a class is under a scale.

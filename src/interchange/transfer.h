@@ -10,6 +10,7 @@
 #include <istream>
 #include <string>
 
+#include "domain/class_query.h"
 #include "domain/course_record.h"
 #include "domain/rules.h"
 #include "interchange/byte_sink.h"
@@ -19,7 +20,7 @@ enum class TransferFormat { Csv, Json };
 struct ExportStyle {
   TransferFormat Format = TransferFormat::Csv;
   bool Excel = false;  // CSV for spreadsheets: byte order mark, CRLF, formulas made inert
-  const CourseFilter* Filter = nullptr;  // only the classes it picks; nullptr: every class
+  const PreparedQuery* Filter = nullptr;  // only the classes it picks; nullptr: every class
 };
 
 // A ByteSink writing to the std::FILE* that is its Context; the stream holds any failure.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codec/text_decoder.h"
+#include "domain/class_query.h"
 #include "domain/course_list.h"
 #include "interchange/course_fields.h"
 #include "interchange/course_set.h"
@@ -26,11 +27,9 @@ struct Output {
   std::string Buffer;
   ByteSink Sink;
   void* Context;
-  const CourseFilter* Filter = nullptr;  // the classes written; nullptr: every class
+  const PreparedQuery* Filter = nullptr;  // the classes written; nullptr: every class
 
-  bool Writes(const CourseRecord& Rec) const {
-    return Filter == nullptr || PicksCourse(*Filter, Rec);
-  }
+  bool Writes(const CourseRecord& Rec) const { return Filter == nullptr || Matches(*Filter, Rec); }
 
   void FlushIfFull() {
     if (Buffer.size() >= kBlock) Flush();

@@ -16,9 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_args.h"
 #include "cli/command_rows.h"
 #include "cli/completion.h"
 #include "cli/help_text.h"
+#include "cli/rules_config.h"
+#include "domain/class_query.h"
+#include "platform/posix_calls.h"
 #include "support/command_run.h"
 #include "support/fixture.h"
 
@@ -119,6 +123,53 @@ TEST(CommandTable, EveryRowIsParsedAsItsHelpSays) {
 
 // The zsh script parses in zsh, and fish offers a value's choices: each skipped, saying so,
 // where its shell is not installed.
+bool SameQuery(const ClassQuery& a, const ClassQuery& b) {
+  auto sameNumbers = [](const NumberRange& x, const NumberRange& y) {
+    return Float48Equal(x.Low, y.Low) && Float48Equal(x.High, y.High);
+  };
+  auto sameClass = [](const ListedClass& x, const ListedClass& y) {
+    return x.Section == y.Section && Float48Equal(x.Number, y.Number);
+  };
+  return a.Semesters == b.Semesters && a.From == b.From && a.To == b.To &&
+         a.Sections == b.Sections && a.MinGrade == b.MinGrade && a.PassAllowed == b.PassAllowed &&
+         std::equal(a.Courses.begin(), a.Courses.end(), b.Courses.begin(), b.Courses.end(),
+                    sameClass) &&
+         std::equal(a.Numbers.begin(), a.Numbers.end(), b.Numbers.begin(), b.Numbers.end(),
+                    sameNumbers);
+}
+
+// export takes the rules' filters and nothing else of the rules: each of its filter
+// options, given alone and settled as export settles it, must reach the query, or report,
+// check and export would pick every class in spite of it.
+TEST(CommandTable, EveryFilterOptionReachesTheQuery) {
+  KeepUserConfigAway();
+  SetSystemCalls(PosixSystemCalls());
+  const std::set<std::string> notFilters = {"--format", "--excel", "--output", "--config"};
+  const ClassQuery none = QueryOfRules(Rules{});
+  const auto table = CommandTable();
+  const auto exportRow = std::find_if(table.begin(), table.end(), [](const CommandRow& c) {
+    return std::string(c.Name) == "export";
+  });
+  ASSERT_NE(exportRow, table.end());
+  size_t filters = 0;
+  for (const OptionRow& o : exportRow->Options) {
+    if (notFilters.count(o.Long) != 0 || IsPositional(o)) continue;
+    ++filters;
+    // A value every filter takes: a semester that reads as a term and a year is also a
+    // section's text.
+    const std::string value = o.Kind == OptionKind::Flag ? ""
+                              : o.Choices.empty()        ? "F21"
+                                                         : o.Choices.back();
+    CommandArgs args;
+    std::string why;
+    ASSERT_TRUE(o.Update(args, value, why)) << o.Long << " " << value << ": " << why;
+    Rules rule;
+    ASSERT_TRUE(ResolveRules(args.RulesTyped, true, rule, why)) << o.Long << ": " << why;
+    EXPECT_FALSE(SameQuery(QueryOfRules(rule), none)) << o.Long << " does not reach the query";
+  }
+  EXPECT_GE(filters, 4u);  // --semester, --from, --to, --section at least
+}
+
 TEST(CommandTable, ZshParsesItsScript) {
   const ShellRun z =
       InShell("zsh", CompletionScript(CommandTable(), "zsh"), "_grades", "zsh -n _grades");

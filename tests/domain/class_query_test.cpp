@@ -1,5 +1,5 @@
-// The query model: every filter the rules know is decided by the query as report (the
-// rules engine), check and export decide it, and the parts a requirement adds pick what
+// The query model: every filter the rules know is decided by the query, as report (the
+// rules engine), check and export use it, and the parts a requirement adds pick what
 // they say.
 #include "domain/class_query.h"
 
@@ -36,7 +36,7 @@ const std::vector<std::string> Sections = {"CS", "cs ", "MATH", " ART", "PHYS"};
 
 TEST_F(ClassQueryTest, EveryRuleFilterIsDecidedByTheQuery) {
   // Each filter alone and all together, over random lists: the query picks exactly what the
-  // engine, export's PicksCourse and check's semester-then-section test pick.
+  // engine's rows hold, and its parts one by one (check's walk) what Matches picks.
   std::mt19937 rng(2024);
   auto pick = [&](const std::vector<std::string>& from) {
     return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
@@ -59,16 +59,14 @@ TEST_F(ClassQueryTest, EveryRuleFilterIsDecidedByTheQuery) {
     rules[4].Sections = rules[3].Sections;
     for (size_t k = 0; k < rules.size(); ++k) {
       const PreparedQuery q = PrepareQuery(QueryOfRules(rules[k]), rules[k].Scale, rules[k].Terms);
-      const CourseFilter filter = MakeCourseFilter(rules[k]);
       const std::vector<bool> engine = EnginePicks(rules[k], list.size());
       size_t place = 0;
       for (const CourseRecord* rec = Head(); rec != nullptr; rec = NextCourse(rec), ++place) {
         const bool query = Matches(q, *rec);
         const std::string what = "round " + std::to_string(round) + " rule " + std::to_string(k) +
                                  " place " + std::to_string(place);
-        EXPECT_EQ(query, PicksCourse(filter, *rec)) << what;
-        EXPECT_EQ(query,
-                  PicksSemester(filter, rec->Semester.View()) && PicksSection(filter, rec->Section))
+        EXPECT_EQ(query, MatchesSemester(q, rec->Semester.View()) && MatchesClass(q, *rec) &&
+                             MatchesGrade(q, rec->Grade.View()))
             << what;
         EXPECT_EQ(query, engine[place]) << what;
       }

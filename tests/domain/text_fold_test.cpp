@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/class_query.h"
 #include "domain/course_record.h"
-#include "domain/rules.h"
 
 // Typed and stored texts meet in one case: the ASCII letters and the accented letters code
 // page 437 has in both cases; blanks at the ends (and, folded, anywhere) do not count.
@@ -29,10 +29,10 @@ TEST(TextFold, UpperCaseIsThatOfTheCodePage) {
 TEST(TextFold, ASectionFilterMatchesInEveryCaseTheCodePageHas) {
   Rules rule;
   rule.Sections = {SectionKey("m\x81s")};
-  const CourseFilter filter = MakeCourseFilter(rule);
-  CountedString<4> stored{};
-  stored.Assign("M\x9AS");
-  EXPECT_TRUE(PicksSection(filter, stored));
-  stored.Assign("MUS");
-  EXPECT_FALSE(PicksSection(filter, stored));
+  const PreparedQuery filter = PrepareRulesQuery(rule);
+  CourseRecord rec{};
+  rec.Section.Assign("M\x9AS");
+  EXPECT_TRUE(MatchesClass(filter, rec));
+  rec.Section.Assign("MUS");
+  EXPECT_FALSE(MatchesClass(filter, rec));
 }

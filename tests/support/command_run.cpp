@@ -12,6 +12,11 @@
 #include "platform/posix_calls.h"
 #include "store/course_file.h"
 
+void KeepUserConfigAway() {
+  if (std::getenv("GRADES_CONFIG") == nullptr && std::getenv("XDG_CONFIG_HOME") == nullptr)
+    setenv("XDG_CONFIG_HOME", "/nonexistent/grades-tests", 1);
+}
+
 CliRun Cli(std::vector<std::string> args) {
   return Cli(std::move(args), PosixSystemCalls());
 }
@@ -25,8 +30,7 @@ CliRun Cli(std::vector<std::string> args, const SystemCalls& ops) {
   size_t outLen = 0, errLen = 0;
   std::FILE* out = open_memstream(&outBuf, &outLen);
   std::FILE* err = open_memstream(&errBuf, &errLen);
-  if (std::getenv("GRADES_CONFIG") == nullptr && std::getenv("XDG_CONFIG_HOME") == nullptr)
-    setenv("XDG_CONFIG_HOME", "/nonexistent/grades-tests", 1);
+  KeepUserConfigAway();
   SetSystemCalls(ops);
   CliRun run;
   run.Status =

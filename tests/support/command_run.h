@@ -18,6 +18,9 @@ struct CliRun {
 // user's own rules are never read: unless the test sets GRADES_CONFIG or XDG_CONFIG_HOME,
 // the configuration is looked for where there is none.
 CliRun Cli(std::vector<std::string> args);
+// Unless the test set GRADES_CONFIG or XDG_CONFIG_HOME, points the configuration's search
+// where there is none.
+void KeepUserConfigAway();
 CliRun Cli(std::vector<std::string> args, const SystemCalls& ops);
 
 // The fields a class carries; reserved bytes and bytes behind a text's length are not.
