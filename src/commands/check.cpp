@@ -89,12 +89,13 @@ struct Emitter {
     return t.Text;
   }
 
-  const VerdictText& VerdictOfClass(const Rules& Rule, const CourseVerdict& v,
-                                    const CourseRecord& Rec) {
-    const uint64_t key = VerdictKey(v.Replaced, Rec);
+  const VerdictText& VerdictOfClass(const Rules& Rule, const RulesReport& Figures,
+                                    const CourseRecord& Rec, size_t Place) {
+    const uint64_t key = VerdictKey(IsReplaced(Figures, Place), Rec);
     VerdictText& t = Verdicts[(key * 0x9E3779B97F4A7C15u) >> 54];
     if (t.Key == key) return t;
     t.Key = key;
+    const CourseVerdict v = VerdictOf(Rule, Figures, Rec, Place, true);
     t.Reason = VerdictWords(Rule, v, Rec);
     t.Note = true;
     if (v.Replaced) {
@@ -185,8 +186,16 @@ struct Emitter {
     }
     Text += "):";
     // The line fits 80 columns as made, unless its room is the least a name is given;
-    // wrapping would also join doubled blanks.
-    if (used + 10 >= 80 || std::string_view(Text).substr(from).find("  ") != std::string::npos) {
+    // wrapping would also join doubled blanks, which only the fields can bring (the
+    // section and the name each follow a blank).
+    auto doubled = [](std::string_view field) {
+      for (size_t i = 0; i + 1 < field.size(); ++i)
+        if (field[i] == ' ' && field[i + 1] == ' ') return true;
+      return false;
+    };
+    const std::string_view shown = name.substr(0, name.size() <= room ? room : room - 1);
+    if (used + 10 >= 80 || doubled(semester) || doubled(section) || doubled(shown) ||
+        section.starts_with(' ') || shown.starts_with(' ')) {
       Scratch.assign(Text, from);
       Text.resize(from);
       AppendWrapped(Text, Scratch, 2, 80);
@@ -260,14 +269,16 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
       const PreparedQuery& Filter;
       static bool Takes(const CourseRecord& rec, void* self) {
         const PreparedQuery& f = static_cast<Picker*>(self)->Filter;
-        return !FiltersAnything(f) || Matches(f, rec);
+        return Matches(f, rec);
       }
     } picker{filter};
-    const KeyGroups keys = GroupKeys(Picker::Takes, &picker);
+    const bool filters = FiltersAnything(filter);
+    const KeyGroups keys = GroupKeys(filters ? Picker::Takes : nullptr, &picker);
     std::map<std::string, std::string> semesterSeen;  // folded text: first exact text
     std::unordered_set<std::string_view> spellings;   // exact texts met, in the records
+    // The texts met last, by a hash of their bytes, so most classes pass without the set.
+    std::string_view recent[256] = {};
     const Float48 thousand = Float48FromInt(1000);
-    const bool filters = FiltersAnything(filter);
     size_t place = 0;
     std::string_view lastSemester;
     bool lastPicked = true;
@@ -280,8 +291,8 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
       }
       if (!lastPicked || !MatchesClass(filter, *rec) || !MatchesGrade(filter, rec->Grade.View()))
         continue;
-      const CourseVerdict v = VerdictOf(rule, figures, *rec, place - 1, true);
-      if (const VerdictText& t = emitter.VerdictOfClass(rule, v, *rec); t.Kind != nullptr)
+      if (const VerdictText& t = emitter.VerdictOfClass(rule, figures, *rec, place - 1);
+          t.Kind != nullptr)
         emit({place, rec, t.Kind, t.Reason, t.Note}, t.Lines);
       if (Float48IsZero(rec->CourseNumber))
         emit({place, rec, "number",
@@ -309,6 +320,11 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
 
       // Each further spelling of a semester is told once, at its first class.
       const std::string_view view = rec->Semester.View();
+      uint32_t h = 2166136261u;
+      for (char c : view) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+      std::string_view& last = recent[h >> 24];
+      if (last.data() != nullptr && last == view) continue;
+      last = view;
       if (!spellings.insert(view).second) continue;
       const std::string text(view);
       auto [seen, first] = semesterSeen.emplace(Folded(text), text);
