@@ -3,6 +3,7 @@
 // screens cannot reach, and semesters that differ only in case or blanks. Faults are told
 // from notes: a pass or neutral grade the scale names, or an attempt the repeats rule
 // replaces, is the rules at work, not a fault.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -320,9 +321,11 @@ int RunCheck(const CommandArgs& Args, CommandIo& Io) {
 
       // Each further spelling of a semester is told once, at its first class.
       const std::string_view view = rec->Semester.View();
-      uint32_t h = 2166136261u;
-      for (char c : view) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-      std::string_view& last = recent[h >> 24];
+      uint64_t head = 0, tail = 0;  // the first eight bytes and the last eight
+      std::memcpy(&head, view.data(), std::min<size_t>(view.size(), 8));
+      if (view.size() > 8) std::memcpy(&tail, view.data() + view.size() - 8, 8);
+      const uint64_t h = (head ^ tail * 0x9E3779B97F4A7C15u ^ view.size()) * 0xBF58476D1CE4E5B9u;
+      std::string_view& last = recent[h >> 56];
       if (last.data() != nullptr && last == view) continue;
       last = view;
       if (!spellings.insert(view).second) continue;

@@ -167,14 +167,20 @@ KeyGroups ByWholeKeys(bool (*takes)(const CourseRecord&, void*), void* context,
 }  // namespace
 
 SectionNumberKey SectionNumberKeyOf(const CourseRecord& Rec) {
-  uint8_t b[12] = {};
-  const std::string_view section = Rec.Section.View();
-  b[0] = static_cast<uint8_t>(section.size());
-  std::memcpy(b + 1, section.data(), section.size());
-  if (!Float48IsZero(Rec.CourseNumber)) std::memcpy(b + 5, Rec.CourseNumber.Bytes, 6);
+  // The length, the section's bytes (none past the length) and the number's six bytes
+  // (none for a zero), put together in registers: byte i of the twelve is bits 8i of Lo,
+  // then of Hi.
+  const uint8_t n = Rec.Section.Size();
+  const uint8_t* s = Rec.Section.Chars;
+  uint64_t section =
+      uint64_t{s[0]} | uint64_t{s[1]} << 8 | uint64_t{s[2]} << 16 | uint64_t{s[3]} << 24;
+  section &= n >= 4 ? 0xFFFFFFFFu : (uint64_t{1} << (8 * n)) - 1;
+  uint64_t number = 0;
+  if (!Float48IsZero(Rec.CourseNumber))
+    for (int i = 5; i >= 0; --i) number = number << 8 | Rec.CourseNumber.Bytes[i];
   SectionNumberKey k{};
-  std::memcpy(&k.Lo, b, 8);
-  std::memcpy(&k.Hi, b + 8, 4);
+  k.Lo = n | section << 8 | (number & 0xFFFFFF) << 40;
+  k.Hi = static_cast<uint32_t>(number >> 24);
   return k;
 }
 
