@@ -110,6 +110,13 @@ char* WriteGlyphsUtf8(char* Out, std::string_view Bytes) {
 }
 
 void AppendGlyphsUtf8(std::string& Out, std::string_view Bytes) {
+  // Printable ASCII, most stored text, is its own glyph.
+  bool ascii = true;
+  for (const char ch : Bytes) ascii &= ch >= 0x20 && ch < 0x7F;
+  if (ascii) {
+    Out += Bytes;
+    return;
+  }
   const size_t start = Out.size();
   Out.resize(start + 3 * Bytes.size());
   char* end = WriteGlyphsUtf8(Out.data() + start, Bytes);

@@ -55,45 +55,69 @@ std::string CsvLine(const std::vector<std::string>& Fields) {
   return out;
 }
 
-std::string WrapText(std::string_view Utf8, size_t Indent, size_t Width, size_t Start) {
-  std::string out;
-  out.reserve(Utf8.size() + 2 * Indent);
+void AppendWrapped(std::string& Out, std::string_view Utf8, size_t Indent, size_t Width,
+                   size_t Start) {
+  const char* p = Utf8.data();
+  const char* const end = p + Utf8.size();
+  // Most texts are one line already: no blank at either end, none doubled, and narrow
+  // enough; they are copied as they are.
+  if (p < end && *p != ' ' && end[-1] != ' ') {
+    size_t w = 0;
+    bool doubled = false;
+    for (const char* q = p; q < end; ++q) {
+      w += (static_cast<uint8_t>(*q) & 0xC0) != 0x80 ? 1 : 0;
+      doubled |= q[0] == ' ' && q[1] == ' ';  // end[-1] is no blank: q[1] is in the text
+    }
+    if (!doubled && Start + w <= Width) {
+      Out.append(p, Utf8.size());
+      return;
+    }
+  }
+  // One pass over each word: its end and its width together.
   size_t column = 0;  // of the line being filled, Indent included after the first
-  size_t start = 0;
   bool first = true;
-  while (start < Utf8.size()) {
-    while (start < Utf8.size() && Utf8[start] == ' ') ++start;
-    if (start >= Utf8.size()) break;
-    size_t end = Utf8.find(' ', start);
-    if (end == std::string_view::npos) end = Utf8.size();
-    const std::string_view word = Utf8.substr(start, end - start);
-    const size_t w = GlyphWidth(word);
+  for (;;) {
+    while (p < end && *p == ' ') ++p;
+    if (p >= end) break;
+    const char* const word = p;
+    size_t w = 0;
+    for (; p < end && *p != ' '; ++p) w += (static_cast<uint8_t>(*p) & 0xC0) != 0x80 ? 1 : 0;
     if (first) {
-      out += word;
       column = Start + w;
       first = false;
     } else if (column + 1 + w <= Width) {
-      out += ' ';
-      out += word;
+      Out += ' ';
       column += 1 + w;
     } else {
-      out += '\n';
-      out.append(Indent, ' ');
-      out += word;
+      Out += '\n';
+      Out.append(Indent, ' ');
       column = Indent + w;
     }
-    start = end;
+    Out.append(word, static_cast<size_t>(p - word));
   }
+}
+
+std::string WrapText(std::string_view Utf8, size_t Indent, size_t Width, size_t Start) {
+  std::string out;
+  out.reserve(Utf8.size() + 2 * Indent);
+  AppendWrapped(out, Utf8, Indent, Width, Start);
   return out;
 }
 
-std::string CutText(std::string_view Utf8, size_t Width) {
-  if (GlyphWidth(Utf8) <= Width) return std::string(Utf8);
-  std::string out;
-  size_t n = 0;
-  for (size_t i = 0; i < Utf8.size(); ++i) {
-    if ((static_cast<uint8_t>(Utf8[i]) & 0xC0) != 0x80 && ++n == Width) break;
-    out += Utf8[i];
+void AppendCut(std::string& Out, std::string_view Utf8, size_t Width) {
+  if (GlyphWidth(Utf8) <= Width) {
+    Out += Utf8;
+    return;
   }
-  return out + "…";
+  size_t n = 0, i = 0;
+  for (; i < Utf8.size(); ++i)
+    if ((static_cast<uint8_t>(Utf8[i]) & 0xC0) != 0x80 && ++n == Width) break;
+  Out.append(Utf8.data(), i);
+  Out += "…";
+}
+
+std::string CutText(std::string_view Utf8, size_t Width) {
+  std::string out;
+  AppendCut(out, Utf8, Width);
+  return out;
 }

@@ -32,5 +32,9 @@ std::string CsvLine(const std::vector<std::string>& Fields);
 // the first line goes on from column Start, every later one begins with Indent blanks.
 // No line end after the last line.
 std::string WrapText(std::string_view Utf8, size_t Indent, size_t Width, size_t Start = 0);
+// The same appended to Out, for a writer of many lines that keeps one buffer.
+void AppendWrapped(std::string& Out, std::string_view Utf8, size_t Indent, size_t Width,
+                   size_t Start = 0);
 // The text cut to Width columns, its last one an ellipsis, when it is wider.
 std::string CutText(std::string_view Utf8, size_t Width);
+void AppendCut(std::string& Out, std::string_view Utf8, size_t Width);

@@ -20,36 +20,62 @@ struct HashedPlace {
   uint32_t High, Low, Place;
 };
 
-// By hash, then place: first into 256 buckets by the byte below the top bit, in place (each element
-// swapped straight to its bucket), then each bucket, small enough for the cache, sorted.
-void SortHashed(std::vector<HashedPlace>& all) {
-  size_t count[256] = {}, next[256], end[256];
-  for (const HashedPlace& h : all) ++count[h.High >> 23 & 0xFF];
-  size_t at = 0;
+// The elements of [First, Last) into 256 buckets by a byte of their hash, in place (each
+// swapped straight to its bucket); End receives each bucket's end.
+template <typename ByteOf>
+void Partition(HashedPlace* First, HashedPlace* Last, ByteOf byteOf, HashedPlace* (&End)[256]) {
+  size_t count[256] = {};
+  for (const HashedPlace* h = First; h < Last; ++h) ++count[byteOf(*h)];
+  HashedPlace* next[256];
+  HashedPlace* at = First;
   for (int b = 0; b < 256; ++b) {
     next[b] = at;
     at += count[b];
-    end[b] = at;
+    End[b] = at;
   }
-  for (int b = 0; b < 256; ++b)
-    while (next[b] < end[b]) {
-      HashedPlace h = all[next[b]];
-      size_t to = h.High >> 23 & 0xFF;
-      while (to != static_cast<size_t>(b)) {
-        std::swap(h, all[next[to]++]);
-        to = h.High >> 23 & 0xFF;
+  for (size_t b = 0; b < 256; ++b)
+    while (next[b] < End[b]) {
+      HashedPlace h = *next[b];
+      size_t to = byteOf(h);
+      while (to != b) {
+        std::swap(h, *next[to]++);
+        to = byteOf(h);
       }
-      all[next[b]++] = h;
+      *next[b]++ = h;
     }
+}
+
+// By hash, then place: into 256 buckets by the byte below the top bit, each bucket (small
+// enough for the cache) into 256 by the next byte, and those, a few elements long, by
+// insertion.
+void SortHashed(std::vector<HashedPlace>& all) {
   auto less = [](const HashedPlace& a, const HashedPlace& b) {
     const uint64_t x = uint64_t{a.High} << 32 | a.Low, y = uint64_t{b.High} << 32 | b.Low;
     return x != y ? x < y : a.Place < b.Place;
   };
-  size_t from = 0;
+  HashedPlace* end[256];
+  Partition(
+      all.data(), all.data() + all.size(),
+      [](const HashedPlace& h) { return size_t{h.High >> 23 & 0xFF}; }, end);
+  HashedPlace* from = all.data();
   for (int b = 0; b < 256; ++b) {
-    std::sort(all.begin() + static_cast<std::ptrdiff_t>(from),
-              all.begin() + static_cast<std::ptrdiff_t>(end[b]), less);
-    from = end[b];
+    HashedPlace* innerEnd[256];
+    Partition(
+        from, end[b], [](const HashedPlace& h) { return size_t{h.High >> 15 & 0xFF}; }, innerEnd);
+    for (int c = 0; c < 256; ++c) {
+      HashedPlace* const last = innerEnd[c];
+      if (last - from > 32) {
+        std::sort(from, last, less);
+      } else if (from != last) {
+        for (HashedPlace* i = from + 1; i < last; ++i) {
+          const HashedPlace h = *i;
+          HashedPlace* j = i;
+          for (; j > from && less(h, j[-1]); --j) *j = j[-1];
+          *j = h;
+        }
+      }
+      from = last;
+    }
   }
 }
 
@@ -141,14 +167,20 @@ KeyGroups ByWholeKeys(bool (*takes)(const CourseRecord&, void*), void* context,
 }  // namespace
 
 SectionNumberKey SectionNumberKeyOf(const CourseRecord& Rec) {
-  uint8_t b[12] = {};
-  const std::string_view section = Rec.Section.View();
-  b[0] = static_cast<uint8_t>(section.size());
-  std::memcpy(b + 1, section.data(), section.size());
-  if (!Float48IsZero(Rec.CourseNumber)) std::memcpy(b + 5, Rec.CourseNumber.Bytes, 6);
+  // The length, the section's bytes (none past the length) and the number's six bytes
+  // (none for a zero), put together in registers: byte i of the twelve is bits 8i of Lo,
+  // then of Hi.
+  const uint8_t n = Rec.Section.Size();
+  const uint8_t* s = Rec.Section.Chars;
+  uint64_t section =
+      uint64_t{s[0]} | uint64_t{s[1]} << 8 | uint64_t{s[2]} << 16 | uint64_t{s[3]} << 24;
+  section &= n >= 4 ? 0xFFFFFFFFu : (uint64_t{1} << (8 * n)) - 1;
+  uint64_t number = 0;
+  if (!Float48IsZero(Rec.CourseNumber))
+    for (int i = 5; i >= 0; --i) number = number << 8 | Rec.CourseNumber.Bytes[i];
   SectionNumberKey k{};
-  std::memcpy(&k.Lo, b, 8);
-  std::memcpy(&k.Hi, b + 8, 4);
+  k.Lo = n | section << 8 | (number & 0xFFFFFF) << 40;
+  k.Hi = static_cast<uint32_t>(number >> 24);
   return k;
 }
 

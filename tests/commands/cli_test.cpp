@@ -273,6 +273,38 @@ TEST_F(CliTest, CheckText) {
   EXPECT_EQ(r.Out, want);
 }
 
+// A class's line is cut to 80 columns from what its fields leave for the name; a line
+// that cannot fit, or whose fields hold doubled blanks, is wrapped as every line is.
+TEST_F(CliTest, CheckNamesEachClassInEightyColumns) {
+  WriteCourses({
+      MakeCourse("FALL 2021", "CS", "101", "INTRODUCTION TO THE THEORY OF COMPUTATIO", "E", "3"),
+      MakeCourse("SPRING 2022", "MATH", "230", "ADVANCED  LINEAR   ALGEBRA", "A", "X"),
+      MakeCourse("FALL  21", " ART", "99", "DRAWING", "B", "X"),
+      MakeCourse("SUMMER 2022", "PHYS", "1234567890123456789012", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "A",
+                 "X"),
+  });
+  CliRun r = Cli({"check"});
+  EXPECT_EQ(r.Status, 1);
+  // Class 1's name is cut to the 31 columns left (a blank before the ellipsis); class 4's
+  // fields leave the least a name gets, 10 columns, and its line is wrapped.
+  const std::string want =
+      "class 1 (FALL 2021, section CS, number 101.00, INTRODUCTION TO THE THEORY OF …):\n"
+      "  not counted: grade 'E' is not on the scale (A, A-, B+, B, B-, C+, C, C-, D+,\n"
+      "    D, F)\n"
+      "class 2 (SPRING 2022, section MATH, number 230.00, ADVANCED LINEAR ALGEBRA):\n"
+      "  credits 'X' are not a single digit, so the class counts with 0 credits\n"
+      "class 3 (FALL 21, section ART, number 99.00, DRAWING):\n"
+      "  credits 'X' are not a single digit, so the class counts with 0 credits\n"
+      "class 4 (SUMMER 2022, section PHYS, number 1234567890121978281984.00,\n"
+      "  ABCDEFGHI…):\n"
+      "  credits 'X' are not a single digit, so the class counts with 0 credits\n"
+      "  course number 1234567890121978281984.00 is 1000 or more: the course number\n"
+      "    field starts as 0.00 in overwrite mode and keeps digits it was not given\n"
+      "    (450 typed over 0.00 stores 4500); type it again after Ctrl+X, which clears\n"
+      "    the field\n";
+  EXPECT_EQ(r.Out, want);
+}
+
 TEST_F(CliTest, CheckJsonAndCleanRecord) {
   CliRun r = Cli({"check", "--format", "json"});
   EXPECT_EQ(r.Status, 1);
