@@ -127,8 +127,8 @@ std::string ZshText(std::string_view text) {
   return out;
 }
 
-// An option's value: its words, a file, or both through _alternative (inside the spec's
-// single quotes, so its own quotes are closed and reopened).
+// An option's value: its words, a file, or both through _alternative (inside the single
+// quotes of the _arguments word, so its own quotes are closed and reopened).
 std::string ZshValue(std::span<const CommandRow> Table, const OptionRow& o) {
   const std::vector<std::string> values = Values(Table, o);
   const std::string head = ":" + ZshText(o.ValueName) + ":";

@@ -1,8 +1,6 @@
 // The commands and their options, one row each.
 #include "commands/command_table.h"
 
-#include <algorithm>
-
 #include "cli/option_values.h"
 #include "codec/grade_words.h"
 #include "codec/text_form.h"
@@ -71,16 +69,6 @@ bool AddChange(CommandArgs& a, WhatIfChange::Kind what, std::string_view option,
 
 // The rules' options: the filters alone (export), or every rule (and the credits to earn
 // where the command reports them).
-std::vector<std::string> BuiltInScaleWords() {
-  std::vector<std::string> words;
-  const std::string names = BuiltInScaleNames();  // "screen, standard, ..."
-  for (size_t at = 0, end; at < names.size(); at = end + 2) {
-    end = std::min(names.find(", ", at), names.size());
-    words.push_back(names.substr(at, end - at));
-  }
-  return words;
-}
-
 std::vector<OptionRow> RuleRows(bool filtersOnly, bool reportsProgress = true) {
   std::vector<OptionRow> rows;
   if (!filtersOnly) {
@@ -89,7 +77,7 @@ std::vector<OptionRow> RuleRows(bool filtersOnly, bool reportsProgress = true) {
                     .ValueName = "NAME|FILE",
                     .Help = "Grade scale: screen (the default), standard, plus, thirds, the "
                             "configuration's own, or a scale file",
-                    .Offers = BuiltInScaleWords(),
+                    .Offers = BuiltInScaleNameList(),
                     .CompletesFiles = true,
                     .Update = [](CommandArgs& a, std::string_view v, std::string&) {
                       a.RulesTyped.Scale = std::string(v);

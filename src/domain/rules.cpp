@@ -311,10 +311,16 @@ const GradingScale& ScreenScale() {
   return Scales().Screen;
 }
 
+std::vector<std::string> BuiltInScaleNameList() {
+  std::vector<std::string> names;
+  for (const GradingScale* scale : BuiltInScales()) names.push_back(scale->Name);
+  return names;
+}
+
 std::string BuiltInScaleNames() {
   std::string names;
-  for (const GradingScale* scale : BuiltInScales())
-    names += (names.empty() ? "" : ", ") + scale->Name;
+  for (const std::string& name : BuiltInScaleNameList())
+    names += (names.empty() ? "" : ", ") + name;
   return names;
 }
 

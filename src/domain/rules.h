@@ -35,8 +35,9 @@ struct GradingScale {
 // "plus" (standard with A+ 4.3), "thirds"; nullptr for another name.
 const GradingScale* BuiltInScale(std::string_view Name);
 const GradingScale& ScreenScale();
-// "screen, standard, plus, thirds"
+// "screen, standard, plus, thirds", and the same names one by one.
 std::string BuiltInScaleNames();
+std::vector<std::string> BuiltInScaleNameList();
 // The default pass grades (P S CR) and neutral grades (W I AU NR).
 std::vector<std::string> DefaultPassGrades();
 std::vector<std::string> DefaultNeutralGrades();
